@@ -1,0 +1,168 @@
+// The registry and text helpers of UUtils.
+#include "common/UHandles.h"
+#include "common/UUtils.h"
+
+#include <vector>
+
+DWORD PlatformId = 0;
+
+// Unit initialisation: the platform is known before anything uses the
+// registry.
+[[maybe_unused]] static const bool PlatformDetected = (DetectPlatform(), true);
+
+namespace {
+
+constexpr REGSAM ReadAccess = KEY_READ;                // 0x20019
+constexpr REGSAM WriteAccess = KEY_WRITE;              // 0x20006
+constexpr REGSAM TreeAccess = KEY_READ | KEY_WRITE;    // 0x2001F
+
+bool OpenKey(HKEY root, const std::string& key, REGSAM access, TRegKey& out) {
+  return RegOpenKeyExA(root, key.c_str(), 0, access, out.Out()) == ERROR_SUCCESS;
+}
+
+bool CreateKey(HKEY root, const std::string& key, TRegKey& out) {
+  return RegCreateKeyExA(root, key.c_str(), 0, nullptr, REG_OPTION_NON_VOLATILE, WriteAccess,
+                         nullptr, out.Out(), nullptr) == ERROR_SUCCESS;
+}
+
+bool SetValue(HKEY root, const std::string& key, const std::string& name, DWORD type,
+              const void* data, DWORD size) {
+  TRegKey k;
+  if (!CreateKey(root, key, k)) return false;
+  return RegSetValueExA(k.Get(), name.c_str(), 0, type, static_cast<const BYTE*>(data), size) ==
+         ERROR_SUCCESS;
+}
+
+}  // namespace
+
+void DetectPlatform() {
+  OSVERSIONINFOA info = {};
+  info.dwOSVersionInfoSize = sizeof info;  // 148
+#pragma GCC diagnostic push
+#pragma GCC diagnostic ignored "-Wdeprecated-declarations"
+  if (GetVersionExA(&info)) PlatformId = info.dwPlatformId;
+#pragma GCC diagnostic pop
+}
+
+bool ReadRegString(HKEY root, const std::string& key, const std::string& name, std::string& text) {
+  text.clear();
+  TRegKey k;
+  if (!OpenKey(root, key, ReadAccess, k)) return false;
+  DWORD type = 0, size = 0;
+  if (RegQueryValueExA(k.Get(), name.c_str(), nullptr, &type, nullptr, &size) != ERROR_SUCCESS ||
+      type != REG_SZ)
+    return false;
+  if (size == 0) return true;  // a value with no data at all is an empty text
+  std::string data(size, '\0');
+  if (RegQueryValueExA(k.Get(), name.c_str(), nullptr, &type, reinterpret_cast<BYTE*>(&data[0]),
+                       &size) != ERROR_SUCCESS) {
+    return false;
+  }
+  data.resize(size);
+  // Only the terminating zero goes; data stored without one keeps its last
+  // character.
+  if (!data.empty() && data.back() == '\0') data.pop_back();
+  text = data;
+  return true;
+}
+
+bool ReadRegDword(HKEY root, const std::string& key, const std::string& name, DWORD& value) {
+  value = 0;
+  TRegKey k;
+  if (!OpenKey(root, key, ReadAccess, k)) return false;
+  DWORD data = 0, size = sizeof data;
+  if (RegQueryValueExA(k.Get(), name.c_str(), nullptr, nullptr, reinterpret_cast<BYTE*>(&data),
+                       &size) != ERROR_SUCCESS)
+    return false;
+  value = data;
+  return true;
+}
+
+bool WriteRegString(HKEY root, const std::string& key, const std::string& name, const std::string& text) {
+  return SetValue(root, key, name, REG_SZ, text.c_str(), static_cast<DWORD>(text.size() + 1));
+}
+
+bool WriteRegDword(HKEY root, const std::string& key, const std::string& name, DWORD value) {
+  return SetValue(root, key, name, REG_DWORD, &value, sizeof value);
+}
+
+bool CreateRegKey(HKEY root, const std::string& key) {
+  TRegKey k;
+  return CreateKey(root, key, k);
+}
+
+bool DeleteRegValue(HKEY root, const std::string& key, const std::string& name) {
+  TRegKey k;
+  if (!OpenKey(root, key, WriteAccess, k)) return false;
+  return RegDeleteValueA(k.Get(), name.c_str()) == ERROR_SUCCESS;
+}
+
+void DeleteRegSubKeys(HKEY key) {
+  DWORD count = 0, longest = 0;
+  if (RegQueryInfoKeyA(key, nullptr, nullptr, nullptr, &count, &longest, nullptr, nullptr, nullptr,
+                       nullptr, nullptr, nullptr) != ERROR_SUCCESS ||
+      count == 0)
+    return;
+  std::vector<char> name(longest + 1);
+  // Highest index first, so that deleting does not shift the ones to come.
+  for (DWORD i = count; i-- > 0;) {
+    DWORD length = longest + 1;
+    if (RegEnumKeyExA(key, i, name.data(), &length, nullptr, nullptr, nullptr, nullptr) !=
+        ERROR_SUCCESS)
+      continue;
+    TRegKey sub;
+    if (RegOpenKeyExA(key, name.data(), 0, TreeAccess, sub.Out()) != ERROR_SUCCESS) continue;
+    // The NT family refuses to delete a key that still has subkeys; Windows
+    // 95/98 removes the whole subtree by itself.
+    if (PlatformId == VER_PLATFORM_WIN32_NT) DeleteRegSubKeys(sub.Get());
+    RegDeleteKeyA(key, name.data());
+  }
+}
+
+bool DeleteRegKeyTree(HKEY root, const std::string& key) {
+  {
+    TRegKey k;
+    if (!OpenKey(root, key, TreeAccess, k)) return false;
+    DeleteRegSubKeys(k.Get());
+  }
+  // Prune the ancestors that held nothing but the deleted key. A first-level
+  // key is never deleted: its path has no backslash left.
+  std::string path = key;
+  for (;;) {
+    std::size_t p = LastCharPos(path, '\\');
+    if (p == 0) break;
+    std::string parent = path.substr(0, p - 1);
+    std::string child = path.substr(p);
+    TRegKey k;
+    if (!OpenKey(root, parent, TreeAccess, k)) break;
+    DWORD subKeys = 0, values = 0;
+    if (RegQueryInfoKeyA(k.Get(), nullptr, nullptr, nullptr, &subKeys, nullptr, nullptr, &values,
+                         nullptr, nullptr, nullptr, nullptr) != ERROR_SUCCESS)
+      break;
+    RegDeleteKeyA(k.Get(), child.c_str());
+    if (values > 0 || subKeys > 1) break;
+    path = parent;
+  }
+  return true;
+}
+
+std::size_t FindText(const std::string& text, const std::string& pattern) {
+  if (text.empty() || pattern.empty()) return 0;
+  std::size_t p = text.find(pattern);
+  return p == std::string::npos ? 0 : p + 1;
+}
+
+std::size_t LastCharPos(const std::string& text, char c) {
+  std::size_t p = text.rfind(c);
+  return p == std::string::npos ? 0 : p + 1;
+}
+
+std::string LowerCase(std::string text) {
+  if (!text.empty()) CharLowerBuffA(&text[0], static_cast<DWORD>(text.size()));
+  return text;
+}
+
+std::string CapitaliseFirst(std::string text) {
+  if (!text.empty() && text[0] >= 'a' && text[0] <= 'z') text[0] = static_cast<char>(text[0] - 'a' + 'A');
+  return text;
+}

@@ -1,0 +1,204 @@
+#include "common/UUtils.h"
+
+#include "common/UHandles.h"
+#include "common/UTypes.h"
+#include "ide/UBorland.h"
+
+namespace {
+
+bool TooLong(const std::string& path) { return path.size() > MaxPathLength; }
+
+std::string SystemFolder() {
+  char buf[MAX_PATH + 1] = "";
+  UINT n = GetSystemDirectoryA(buf, sizeof buf);
+  return n > 0 && n < sizeof buf ? std::string(buf, n) : std::string();
+}
+
+bool IsSeparator(char c) { return c == '\\' || c == '/'; }
+
+// The folders that DeleteTree passes over: "." and "..", and any other name
+// that begins with a dot.
+bool IsDotName(const char* name) { return name[0] == '.'; }
+
+bool IsLink(DWORD attributes) {
+  return (attributes & FILE_ATTRIBUTE_REPARSE_POINT) != 0;
+}
+
+// Removes a folder that is a reparse point: the link goes, its target stays.
+DWORD UnlinkFolder(const std::string& folder) {
+  return RemoveDirectoryA(folder.c_str()) ? DWORD(0) : DWORD(dtFolderNotRemoved);
+}
+
+DWORD DeleteChildren(const std::string& folder) {
+  DWORD result = 0;
+  std::string mask = folder + "\\*.*";
+  if (TooLong(mask)) return dtFolderNotRemoved;
+  WIN32_FIND_DATAA entry;
+  TFindHandle listing(FindFirstFileA(mask.c_str(), &entry));
+  if (!listing.Valid()) return 0;  // nothing to list is no error by itself
+  do {
+    bool isFolder = (entry.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY) != 0;
+    if (isFolder && IsDotName(entry.cFileName)) continue;
+    std::string child = folder + "\\" + entry.cFileName;
+    if (TooLong(child)) {
+      result |= isFolder ? dtFolderNotRemoved : dtFileNotDeleted;
+    } else if (isFolder && IsLink(entry.dwFileAttributes)) {
+      result |= UnlinkFolder(child);
+    } else if (isFolder) {
+      result |= DeleteTree(child, false);
+    } else if (!DeleteFileA(child.c_str())) {
+      result |= dtFileNotDeleted;
+    }
+  } while (FindNextFileA(listing.Get(), &entry));
+  if (!listing.Close()) result |= dtListingNotClosed;
+  return result;
+}
+
+}  // namespace
+
+std::string GetBaseFolder(int32_t selector) {
+  char buf[MAX_PATH + 1] = "";
+  UINT n = 0;
+  switch (selector) {
+    case bfWindows: n = GetWindowsDirectoryA(buf, MAX_PATH); break;
+    case bfSystem: n = GetSystemDirectoryA(buf, MAX_PATH); break;
+    case bfTemp: n = GetTempPathA(MAX_PATH, buf); break;
+    case bfRootPath: return RootPath;
+    case bfProductRoot:
+    case bfProductHelp: {
+      const TBorlandProduct* row = CurrentRow();
+      if (!row) return std::string();
+      return selector == bfProductRoot ? row->RootFolder : row->RootFolder + "\\Help\\";
+    }
+    default: return std::string();
+  }
+  return n > 0 && n < MAX_PATH ? std::string(buf, n) : std::string();
+}
+
+std::string JoinPath(const std::string& folder, const std::string& relative) {
+  if (folder.empty()) return relative;
+  if (folder.back() == '\\' || relative.empty() || relative.front() == '\\') return folder + relative;
+  return folder + "\\" + relative;
+}
+
+DWORD ForceDirectories(const std::string& path) {
+  if (TooLong(path)) return ERROR_FILENAME_EXCED_RANGE;
+  for (std::size_t i = 0; i <= path.size(); ++i) {
+    if (i < path.size() && !IsSeparator(path[i])) continue;
+    if (i > 0 && path[i - 1] == ':') continue;  // a drive such as C:
+    std::string prefix = path.substr(0, i);
+    if (!CreateDirectoryA(prefix.c_str(), nullptr)) {
+      DWORD error = GetLastError();
+      if (error != ERROR_ALREADY_EXISTS) return error;
+    }
+  }
+  return 0;
+}
+
+DWORD DeleteTree(const std::string& folder, bool keepFolder) {
+  DWORD attributes = GetFileAttributesA(folder.c_str());
+  bool link = attributes != INVALID_FILE_ATTRIBUTES && IsLink(attributes);
+  DWORD result = link ? 0 : DeleteChildren(folder);
+  if (keepFolder) return result;
+
+  WIN32_FIND_DATAA self;
+  TFindHandle lookup(TooLong(folder) ? INVALID_HANDLE_VALUE : FindFirstFileA(folder.c_str(), &self));
+  if (!lookup.Valid()) return result | dtFolderMissing;
+  if (!RemoveDirectoryA(folder.c_str())) result |= dtFolderNotRemoved;
+  if (!lookup.Close()) result |= dtLookupNotClosed;
+  return result;
+}
+
+DWORD ExtractResource(int32_t n, const std::string& path) {
+  if (TooLong(path)) return ERROR_FILENAME_EXCED_RANGE;
+  HRSRC info = FindResourceA(nullptr, MAKEINTRESOURCEA(n), "ZORVANE");
+  if (!info) return GetLastError();
+  HGLOBAL loaded = LoadResource(nullptr, info);
+  const void* data = loaded ? LockResource(loaded) : nullptr;
+  if (!data) return GetLastError();
+  DWORD size = SizeofResource(nullptr, info);
+
+  TFileHandle file(CreateFileA(path.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS,
+                               FILE_ATTRIBUTE_NORMAL, nullptr));
+  if (!file) return GetLastError();
+  DWORD written = 0;
+  if (!WriteFile(file.Get(), data, size, &written, nullptr)) return GetLastError();
+  return written == size ? 0 : ERROR_WRITE_FAULT;
+}
+
+bool GetFileVersion(const std::string& path, DWORD& mostSignificant, DWORD& leastSignificant) {
+  using TSize = DWORD(WINAPI*)(LPCSTR, LPDWORD);
+  using TInfo = BOOL(WINAPI*)(LPCSTR, DWORD, DWORD, LPVOID);
+  using TQuery = BOOL(WINAPI*)(LPCVOID, LPCSTR, LPVOID*, PUINT);
+  if (TooLong(path)) return false;
+
+  TLibrary version(LoadSystemLibrary("version.dll"));
+  auto getSize = version.Proc<TSize>("GetFileVersionInfoSizeA");
+  auto getInfo = version.Proc<TInfo>("GetFileVersionInfoA");
+  auto query = version.Proc<TQuery>("VerQueryValueA");
+  if (!getSize || !getInfo || !query) return false;
+
+  DWORD handle = 0;
+  DWORD size = getSize(path.c_str(), &handle);
+  if (size == 0) return false;
+  std::string info(size, '\0');
+  if (!getInfo(path.c_str(), 0, size, &info[0])) return false;
+  VS_FIXEDFILEINFO* fixed = nullptr;
+  UINT fixedSize = 0;
+  if (!query(info.data(), "\\", reinterpret_cast<LPVOID*>(&fixed), &fixedSize) || !fixed ||
+      fixedSize < sizeof(VS_FIXEDFILEINFO))
+    return false;
+  mostSignificant = fixed->dwProductVersionMS;
+  leastSignificant = fixed->dwProductVersionLS;
+  return true;
+}
+
+void HardenDllSearch() {
+  using TSetDirs = BOOL(WINAPI*)(DWORD);
+  HMODULE kernel = GetModuleHandleA("kernel32.dll");
+  auto setDirs = kernel ? reinterpret_cast<TSetDirs>(reinterpret_cast<void*>(
+                              GetProcAddress(kernel, "SetDefaultDllDirectories")))
+                        : nullptr;
+  if (setDirs) setDirs(LOAD_LIBRARY_SEARCH_SYSTEM32);
+}
+
+HMODULE LoadSystemLibrary(const char* name) {
+  // The flag is known since Windows 8 (and Windows 7 with KB2533623); it
+  // keeps an activation context's side-by-side redirection, which comctl32
+  // needs. Older systems refuse it and get the system folder's full path.
+  HMODULE module = LoadLibraryExA(name, nullptr, LOAD_LIBRARY_SEARCH_SYSTEM32);
+  if (module) return module;
+  std::string folder = SystemFolder();
+  if (folder.empty()) return nullptr;
+  return LoadLibraryA(JoinPath(folder, name).c_str());
+}
+
+void InitCommonControlsFromSystem() {
+  using TInit = void(WINAPI*)();
+  // Stays loaded for the life of the process: its window classes are used
+  // until the program ends.
+  HMODULE comctl = LoadSystemLibrary("comctl32.dll");
+  auto init = comctl ? reinterpret_cast<TInit>(reinterpret_cast<void*>(
+                           GetProcAddress(comctl, "InitCommonControls")))
+                     : nullptr;
+  if (init) init();
+}
+
+std::vector<std::string> CommandLineArguments(const char* commandLine) {
+  std::vector<std::string> arguments;
+  const char* p = commandLine ? commandLine : "";
+  bool first = true;  // the program name is not an argument
+  for (;;) {
+    while (*p == ' ' || *p == '\t') ++p;
+    if (!*p) break;
+    std::string argument;
+    bool quoted = false;
+    for (; *p && (quoted || (*p != ' ' && *p != '\t')); ++p) {
+      if (*p == '"') quoted = !quoted;
+      else argument += *p;
+    }
+    if (!first) arguments.push_back(argument);
+    first = false;
+  }
+  return arguments;
+}

@@ -1,0 +1,103 @@
+// The helpers that every file, folder and registry operation of both
+// programs goes through: base folders, path joining, folder creation and
+// removal, payload resources, file versions, and the registry.
+//
+// None of them shows or logs anything; each reports through its result and
+// releases everything it acquired before it returns.
+#pragma once
+
+#include <windows.h>
+
+#include <cstdint>
+#include <string>
+#include <vector>
+
+// ---- Folders and payload ------------------------------------------------
+
+// The folder of a base-folder selector (bfWindows .. bfSystem); empty for an
+// unknown selector, and for bfProductRoot / bfProductHelp unless
+// CurrentProduct is 1..8.
+std::string GetBaseFolder(int32_t selector);
+
+// folder + relative with exactly the separator rules of the install script:
+// no "\" is added when folder ends with one, when relative is empty or when
+// relative begins with one; an empty folder gives relative unchanged.
+std::string JoinPath(const std::string& folder, const std::string& relative);
+
+// Creates a folder with all missing parents ('\' and '/' separate). Returns 0
+// or the Win32 error of the first folder that could not be created;
+// ERROR_FILENAME_EXCED_RANGE for a path longer than MaxPathLength.
+DWORD ForceDirectories(const std::string& path);
+
+// Error bits of DeleteTree, ORed together.
+enum : DWORD {
+  dtFileNotDeleted = 0x80000002,
+  dtListingNotClosed = 0x80000004,
+  dtFolderNotRemoved = 0x80000008,
+  dtLookupNotClosed = 0x80000010,
+  dtFolderMissing = 0x80000020,
+};
+
+// Deletes everything inside folder and, unless keepFolder, the folder
+// itself. Never descends into a folder that is a reparse point (junction or
+// symbolic link): such a folder is at most unlinked, never emptied.
+DWORD DeleteTree(const std::string& folder, bool keepFolder);
+
+// Writes payload resource number n (type "ZORVANE") of the program's own
+// module to path, replacing an existing file. Returns 0 or a Win32 error.
+DWORD ExtractResource(int32_t n, const std::string& path);
+
+// The product version of a file's version information, as its two 32-bit
+// halves; false when the file has none.
+bool GetFileVersion(const std::string& path, DWORD& mostSignificant, DWORD& leastSignificant);
+
+// ---- Loading system DLLs --------------------------------------------------
+
+// Restricts the DLL search of the process to the system folder where Windows
+// offers it (SetDefaultDllDirectories); the first call of both programs.
+void HardenDllSearch();
+
+// Loads a DLL of the system folder, never one that lies beside the program.
+HMODULE LoadSystemLibrary(const char* name);
+
+// InitCommonControls of the system's comctl32.dll, loaded explicitly so that
+// the program's import table names no DLL outside the KnownDLLs.
+void InitCommonControlsFromSystem();
+
+// ---- Registry -------------------------------------------------------------
+
+// dwPlatformId of GetVersionExA (2 = NT family, 1 = Windows 95/98/Me); 0
+// until DetectPlatform has run (at start-up, before any registry use).
+extern DWORD PlatformId;
+void DetectPlatform();
+
+bool ReadRegString(HKEY root, const std::string& key, const std::string& name, std::string& text);
+bool ReadRegDword(HKEY root, const std::string& key, const std::string& name, DWORD& value);
+bool WriteRegString(HKEY root, const std::string& key, const std::string& name, const std::string& text);
+bool WriteRegDword(HKEY root, const std::string& key, const std::string& name, DWORD value);
+bool CreateRegKey(HKEY root, const std::string& key);
+bool DeleteRegValue(HKEY root, const std::string& key, const std::string& name);
+// Removes every subkey of an open key, keeping the key itself.
+void DeleteRegSubKeys(HKEY key);
+// Removes a key with its subtree, then each ancestor that held nothing else;
+// false when the key could not be opened.
+bool DeleteRegKeyTree(HKEY root, const std::string& key);
+
+// ---- Text -----------------------------------------------------------------
+
+// 1-based position of the first occurrence of pattern in text, compared byte
+// for byte; 0 if none or if either is empty.
+std::size_t FindText(const std::string& text, const std::string& pattern);
+// 1-based position of the last occurrence of c in text; 0 if none.
+std::size_t LastCharPos(const std::string& text, char c);
+// A copy lower-cased with CharLowerA, as the case-insensitive searches need.
+std::string LowerCase(std::string text);
+// text with its first character turned to upper case if it is a..z.
+std::string CapitaliseFirst(std::string text);
+
+// ---- Command line ---------------------------------------------------------
+
+// The arguments of a command line after the program name: split at blanks
+// and tabs; a double quote opens or closes a stretch in which blanks belong
+// to the argument, and the quote characters themselves are dropped.
+std::vector<std::string> CommandLineArguments(const char* commandLine);

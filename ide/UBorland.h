@@ -1,0 +1,65 @@
+// The catalogue of the supported Borland IDEs, the install items that the
+// selection page offers, the two selection masks, and the product record in
+// which the setup program remembers the last installation.
+#pragma once
+
+#include <cstdint>
+#include <string>
+
+struct TBorlandProduct {
+  const char* Name;        // catalogue id, e.g. "Delphi5"; written to install.log
+  int32_t ProductBit;      // 1 shl (index - 1)
+  std::string RootFolder;  // run time: the RootDir value; empty when not found
+  bool Installed;          // run time: the RootDir value could be read
+  bool Preselected;        // run time: installed and proposed for this installation
+  const char* RegKey;      // the same path under HKEY_LOCAL_MACHINE and HKEY_CURRENT_USER
+  const char* HelpFiles[3];  // slots 1..3 in the IDE's Help folder; "" names no file
+
+  // The help configuration file of slot 1..3; empty for an empty slot or a
+  // slot outside 1..3.
+  std::string HelpFile(int32_t slot) const;
+};
+
+constexpr int BorlandProductCount = 8;
+
+// Row 1..8 of the catalogue. Index 7 is Delphi 6, after the C++Builder rows.
+TBorlandProduct& BorlandProduct(int index);
+// The row CurrentProduct names, or null unless it is 1..8.
+TBorlandProduct* CurrentRow();
+
+// Delphi rows (1, 2, 3, 7) build with the command-line compiler, the others
+// with make.
+bool IsDelphiRow(int index);
+
+// The catalogue's two subkeys of RegKey, both under HKEY_CURRENT_USER.
+inline constexpr char KnownPackagesSubKey[] = "\\Known Packages";
+inline constexpr char LibrarySubKey[] = "\\Library";
+// The library search path's value name: "SearchPath" for Delphi 3 (row 1),
+// "Search Path" for all others.
+const char* SearchPathValueName(int index);
+
+struct TInstallItem {
+  int32_t ItemBit;     // bit in SelectedItems and in the InstallItems value
+  const char* Caption;
+  bool Checked;
+  int32_t ProductBit;  // the IDE the item depends on, 0 for the extras
+};
+
+constexpr int InstallItemCount = 10;
+extern TInstallItem InstallItemTable[InstallItemCount];
+
+// The user's choice: ORs of the checked items' ItemBit and ProductBit.
+extern int32_t SelectedItems;
+extern int32_t SelectedProducts;
+
+// Fills RootFolder and Installed of every row from the RootDir values.
+void DetectProducts();
+// The first row whose ProductBit equals bit; null if none (also for 0).
+TBorlandProduct* FindProductByBit(int32_t bit);
+// Proposes the check states from the product record; returns the
+// InstallVersions value read (0 when none).
+int32_t ApplyPreviousSelection();
+// Takes the ten check states of the selection page, in table order.
+void CollectSelection(const bool checked[InstallItemCount]);
+// Writes the six values of the product record; false at the first failure.
+bool WriteProductRecord();

@@ -1,0 +1,22 @@
+// The product's identity: the texts by which the installation names itself
+// in the wizard, the logs, the registry and Add/Remove Programs.
+#pragma once
+
+inline constexpr char CompanyName[] = "Quorvelworks";
+inline constexpr char ProductTitle[] = "Zorvane component";
+inline constexpr char ProductVersion[] = "1.19";
+// Begins with a small letter: the package description and the uninstaller
+// capitalise it where it starts a sentence.
+inline constexpr char EditionLabel[] = "standard edition";
+inline constexpr char ProductFolderName[] = "Zorvane";
+inline constexpr char ProductDescription[] =
+    "The Zorvane component allowing to determine idle of user.\r\n\r\n";
+// The product record, under HKEY_LOCAL_MACHINE.
+inline constexpr char ProductRegKey[] = "Software\\Quorvelworks\\Zorvane";
+// The Add/Remove Programs entry: UninstallRegRoot + UninstallKeyName.
+inline constexpr char UninstallKeyName[] = "zorvane";
+inline constexpr char UninstallRegRoot[] = "Software\\Microsoft\\Windows\\CurrentVersion\\Uninstall\\";
+// The Windows help registration, under HKEY_LOCAL_MACHINE.
+inline constexpr char WindowsHelpKey[] = "Software\\Microsoft\\Windows\\Help";
+// The maker's web page, opened by the wizard's link label.
+inline constexpr char MakerWebPage[] = "https://quorvelworks.example/";

@@ -1,0 +1,1 @@
+placeholder of payload resource 3

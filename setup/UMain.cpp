@@ -1,0 +1,20 @@
+// Entry point of pkgsetup: the command line decides between the parameter
+// description, the extraction of the payload and the installation wizard.
+#include <windows.h>
+
+#include "common/UUtils.h"
+#include "script/UExtract.h"
+#include "setup/UCommandLine.h"
+
+int WINAPI WinMain(HINSTANCE, HINSTANCE, LPSTR, int) {
+  // A setup program is often started from a Downloads folder: no DLL that
+  // lies beside it may ever be loaded.
+  HardenDllSearch();
+  ParseCommandLine(CommandLineArguments(GetCommandLineA()));
+  if (ShowParameters) {
+    MessageBoxA(nullptr, ParametersDescription, "Parameters description", MB_OK);
+  } else if (ExtractOnly) {
+    ExtractPayload();
+  }
+  return 0;
+}

@@ -1,0 +1,333 @@
+#include "tests/support/ZTest.h"
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cstdio>
+#include <stdexcept>
+
+namespace ztest {
+
+namespace {
+
+std::string Unique() {
+  static LONG counter = 0;
+  char buf[64];
+  std::snprintf(buf, sizeof buf, "%lu-%lu-%ld", GetCurrentProcessId(), GetTickCount(),
+                InterlockedIncrement(&counter));
+  return buf;
+}
+
+bool StartsWithNoCase(const std::string& s, const std::string& prefix) {
+  return s.size() >= prefix.size() &&
+         CompareStringA(LOCALE_INVARIANT, NORM_IGNORECASE, s.c_str(), static_cast<int>(prefix.size()),
+                        prefix.c_str(), static_cast<int>(prefix.size())) == CSTR_EQUAL;
+}
+
+void ListInto(const std::string& folder, const std::string& prefix, std::vector<std::string>& out) {
+  WIN32_FIND_DATAA entry;
+  HANDLE h = FindFirstFileA((folder + "\\*").c_str(), &entry);
+  if (h == INVALID_HANDLE_VALUE) return;
+  do {
+    std::string name = entry.cFileName;
+    if (name == "." || name == "..") continue;
+    if (entry.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY) {
+      if (!(entry.dwFileAttributes & FILE_ATTRIBUTE_REPARSE_POINT))
+        ListInto(folder + "\\" + name, prefix + name + "\\", out);
+    } else {
+      out.push_back(prefix + name);
+    }
+  } while (FindNextFileA(h, &entry));
+  FindClose(h);
+}
+
+}  // namespace
+
+std::string BinDir() {
+  char buf[MAX_PATH] = "";
+  GetModuleFileNameA(nullptr, buf, MAX_PATH);
+  std::string path = buf;
+  return path.substr(0, path.find_last_of('\\'));
+}
+
+std::string BuildDir() {
+  std::string bin = BinDir();
+  return bin.substr(0, bin.find_last_of('\\'));
+}
+
+TTempDir::TTempDir(const std::string& name) : Dir("C:\\ztest\\" + name + "-" + Unique()) {
+  MakeDirs(Dir);
+}
+
+TTempDir::~TTempDir() { RemoveTree(Dir); }
+
+void RemoveTree(const std::string& folder) {
+  if (!StartsWithNoCase(folder, "C:\\ztest\\") && !StartsWithNoCase(folder, "C:\\ztest-"))
+    throw std::runtime_error("RemoveTree refuses " + folder);
+  DWORD attributes = GetFileAttributesA(folder.c_str());
+  if (attributes == INVALID_FILE_ATTRIBUTES) return;
+  if (attributes & FILE_ATTRIBUTE_REPARSE_POINT) {  // never through a link
+    RemoveDirectoryA(folder.c_str());
+    return;
+  }
+  WIN32_FIND_DATAA entry;
+  HANDLE h = FindFirstFileA((folder + "\\*").c_str(), &entry);
+  if (h != INVALID_HANDLE_VALUE) {
+    do {
+      std::string name = entry.cFileName;
+      if (name == "." || name == "..") continue;
+      std::string child = folder + "\\" + name;
+      if (entry.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY) {
+        RemoveTree(child);
+      } else {
+        SetFileAttributesA(child.c_str(), FILE_ATTRIBUTE_NORMAL);
+        DeleteFileA(child.c_str());
+      }
+    } while (FindNextFileA(h, &entry));
+    FindClose(h);
+  }
+  RemoveDirectoryA(folder.c_str());
+}
+
+TScratchKey::TScratchKey(HKEY root)
+    : RootKey(root), KeyPath("Software\\ZorvaneTests\\k" + Unique()) {
+  HKEY k;
+  if (RegCreateKeyExA(RootKey, KeyPath.c_str(), 0, nullptr, 0, KEY_ALL_ACCESS, nullptr, &k, nullptr) ==
+      ERROR_SUCCESS)
+    RegCloseKey(k);
+}
+
+TScratchKey::~TScratchKey() { DeleteKeyTree(RootKey, KeyPath); }
+
+void DeleteKeyTree(HKEY root, const std::string& key) {
+  if (key.empty()) throw std::runtime_error("DeleteKeyTree refuses an empty key");
+  RegDeleteTreeA(root, key.c_str());
+  RegDeleteKeyA(root, key.c_str());
+}
+
+bool KeyExists(HKEY root, const std::string& key) {
+  HKEY k;
+  if (RegOpenKeyExA(root, key.c_str(), 0, KEY_READ, &k) != ERROR_SUCCESS) return false;
+  RegCloseKey(k);
+  return true;
+}
+
+void SetRegValue(HKEY root, const std::string& key, const std::string& name, DWORD type,
+                 const std::string& data) {
+  HKEY k;
+  ASSERT_EQ(RegCreateKeyExA(root, key.c_str(), 0, nullptr, 0, KEY_ALL_ACCESS, nullptr, &k, nullptr),
+            ERROR_SUCCESS)
+      << key;
+  LONG r = RegSetValueExA(k, name.c_str(), 0, type, reinterpret_cast<const BYTE*>(data.data()),
+                          static_cast<DWORD>(data.size()));
+  RegCloseKey(k);
+  ASSERT_EQ(r, ERROR_SUCCESS) << key << "\\" << name;
+}
+
+bool GetRegValue(HKEY root, const std::string& key, const std::string& name, DWORD& type,
+                 std::string& data) {
+  HKEY k;
+  if (RegOpenKeyExA(root, key.c_str(), 0, KEY_READ, &k) != ERROR_SUCCESS) return false;
+  DWORD size = 0;
+  LONG r = RegQueryValueExA(k, name.c_str(), nullptr, &type, nullptr, &size);
+  if (r == ERROR_SUCCESS) {
+    data.assign(size, '\0');
+    r = RegQueryValueExA(k, name.c_str(), nullptr, &type, reinterpret_cast<BYTE*>(&data[0]), &size);
+    data.resize(size);
+  }
+  RegCloseKey(k);
+  return r == ERROR_SUCCESS;
+}
+
+std::string ReadFileBytes(const std::string& path) {
+  FILE* f = std::fopen(path.c_str(), "rb");
+  if (!f) throw std::runtime_error("cannot read " + path);
+  std::string bytes;
+  char buf[65536];
+  std::size_t n;
+  while ((n = std::fread(buf, 1, sizeof buf, f)) > 0) bytes.append(buf, n);
+  std::fclose(f);
+  return bytes;
+}
+
+void WriteFileBytes(const std::string& path, const std::string& bytes) {
+  FILE* f = std::fopen(path.c_str(), "wb");
+  if (!f) throw std::runtime_error("cannot write " + path);
+  std::fwrite(bytes.data(), 1, bytes.size(), f);
+  std::fclose(f);
+}
+
+bool FileExists(const std::string& path) {
+  DWORD a = GetFileAttributesA(path.c_str());
+  return a != INVALID_FILE_ATTRIBUTES && !(a & FILE_ATTRIBUTE_DIRECTORY);
+}
+
+bool DirExists(const std::string& path) {
+  DWORD a = GetFileAttributesA(path.c_str());
+  return a != INVALID_FILE_ATTRIBUTES && (a & FILE_ATTRIBUTE_DIRECTORY);
+}
+
+void MakeDirs(const std::string& path) {
+  for (std::size_t i = 3; i <= path.size(); ++i)
+    if (i == path.size() || path[i] == '\\') CreateDirectoryA(path.substr(0, i).c_str(), nullptr);
+}
+
+std::vector<std::string> ListFiles(const std::string& folder) {
+  std::vector<std::string> out;
+  ListInto(folder, "", out);
+  std::sort(out.begin(), out.end());
+  return out;
+}
+
+bool MakeFolderLink(const std::string& folder, const std::string& target, const std::string& name) {
+  std::string cmd = "\\\\?\\unix\\bin\\ln -s " + target + " " + name;
+  STARTUPINFOA si = {};
+  si.cb = sizeof si;
+  PROCESS_INFORMATION pi = {};
+  if (!CreateProcessA(nullptr, &cmd[0], nullptr, nullptr, FALSE, 0, nullptr, folder.c_str(), &si, &pi))
+    return false;
+  if (pi.hProcess) CloseHandle(pi.hProcess);
+  if (pi.hThread) CloseHandle(pi.hThread);
+  // A Unix process's handle cannot be waited for: wait for the link itself.
+  std::string link = folder + "\\" + name;
+  return WaitUntil([&] { return GetFileAttributesA(link.c_str()) != INVALID_FILE_ATTRIBUTES; }, 5000);
+}
+
+bool ReadOnlyIsEnforced() {
+  static int enforced = -1;
+  if (enforced < 0) {
+    TTempDir dir("probe");
+    std::string file = dir / "ro.txt";
+    WriteFileBytes(file, "x");
+    SetFileAttributesA(file.c_str(), FILE_ATTRIBUTE_READONLY);
+    HANDLE h = CreateFileA(file.c_str(), GENERIC_WRITE, 0, nullptr, OPEN_EXISTING, 0, nullptr);
+    enforced = h == INVALID_HANDLE_VALUE;
+    if (h != INVALID_HANDLE_VALUE) CloseHandle(h);
+    SetFileAttributesA(file.c_str(), FILE_ATTRIBUTE_NORMAL);
+  }
+  return enforced != 0;
+}
+
+int RunProcess(const std::string& commandLine, const std::string& currentDir, DWORD timeoutMs) {
+  TProcess p;
+  if (!p.Start(commandLine, currentDir)) return -1;
+  return p.Wait(timeoutMs);
+}
+
+TProcess::~TProcess() {
+  if (Info.hProcess) {
+    if (Running()) {
+      TerminateProcess(Info.hProcess, 99);
+      WaitForSingleObject(Info.hProcess, 5000);
+    }
+    CloseHandle(Info.hProcess);
+    CloseHandle(Info.hThread);
+  }
+}
+
+bool TProcess::Start(const std::string& commandLine, const std::string& currentDir) {
+  STARTUPINFOA si = {};
+  si.cb = sizeof si;
+  std::string cmd = commandLine;
+  if (!CreateProcessA(nullptr, &cmd[0], nullptr, nullptr, FALSE, 0, nullptr,
+                      currentDir.empty() ? nullptr : currentDir.c_str(), &si, &Info)) {
+    Info = {};
+    return false;
+  }
+  WaitForInputIdle(Info.hProcess, 10000);
+  return true;
+}
+
+int TProcess::Wait(DWORD timeoutMs) {
+  DWORD start = GetTickCount();
+  for (;;) {
+    DWORD r = MsgWaitForMultipleObjects(1, &Info.hProcess, FALSE, 50, QS_ALLINPUT);
+    if (r == WAIT_OBJECT_0) break;
+    MSG msg;
+    while (PeekMessageA(&msg, nullptr, 0, 0, PM_REMOVE)) {
+      TranslateMessage(&msg);
+      DispatchMessageA(&msg);
+    }
+    if (GetTickCount() - start > timeoutMs) {
+      TerminateProcess(Info.hProcess, 99);
+      WaitForSingleObject(Info.hProcess, 5000);
+      return -2;
+    }
+  }
+  DWORD code = 0;
+  GetExitCodeProcess(Info.hProcess, &code);
+  return static_cast<int>(code);
+}
+
+bool TProcess::Running() const {
+  return Info.hProcess && WaitForSingleObject(Info.hProcess, 0) == WAIT_TIMEOUT;
+}
+
+bool WaitUntil(const std::function<bool()>& pred, DWORD timeoutMs) {
+  DWORD start = GetTickCount();
+  for (;;) {
+    if (pred()) return true;
+    if (GetTickCount() - start > timeoutMs) return pred();
+    MSG msg;
+    while (PeekMessageA(&msg, nullptr, 0, 0, PM_REMOVE)) {
+      TranslateMessage(&msg);
+      DispatchMessageA(&msg);
+    }
+    Sleep(10);
+  }
+}
+
+namespace {
+struct TFindWindow {
+  DWORD ProcessId;
+  const std::string* Title;
+  const char* ClassName;
+  HWND Found;
+};
+
+BOOL CALLBACK FindWindowProc(HWND wnd, LPARAM param) {
+  auto* f = reinterpret_cast<TFindWindow*>(param);
+  DWORD pid = 0;
+  GetWindowThreadProcessId(wnd, &pid);
+  if (pid != f->ProcessId || !IsWindowVisible(wnd)) return TRUE;
+  if (!f->Title->empty() && WindowText(wnd) != *f->Title) return TRUE;
+  if (f->ClassName) {
+    char cls[256] = "";
+    GetClassNameA(wnd, cls, sizeof cls);
+    if (lstrcmpiA(cls, f->ClassName) != 0) return TRUE;
+  }
+  f->Found = wnd;
+  return FALSE;
+}
+}  // namespace
+
+HWND FindProcessWindow(DWORD processId, const std::string& title, const char* className) {
+  TFindWindow f = {processId, &title, className, nullptr};
+  EnumWindows(FindWindowProc, reinterpret_cast<LPARAM>(&f));
+  return f.Found;
+}
+
+HWND WaitProcessWindow(DWORD processId, const std::string& title, DWORD timeoutMs,
+                       const char* className) {
+  HWND found = nullptr;
+  WaitUntil([&] { return (found = FindProcessWindow(processId, title, className)) != nullptr; },
+            timeoutMs);
+  return found;
+}
+
+std::string WindowText(HWND wnd) {
+  // Wide, then converted: Wine answers WM_GETTEXT across processes correctly
+  // either way, and this keeps one code path for both.
+  wchar_t buf[8192] = L"";
+  LRESULT n = SendMessageW(wnd, WM_GETTEXT, sizeof buf / sizeof buf[0], reinterpret_cast<LPARAM>(buf));
+  char out[16384] = "";
+  int m = WideCharToMultiByte(CP_ACP, 0, buf, static_cast<int>(n), out, sizeof out, nullptr, nullptr);
+  return std::string(out, m > 0 ? m : 0);
+}
+
+std::string MessageBoxText(HWND box) {
+  HWND text = GetDlgItem(box, 0xFFFF);
+  return text ? WindowText(text) : std::string();
+}
+
+}  // namespace ztest

@@ -1,0 +1,118 @@
+// Test support: scratch folders and registry keys, files, processes and
+// windows, for tests that run against Wine's real Win32.
+#pragma once
+
+#include <windows.h>
+
+#include <functional>
+#include <string>
+#include <vector>
+
+namespace ztest {
+
+// The folder of the running test program (the build's bin folder) and the
+// build tree above it.
+std::string BinDir();
+std::string BuildDir();
+
+// A fresh folder under C:\ztest, removed with everything in it at the end.
+class TTempDir {
+public:
+  explicit TTempDir(const std::string& name = "t");
+  ~TTempDir();
+  TTempDir(const TTempDir&) = delete;
+  TTempDir& operator=(const TTempDir&) = delete;
+  const std::string& Path() const { return Dir; }
+  std::string operator/(const std::string& relative) const { return Dir + "\\" + relative; }
+
+private:
+  std::string Dir;
+};
+
+// Removes a folder tree; refuses anything outside C:\ztest and C:\ztest-*.
+void RemoveTree(const std::string& folder);
+
+// A fresh registry key (HKEY_CURRENT_USER or HKEY_LOCAL_MACHINE) under
+// Software\ZorvaneTests, deleted with its subtree at the end.
+class TScratchKey {
+public:
+  explicit TScratchKey(HKEY root = HKEY_CURRENT_USER);
+  ~TScratchKey();
+  TScratchKey(const TScratchKey&) = delete;
+  TScratchKey& operator=(const TScratchKey&) = delete;
+  HKEY Root() const { return RootKey; }
+  const std::string& Path() const { return KeyPath; }
+  std::string operator/(const std::string& sub) const { return KeyPath + "\\" + sub; }
+
+private:
+  HKEY RootKey;
+  std::string KeyPath;
+};
+
+// Deletes a key with its subtree (not through the code under test).
+void DeleteKeyTree(HKEY root, const std::string& key);
+bool KeyExists(HKEY root, const std::string& key);
+// Raw registry access for fixtures.
+void SetRegValue(HKEY root, const std::string& key, const std::string& name, DWORD type,
+                 const std::string& data);
+bool GetRegValue(HKEY root, const std::string& key, const std::string& name, DWORD& type,
+                 std::string& data);
+
+// Files.
+std::string ReadFileBytes(const std::string& path);
+void WriteFileBytes(const std::string& path, const std::string& bytes);
+bool FileExists(const std::string& path);
+bool DirExists(const std::string& path);
+void MakeDirs(const std::string& path);
+// Makes name inside folder a Unix symbolic link to target (relative to
+// folder), the way a junction shows under Wine: a folder with
+// FILE_ATTRIBUTE_REPARSE_POINT. Wine's CreateSymbolicLinkA makes nothing, so
+// the link is made by the Linux ln, started through Wine. False on failure.
+bool MakeFolderLink(const std::string& folder, const std::string& target, const std::string& name);
+
+// Whether the platform refuses to open a read-only file for writing. Wine
+// run by root does not (root may write any file), Windows always does.
+bool ReadOnlyIsEnforced();
+
+// Every file below folder, as paths relative to it, sorted.
+std::vector<std::string> ListFiles(const std::string& folder);
+
+// Starts a program and waits for it to end; returns its exit code, or -1 if
+// it could not be started, or -2 on a time-out (the process is then ended).
+int RunProcess(const std::string& commandLine, const std::string& currentDir = "",
+               DWORD timeoutMs = 60000);
+
+// A started process that the test drives, ended at the end if still running.
+class TProcess {
+public:
+  TProcess() = default;
+  ~TProcess();
+  TProcess(const TProcess&) = delete;
+  TProcess& operator=(const TProcess&) = delete;
+  bool Start(const std::string& commandLine, const std::string& currentDir = "");
+  DWORD Id() const { return Info.dwProcessId; }
+  HANDLE Handle() const { return Info.hProcess; }
+  // Waits for the end; returns the exit code, or -2 on a time-out.
+  int Wait(DWORD timeoutMs = 60000);
+  bool Running() const;
+
+private:
+  PROCESS_INFORMATION Info = {};
+};
+
+// Calls pred until it is true or the time is up, pumping this thread's
+// messages in between; returns pred's last answer.
+bool WaitUntil(const std::function<bool()>& pred, DWORD timeoutMs = 10000);
+
+// The visible top-level window of a process with the given title (any title
+// when empty) and class (any when null); null when none.
+HWND FindProcessWindow(DWORD processId, const std::string& title, const char* className = nullptr);
+// Waits for such a window.
+HWND WaitProcessWindow(DWORD processId, const std::string& title, DWORD timeoutMs = 15000,
+                       const char* className = nullptr);
+// WM_GETTEXT of a window (also of another process's control).
+std::string WindowText(HWND wnd);
+// The text of a message box window (its static control 0xFFFF).
+std::string MessageBoxText(HWND box);
+
+}  // namespace ztest

@@ -1,0 +1,186 @@
+// The folder and payload helpers against Wine's real file system.
+#include <gtest/gtest.h>
+
+#include "common/UTypes.h"
+#include "common/UUtils.h"
+#include "ide/UBorland.h"
+#include "tests/support/ZTest.h"
+
+using namespace ztest;
+
+struct JoinCase {
+  const char* Folder;
+  const char* Relative;
+  const char* Expected;
+};
+
+TEST(JoinPath, FollowsTheSeparatorRules) {
+  const JoinCase cases[] = {
+      {"C:\\Temp\\", "a.txt", "C:\\Temp\\a.txt"},   // folder ends with "\"
+      {"C:\\Dest", "\\Delphi3", "C:\\Dest\\Delphi3"}, // relative begins with "\"
+      {"", "a.txt", "a.txt"},                        // no folder: relative unchanged
+      {"C:\\Dest", "", "C:\\Dest"},                  // no relative: the folder itself
+      {"C:\\Dest", "Source", "C:\\Dest\\Source"},
+      {"C:\\Dest\\", "\\x", "C:\\Dest\\\\x"},         // both: kept as they are
+      {"", "", ""},
+  };
+  for (const JoinCase& c : cases)
+    EXPECT_EQ(JoinPath(c.Folder, c.Relative), c.Expected) << c.Folder << " + " << c.Relative;
+}
+
+TEST(GetBaseFolder, ResolvesEverySelector) {
+  char windows[MAX_PATH], system[MAX_PATH], temp[MAX_PATH];
+  GetWindowsDirectoryA(windows, MAX_PATH);
+  GetSystemDirectoryA(system, MAX_PATH);
+  GetTempPathA(MAX_PATH, temp);
+  RootPath = "C:\\Dest";
+  CurrentProduct = 0;
+  EXPECT_EQ(GetBaseFolder(bfWindows), windows);
+  EXPECT_EQ(GetBaseFolder(bfSystem), system);
+  EXPECT_EQ(GetBaseFolder(bfTemp), temp);
+  EXPECT_EQ(GetBaseFolder(bfRootPath), "C:\\Dest");
+  // No product selected yet: the product folders are empty.
+  EXPECT_EQ(GetBaseFolder(bfProductRoot), "");
+  EXPECT_EQ(GetBaseFolder(bfProductHelp), "");
+  for (int32_t other : {0, -1, 7, 1000}) EXPECT_EQ(GetBaseFolder(other), "") << other;
+
+  BorlandProduct(3).RootFolder = "C:\\Borland\\Delphi5";
+  CurrentProduct = 3;
+  EXPECT_EQ(GetBaseFolder(bfProductRoot), "C:\\Borland\\Delphi5");
+  EXPECT_EQ(GetBaseFolder(bfProductHelp), "C:\\Borland\\Delphi5\\Help\\");
+  CurrentProduct = 9;  // out of the catalogue
+  EXPECT_EQ(GetBaseFolder(bfProductRoot), "");
+  CurrentProduct = 0;
+  BorlandProduct(3).RootFolder.clear();
+}
+
+TEST(ForceDirectories, CreatesEveryMissingParent) {
+  TTempDir dir;
+  EXPECT_EQ(ForceDirectories(dir / "a\\b/c"), 0u);
+  EXPECT_TRUE(DirExists(dir / "a\\b\\c"));
+  // All there already, with a trailing separator: still success.
+  EXPECT_EQ(ForceDirectories(dir / "a\\b\\"), 0u);
+  // A drive alone creates nothing.
+  EXPECT_EQ(ForceDirectories("C:"), 0u);
+  EXPECT_EQ(ForceDirectories("C:\\"), 0u);
+}
+
+TEST(ForceDirectories, ReportsTheSystemError) {
+  TTempDir dir;
+  WriteFileBytes(dir / "file", "x");
+  // A file stands where a folder should be.
+  EXPECT_NE(ForceDirectories(dir / "file\\sub"), 0u);
+  // An empty path fails at its first, empty prefix.
+  EXPECT_NE(ForceDirectories(""), 0u);
+  // Too long for the A functions: refused before any folder is made.
+  std::string deep = dir.Path() + "\\" + std::string(250, 'x');
+  EXPECT_EQ(ForceDirectories(deep), static_cast<DWORD>(ERROR_FILENAME_EXCED_RANGE));
+  EXPECT_FALSE(DirExists(dir.Path() + "\\" + std::string(250, 'x').substr(0, 10)));
+}
+
+TEST(DeleteTree, EmptiesOrRemovesAFolder) {
+  TTempDir dir;
+  MakeDirs(dir / "t\\sub\\deeper");
+  WriteFileBytes(dir / "t\\a.txt", "a");
+  WriteFileBytes(dir / "t\\sub\\b.txt", "b");
+  WriteFileBytes(dir / "t\\sub\\deeper\\c.txt", "c");
+  EXPECT_EQ(DeleteTree(dir / "t", true), 0u);
+  EXPECT_TRUE(DirExists(dir / "t"));
+  EXPECT_TRUE(ListFiles(dir / "t").empty());
+  EXPECT_FALSE(DirExists(dir / "t\\sub"));
+
+  EXPECT_EQ(DeleteTree(dir / "t", true), 0u);  // an empty folder
+  EXPECT_EQ(DeleteTree(dir / "t", false), 0u);
+  EXPECT_FALSE(DirExists(dir / "t"));
+  // A folder that is not there: only the missing-folder bit.
+  EXPECT_EQ(DeleteTree(dir / "t", false), static_cast<DWORD>(dtFolderMissing));
+  EXPECT_EQ(DeleteTree(dir / "t", true), 0u);
+}
+
+TEST(DeleteTree, KeepsAReadOnlyFileAndDeletesTheRest) {
+  TTempDir dir;
+  MakeDirs(dir / "t");
+  WriteFileBytes(dir / "t\\1.txt", "1");
+  WriteFileBytes(dir / "t\\locked.txt", "locked");
+  WriteFileBytes(dir / "t\\2.txt", "2");
+  SetFileAttributesA((dir / "t\\locked.txt").c_str(), FILE_ATTRIBUTE_READONLY);
+  DWORD r = DeleteTree(dir / "t", false);
+  EXPECT_TRUE(r & dtFileNotDeleted);
+  EXPECT_TRUE(r & dtFolderNotRemoved);  // it still holds the file
+  EXPECT_EQ(ListFiles(dir / "t"), std::vector<std::string>{"locked.txt"});
+  SetFileAttributesA((dir / "t\\locked.txt").c_str(), FILE_ATTRIBUTE_NORMAL);
+}
+
+TEST(DeleteTree, NeverFollowsALinkedFolder) {
+  TTempDir dir;
+  MakeDirs(dir / "elsewhere\\inner");
+  WriteFileBytes(dir / "elsewhere\\precious.txt", "not ours");
+  WriteFileBytes(dir / "elsewhere\\inner\\deep.txt", "not ours either");
+  MakeDirs(dir / "install");
+  WriteFileBytes(dir / "install\\ours.txt", "ours");
+  ASSERT_TRUE(MakeFolderLink(dir / "install", "../elsewhere", "link"));
+  ASSERT_TRUE(GetFileAttributesA((dir / "install\\link").c_str()) & FILE_ATTRIBUTE_REPARSE_POINT);
+
+  DeleteTree(dir / "install", false);
+  EXPECT_FALSE(FileExists(dir / "install\\ours.txt"));
+  EXPECT_EQ(ReadFileBytes(dir / "elsewhere\\precious.txt"), "not ours");
+  EXPECT_EQ(ReadFileBytes(dir / "elsewhere\\inner\\deep.txt"), "not ours either");
+
+  // The link itself as the folder to clear or remove: nothing behind it goes.
+  ASSERT_TRUE(MakeFolderLink(dir.Path(), "elsewhere", "top"));
+  EXPECT_EQ(DeleteTree(dir / "top", true), 0u);
+  DeleteTree(dir / "top", false);
+  EXPECT_EQ(ListFiles(dir / "elsewhere"), (std::vector<std::string>{"inner\\deep.txt", "precious.txt"}));
+}
+
+TEST(ExtractResource, WritesTheResourceBytes) {
+  TTempDir dir;
+  EXPECT_EQ(ExtractResource(7, dir / "seven.txt"), 0u);
+  EXPECT_EQ(ReadFileBytes(dir / "seven.txt"), std::string("seven\r\n\0", 8));
+  // Replaces what is there.
+  WriteFileBytes(dir / "eight.txt", "old content");
+  EXPECT_EQ(ExtractResource(8, dir / "eight.txt"), 0u);
+  EXPECT_EQ(ReadFileBytes(dir / "eight.txt"), "");
+}
+
+TEST(ExtractResource, FailsWithTheSystemError) {
+  TTempDir dir;
+  EXPECT_EQ(ExtractResource(9, dir / "none.txt"), static_cast<DWORD>(ERROR_RESOURCE_NAME_NOT_FOUND));
+  EXPECT_FALSE(FileExists(dir / "none.txt"));
+  // Missing folders are not created.
+  EXPECT_EQ(ExtractResource(7, dir / "no\\such.txt"), static_cast<DWORD>(ERROR_PATH_NOT_FOUND));
+  // A file in use is left as it was.
+  WriteFileBytes(dir / "busy.txt", "keep me");
+  {
+    HANDLE busy = CreateFileA((dir / "busy.txt").c_str(), GENERIC_READ, 0, nullptr, OPEN_EXISTING, 0, nullptr);
+    ASSERT_NE(busy, INVALID_HANDLE_VALUE);
+    EXPECT_EQ(ExtractResource(7, dir / "busy.txt"), static_cast<DWORD>(ERROR_SHARING_VIOLATION));
+    CloseHandle(busy);
+  }
+  EXPECT_EQ(ReadFileBytes(dir / "busy.txt"), "keep me");
+  EXPECT_EQ(ExtractResource(7, dir.Path() + "\\" + std::string(260, 'x')),
+            static_cast<DWORD>(ERROR_FILENAME_EXCED_RANGE));
+}
+
+TEST(ExtractResource, LeavesAReadOnlyFileAsItWas) {
+  if (!ReadOnlyIsEnforced()) GTEST_SKIP() << "this platform lets the program write read-only files (Wine run by root)";
+  TTempDir dir;
+  WriteFileBytes(dir / "ro.txt", "keep me");
+  SetFileAttributesA((dir / "ro.txt").c_str(), FILE_ATTRIBUTE_READONLY);
+  EXPECT_EQ(ExtractResource(7, dir / "ro.txt"), static_cast<DWORD>(ERROR_ACCESS_DENIED));
+  EXPECT_EQ(ReadFileBytes(dir / "ro.txt"), "keep me");
+  SetFileAttributesA((dir / "ro.txt").c_str(), FILE_ATTRIBUTE_NORMAL);
+}
+
+TEST(GetFileVersion, ReadsTheProductVersion) {
+  DWORD ms = 0, ls = 0;
+  // The uninstaller's product version is 1.0.0.0 (its file version 1.1.0.18).
+  ASSERT_TRUE(GetFileVersion(BinDir() + "\\unqnw.exe", ms, ls));
+  EXPECT_EQ(ms, 0x00010000u);
+  EXPECT_EQ(ls, 0x00000000u);
+
+  TTempDir dir;
+  WriteFileBytes(dir / "plain.exe", "no version here");
+  EXPECT_FALSE(GetFileVersion(dir / "plain.exe", ms, ls));
+  EXPECT_FALSE(GetFileVersion(dir / "missing.exe", ms, ls));
+}
