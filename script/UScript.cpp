@@ -1,0 +1,179 @@
+// The runner itself: block skipping, copy-only mode, the dispatch of each
+// item to its operation, and the two logs.
+#include "script/UScript.h"
+
+#include "common/UTypes.h"
+#include "common/UUtils.h"
+#include "ide/UBorland.h"
+#include "ide/UConst.h"
+#include "setup/UCommandLine.h"
+#include "undo/UUndoLog.h"
+
+namespace {
+
+// The text that an siUndoInfo record carries for its fact.
+std::string UndoFactText(int32_t fact) {
+  switch (fact) {
+    case ufTitle: return ProductTitle;
+    case ufVersion: return ProductVersion;
+    case ufEdition: return EditionLabel;
+    case ufRootPath: return RootPath;
+    case ufProductKey: return ProductRegKey;
+    case ufUninstallKey: return UninstallKeyName;
+    default: return std::string();  // ufReverse and unknown facts carry none
+  }
+}
+
+// "Borland products: " and the name of every IDE both chosen and proposed.
+std::string ProductsLine() {
+  std::string names;
+  for (int i = 1; i <= BorlandProductCount; ++i) {
+    const TBorlandProduct& row = BorlandProduct(i);
+    if ((row.ProductBit & SelectedProducts) && row.Preselected) names += std::string(row.Name) + ",";
+  }
+  if (!names.empty()) names.pop_back();
+  return "Borland products: " + names;
+}
+
+HANDLE CreateLogFile(const std::string& name) {
+  return CreateFileA(JoinPath(RootPath, name).c_str(), GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS,
+                     FILE_ATTRIBUTE_NORMAL, nullptr);
+}
+
+void WriteAll(const TFileHandle& file, const std::string& bytes) {
+  DWORD written = 0;
+  if (file) WriteFile(file.Get(), bytes.data(), static_cast<DWORD>(bytes.size()), &written, nullptr);
+}
+
+}  // namespace
+
+TScript::TScript(const TScriptItem* items, int32_t count) : Items(items), Count(count) {}
+
+TScript::~TScript() { CloseLogs(); }
+
+const TScriptItem& TScript::CurrentItem() const {
+  static const TScriptItem None = {};
+  return ScriptIndex >= 0 && ScriptIndex < Count ? Items[ScriptIndex] : None;
+}
+
+int32_t TScript::Prepare() {
+  // The previous installation goes first. Reading its undo log sets
+  // RootPath to the folder it recorded; the new installation goes where the
+  // user chose all the same.
+  std::string chosen = RootPath;
+  OpUninstallPrevious();
+  RootPath = chosen;
+  Message.clear();
+  if (LogEnabled) OpenInstallLog();
+  OpenUndoLog();
+  ScriptIndex = 0;
+  return 0;
+}
+
+int32_t TScript::RunItem() {
+  const TScriptItem& item = CurrentItem();
+  if (SkipOpcode > 0) {
+    // Inside a skipped block nothing runs; its end item closes it.
+    if (item.Opcode == SkipOpcode && item.Value == SkipMask) SkipOpcode = SkipMask = 0;
+    return 0;
+  }
+  Message.clear();
+  if (CopyOnly && !RunsInCopyOnly(item.Opcode)) return 0;
+
+  int32_t result = Dispatch(item);
+  if (LogEnabled && !Message.empty()) WriteLog(Message);
+  if (item.Flags & ifUndo) WriteUndoRecord();
+  return result;
+}
+
+int32_t TScript::Dispatch(const TScriptItem& item) {
+  switch (item.Opcode) {
+    case siIfItem:
+      if ((item.Value & SelectedItems) == 0) { SkipOpcode = siEndIfItem; SkipMask = item.Value; }
+      return 0;
+    case siIfProduct:
+      if ((item.Value & SelectedProducts) == 0) { SkipOpcode = siEndIfProduct; SkipMask = item.Value; }
+      return 0;
+    case siSelectProduct: CurrentProduct = item.Value; return 0;
+
+    case siCreateDirectory: return OpCreateDirectory();
+    case siExtractFile: return OpExtractFile();
+    case siExtractIfMissing: return OpExtractIfMissing();
+    case siExtractIfNewer: return OpExtractIfNewer();
+    case siClearDirectory: return OpClearDirectory();
+    case siSetCurrentDir: return OpSetCurrentDir();
+    case siDeleteFile: return OpDeleteFile();
+    case siDeleteFiles: return OpDeleteFiles();
+    case siCopyFile: return OpCopyFile();
+    case siCopyFiles: return OpCopyFiles();
+    case siMergeFiles: return OpMergeFiles();
+
+    case siCompilePackage: return OpCompilePackage();
+    case siCheckFile: return OpCheckFile();
+    case siRegisterPackage: return OpRegisterPackage();
+    case siAddSearchPath: return OpAddSearchPath();
+    case siAppendText: return OpAppendText();
+    case siSetHelpFolder: return OpSetHelpFolder();
+    case siRegisterHelp: return OpRegisterHelp();
+    case siCreateRegKey: return OpCreateRegKey();
+    case siRegisterUninstall: return OpRegisterUninstall();
+    case siUninstallPrevious: return OpUninstallPrevious();
+
+    default: return 0;  // siUndoInfo, the block ends: nothing to do
+  }
+}
+
+int32_t TScript::OpenInstallLog() {
+  ForceDirectories(RootPath);
+  InstallLog.Reset(CreateLogFile("install.log"));
+  if (!InstallLog) return -1;
+  WriteLog(std::string("Start installation for ") + EditionLabel + " of " + ProductTitle + " v" +
+           ProductVersion);
+  WriteLog("RootPath: " + RootPath);
+  WriteLog(ProductsLine());
+  return 0;
+}
+
+void TScript::WriteLog(const std::string& text) { WriteAll(InstallLog, text + "\r\n"); }
+
+int32_t TScript::OpenUndoLog() {
+  UndoLog.Reset();
+  ForceDirectories(RootPath);
+  UndoLog.Reset(CreateLogFile("uninst.log"));
+  if (!UndoLog) return -1;
+  WriteUndo(std::string(UndoLogMagic, UndoLogMagicSize));
+  return 0;
+}
+
+void TScript::WriteUndo(const std::string& bytes) { WriteAll(UndoLog, bytes); }
+
+void TScript::WriteUndoRecord() {
+  const TScriptItem& item = CurrentItem();
+  TUndoRecord record;
+  record.Kind = ScriptItemId(item);
+  record.Value = item.Value;
+  record.Base = item.Base;
+  record.Text = ItemPath(item);
+  if (item.Opcode == siUndoInfo) {
+    record.Text = UndoFactText(item.Value);
+  } else if (item.Opcode == siCopyFile && item.Target) {
+    // The record names the copy that was made.
+    record.Text = item.Target->Path ? item.Target->Path : "";
+    record.Base = item.Target->Base;
+  }
+  WriteUndo(EncodeUndoRecord(record));
+}
+
+void TScript::CloseLogs() {
+  UndoLog.Reset();
+  InstallLog.Reset();
+}
+
+void ItemCaption(const TScript& runner, std::string& text) {
+  switch (runner.CurrentItem().Opcode) {
+    case siCompilePackage: text = "Compiling package"; break;
+    case siCreateDirectory: text = "Creating directory"; break;
+    case siExtractFile: text = "Copying file"; break;
+    default: break;  // the page keeps showing the last caption
+  }
+}

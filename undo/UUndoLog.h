@@ -1,0 +1,66 @@
+// The format of the undo log "uninst.log": its magic, its records, building
+// a record and reading records back in either direction.
+//
+// Plain bytes in, records out: this unit uses no Win32, so that it builds
+// for the build machine too. Every read is bounds-checked against the data
+// it is given; no record is ever read from outside it.
+//
+// File layout (little-endian, no padding):
+//   0      7  magic "UNQNW" + two ASCII digits (written as "01")
+//   7      .. records, back to back, to the end of the file
+// Record:
+//   0      4  Kind          ScriptItemId of the item: opcode | Flags << 16
+//   4      4  Value         the item's Value
+//   8      4  Base          base-folder selector of Text when it is a path
+//   12     2  TextLength    n
+//   14     n  Text          ANSI, no terminator
+//   14+n   2  RecordLength  n + 16
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <string>
+
+constexpr char UndoLogMagic[] = "UNQNW01";  // written without its terminator
+constexpr std::size_t UndoLogMagicSize = 7;
+constexpr std::size_t UndoRecordOverhead = 16;        // a record with an empty text
+constexpr std::size_t UndoTextMax = 65535 - UndoRecordOverhead;  // RecordLength is 16 bits
+
+constexpr uint32_t ukUndo = 0x00010000;       // Flags bit 0, set in every record
+constexpr uint32_t ukSkippable = 0x00020000;  // Flags bit 1: keep mode skips the record
+
+struct TUndoRecord {
+  uint32_t Kind = 0;
+  int32_t Value = 0;
+  int32_t Base = 0;
+  std::string Text;
+
+  uint16_t Opcode() const { return static_cast<uint16_t>(Kind & 0xFFFF); }
+  bool Skippable() const { return (Kind & ukSkippable) != 0; }
+};
+
+// The bytes of one record. A text longer than UndoTextMax is cut to it, so
+// that RecordLength stays exact.
+std::string EncodeUndoRecord(const TUndoRecord& record);
+
+// Whether data begins with a valid magic: at least 7 bytes, "UNQNW" exactly
+// (case-sensitive), then two digits '0'..'9' (any two: "01" and "99" alike).
+bool HasUndoLogMagic(const std::string& data);
+
+// The offset just past the last whole record, walking forward from the
+// magic: every record up to there lies wholly inside data and its
+// RecordLength agrees with its TextLength. A log cut short, or damaged in a
+// record, ends at the last record before the damage.
+std::size_t EndOfWholeRecords(const std::string& data);
+
+// Reads the record that begins at offset, if it lies wholly before limit
+// (limit <= data.size()); length is its size in bytes. False when there is
+// no such whole record.
+bool ReadUndoRecordAt(const std::string& data, std::size_t offset, std::size_t limit,
+                      TUndoRecord& record, std::size_t& length);
+
+// Reads the record that ends at end (its RecordLength is the two bytes
+// before end), if it begins at or after limit; length is its size. False
+// when there is no such whole record.
+bool ReadUndoRecordBefore(const std::string& data, std::size_t end, std::size_t limit,
+                          TUndoRecord& record, std::size_t& length);
