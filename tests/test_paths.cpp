@@ -184,3 +184,19 @@ TEST(GetFileVersion, ReadsTheProductVersion) {
   EXPECT_FALSE(GetFileVersion(dir / "plain.exe", ms, ls));
   EXPECT_FALSE(GetFileVersion(dir / "missing.exe", ms, ls));
 }
+
+TEST(LoadSystemLibrary, NeverTakesADllBesideTheProgram) {
+  // zmarker.dll lies beside this test program and nowhere else.
+  ASSERT_TRUE(FileExists(BinDir() + "\\zmarker.dll"));
+  HMODULE planted = LoadSystemLibrary("zmarker.dll");
+  EXPECT_EQ(planted, nullptr);
+  if (planted) FreeLibrary(planted);
+  HMODULE version = LoadSystemLibrary("version.dll");
+  ASSERT_NE(version, nullptr);
+  char path[MAX_PATH] = "";
+  GetModuleFileNameA(version, path, MAX_PATH);
+  char system[MAX_PATH] = "";
+  GetSystemDirectoryA(system, MAX_PATH);
+  EXPECT_EQ(LowerCase(path), LowerCase(std::string(system) + "\\version.dll"));
+  FreeLibrary(version);
+}

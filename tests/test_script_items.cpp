@@ -1,9 +1,165 @@
+// What can go wrong with the install script table: blocks that do not close,
+// resource numbers that name no payload (or payload that nothing writes),
+// item ids, targets, and which items stay outside every block.
 #include <gtest/gtest.h>
 
+#include <map>
+#include <set>
+#include <sstream>
+
+#include "common/UTypes.h"
 #include "script/UScriptItems.h"
+#include "tests/support/ZTest.h"
+
+using namespace ztest;
+
+namespace {
+
+bool IsBegin(uint16_t op) { return op == siIfItem || op == siIfProduct; }
+bool IsEnd(uint16_t op) { return op == siEndIfItem || op == siEndIfProduct; }
+uint16_t EndOf(uint16_t op) { return op == siIfItem ? siEndIfItem : siEndIfProduct; }
+bool Extracts(uint16_t op) {
+  return op == siExtractFile || op == siExtractIfMissing || op == siExtractIfNewer;
+}
+
+struct TFoundResources {
+  std::set<int> Numbers;
+  std::set<WORD> Languages;
+};
+
+BOOL CALLBACK OnLanguage(HMODULE, LPCSTR, LPCSTR, WORD language, LONG_PTR param) {
+  reinterpret_cast<TFoundResources*>(param)->Languages.insert(language);
+  return TRUE;
+}
+
+BOOL CALLBACK OnName(HMODULE module, LPCSTR type, LPSTR name, LONG_PTR param) {
+  auto* found = reinterpret_cast<TFoundResources*>(param);
+  if (IS_INTRESOURCE(name)) found->Numbers.insert(static_cast<int>(reinterpret_cast<ULONG_PTR>(name)));
+  EnumResourceLanguagesA(module, type, name, OnLanguage, param);
+  return TRUE;
+}
+
+// The ZORVANE resources that the built setup program carries.
+TFoundResources PayloadResources() {
+  TFoundResources found;
+  HMODULE exe = LoadLibraryExA((BinDir() + "\\pkgsetup.exe").c_str(), nullptr,
+                               LOAD_LIBRARY_AS_DATAFILE | LOAD_LIBRARY_AS_IMAGE_RESOURCE);
+  if (!exe) return found;
+  EnumResourceNamesA(exe, "ZORVANE", OnName, reinterpret_cast<LONG_PTR>(&found));
+  FreeLibrary(exe);
+  return found;
+}
+
+}  // namespace
+
+TEST(ScriptItems, EveryBlockEndsWithItsOwnEndItem) {
+  // A block ends at the first later item with the matching end opcode and
+  // the same mask; a nested block of one kind and one mask would end it early.
+  std::set<int> ended;
+  for (int i = 0; i < ScriptItemCount; ++i) {
+    const TScriptItem& begin = ScriptItems[i];
+    if (!IsBegin(begin.Opcode)) continue;
+    int end = -1;
+    for (int j = i + 1; j < ScriptItemCount && end < 0; ++j) {
+      const TScriptItem& item = ScriptItems[j];
+      if (item.Opcode == EndOf(begin.Opcode) && item.Value == begin.Value) end = j;
+      else if (item.Opcode == begin.Opcode && item.Value == begin.Value) ADD_FAILURE() << "item " << j << " nests block " << i;
+    }
+    EXPECT_GE(end, 0) << "block " << i << " never ends";
+    ended.insert(end);
+  }
+  for (int i = 0; i < ScriptItemCount; ++i)
+    if (IsEnd(ScriptItems[i].Opcode)) {
+      EXPECT_TRUE(ended.count(i)) << "item " << i << " ends no block";
+    }
+}
+
+TEST(ScriptItems, TheCommonItemsLieOutsideEveryBlock) {
+  // With nothing selected every block is skipped: what remains is what an
+  // installation always does.
+  std::vector<int> outside;
+  uint16_t skipOpcode = 0;
+  int32_t skipMask = 0;
+  for (int i = 0; i < ScriptItemCount; ++i) {
+    const TScriptItem& item = ScriptItems[i];
+    if (skipOpcode) {
+      if (item.Opcode == skipOpcode && item.Value == skipMask) skipOpcode = 0;
+    } else if (IsBegin(item.Opcode)) {
+      skipOpcode = EndOf(item.Opcode);
+      skipMask = item.Value;
+    } else {
+      outside.push_back(i);
+    }
+  }
+  std::vector<int> expected;
+  for (int i = 0; i <= 17; ++i) expected.push_back(i);
+  for (int i : {29, 30, 296}) expected.push_back(i);
+  EXPECT_EQ(outside, expected);
+}
 
 TEST(ScriptItems, HasTheItemIdsOfTheTable) {
   EXPECT_EQ(ScriptItemId(ScriptItems[296]), 0x0003000Fu);
   EXPECT_EQ(ScriptItemId(ScriptItems[30]), 0x00018012u);
   EXPECT_EQ(ScriptItemId(ScriptItems[29]), 0x00008011u);
+  for (const TScriptItem& item : ScriptItems) {
+    EXPECT_EQ(item.Flags & ~(ifUndo | ifSkippable), 0) << item.Opcode;
+    EXPECT_EQ(item.Reserved, 0);
+  }
+}
+
+TEST(ScriptItems, CopiesEachRuntimePackageIntoTheSystemFolder) {
+  std::vector<std::string> copies;
+  for (const TScriptItem& item : ScriptItems) {
+    if (item.Opcode != siCopyFile) {
+      EXPECT_EQ(item.Target, nullptr);
+      continue;
+    }
+    ASSERT_NE(item.Target, nullptr);
+    EXPECT_EQ(item.Target->Base, bfSystem);
+    // The copy keeps the built package's name.
+    std::string source = item.Path;
+    EXPECT_EQ(source.substr(source.find('\\') + 1), item.Target->Path);
+    copies.push_back(item.Target->Path);
+  }
+  EXPECT_EQ(copies, (std::vector<std::string>{"zorv30.dpl", "zorv40.bpl", "zorv50.bpl", "zorv60.bpl",
+                                              "zorv40.bpl", "zorv50.bpl", "zorv60.bpl"}));
+}
+
+TEST(ScriptItems, NamesExactlyThePayloadOfTheSetupProgram) {
+  std::set<int> named;
+  int extractItems = 0;
+  for (const TScriptItem& item : ScriptItems) {
+    if (!Extracts(item.Opcode)) continue;
+    named.insert(item.Value);
+    extractItems += item.Opcode == siExtractFile;
+  }
+  EXPECT_EQ(extractItems, 148);
+  TFoundResources found = PayloadResources();
+  const std::set<int>& shipped = found.Numbers;
+  EXPECT_EQ(shipped.size(), 138u);
+  EXPECT_EQ(named, shipped);
+  EXPECT_EQ(found.Languages, std::set<WORD>{1049});
+
+  // payload.lst names the file behind every resource.
+  std::istringstream list(ReadFileBytes(BuildDir() + "\\resources\\payload.lst"));
+  std::set<int> listed;
+  int number;
+  std::string file;
+  while (list >> number >> file) {
+    listed.insert(number);
+    EXPECT_TRUE(FileExists(BuildDir() + "\\" + file)) << file;
+  }
+  EXPECT_EQ(listed, shipped);
+}
+
+TEST(ScriptItems, WritesEveryPathOnceInsideTheDestination) {
+  std::set<std::string> paths;
+  for (const TScriptItem& item : ScriptItems) {
+    if (!Extracts(item.Opcode) && item.Opcode != siCreateDirectory) continue;
+    EXPECT_EQ(item.Base, bfRootPath) << item.Path;
+    std::string path = item.Path;
+    EXPECT_EQ(path.find(".."), std::string::npos) << path;
+    EXPECT_TRUE(path.empty() || path[0] != '\\') << path;
+    EXPECT_TRUE(paths.insert(path).second) << path << " is written twice";
+  }
 }

@@ -1,9 +1,243 @@
+// The setup program's command line, run as a process: the parameter box,
+// the extraction of the payload, and the DLLs it must never load.
 #include <gtest/gtest.h>
 
-#include "setup/UCommandLine.h"
+#include <map>
+#include <set>
+#include <sstream>
 
-TEST(ParseCommandLine, TheLastSwitchDecides) {
-  ParseCommandLine({"/C", "/X"});
-  EXPECT_TRUE(ExtractOnly);
-  EXPECT_FALSE(CopyOnly);
+#include "script/UScriptItems.h"
+#include "setup/UCommandLine.h"
+#include "tests/support/ZTest.h"
+
+using namespace ztest;
+
+namespace {
+
+struct TSwitches {
+  bool C, E, P, X;
+  bool operator==(const TSwitches& o) const { return C == o.C && E == o.E && P == o.P && X == o.X; }
+};
+
+TSwitches Parse(const std::vector<std::string>& arguments) {
+  CopyOnly = EnableControls = ShowParameters = ExtractOnly = false;
+  ParseCommandLine(arguments);
+  return {CopyOnly, EnableControls, ShowParameters, ExtractOnly};
+}
+
+// The payload files by resource number, as the build gathered them.
+std::map<int, std::string> PayloadFiles() {
+  std::map<int, std::string> files;
+  std::istringstream list(ReadFileBytes(BuildDir() + "\\resources\\payload.lst"));
+  int number;
+  std::string file;
+  while (list >> number >> file) files[number] = BuildDir() + "\\" + file;
+  return files;
+}
+
+// What /X must write: every extract item's path and its resource.
+std::map<std::string, int> ExpectedExtraction() {
+  std::map<std::string, int> files;
+  for (const TScriptItem& item : ScriptItems)
+    if (item.Opcode == siExtractFile) files[item.Path] = item.Value;
+  return files;
+}
+
+const char WizardTitle[] = "Installation Wizard for Zorvane component v1.19";
+
+// Ends a setup program that is showing its wizard: Cancel, then Yes.
+void CancelWizard(TProcess& setup, HWND wizard) {
+  PostMessageA(wizard, WM_COMMAND, IDCANCEL, 0);
+  HWND question = WaitProcessWindow(setup.Id(), "Install", 10000, "#32770");
+  ASSERT_NE(question, nullptr);
+  PostMessageA(question, WM_COMMAND, IDYES, 0);
+}
+
+// A copy of the setup program in a folder of its own.
+std::string CopySetup(const TTempDir& dir) {
+  std::string exe = dir / "pkgsetup.exe";
+  EXPECT_TRUE(CopyFileA((BinDir() + "\\pkgsetup.exe").c_str(), exe.c_str(), FALSE));
+  return exe;
+}
+
+}  // namespace
+
+TEST(ParseCommandLine, TheLastWellFormedSwitchDecides) {
+  struct Case {
+    std::vector<std::string> Arguments;
+    TSwitches Expected;  // C E ? X
+  } cases[] = {
+      {{}, {false, false, false, false}},
+      {{"/x"}, {false, false, false, true}},
+      {{"-X"}, {false, false, false, true}},
+      {{"\\X"}, {false, false, false, true}},
+      {{"/X1"}, {false, false, false, false}},   // not two characters
+      {{"X"}, {false, false, false, false}},     // no switch character
+      {{"+X"}, {false, false, false, false}},
+      {{"/C", "/X"}, {false, false, false, true}},
+      {{"/X", "/C"}, {true, false, false, false}},
+      {{"/X", "/Q"}, {false, false, false, false}},  // an unknown letter clears all
+      {{"/X", "X", "/X1", ""}, {false, false, false, true}},  // the others are ignored
+      {{"/?"}, {false, false, true, false}},
+      {{"/h"}, {false, false, true, false}},
+      {{"-e"}, {false, true, false, false}},
+      {{"setup.ini"}, {false, false, false, false}},
+  };
+  for (const Case& c : cases) {
+    std::string shown;
+    for (const std::string& a : c.Arguments) shown += a + " ";
+    EXPECT_TRUE(Parse(c.Arguments) == c.Expected) << shown;
+  }
+}
+
+TEST(SetupProgram, ShowsTheParameterDescription) {
+  const std::string text =
+      "Quorvelworks setup parameters description:\r\n"
+      "  /C - Copy files only. No package,help registration;\r\n"
+      "  /E - Enable controls even if previous version installed;\r\n"
+      "  /X - Extract files to the current directory. No dialog. No package,help registration;\r\n"
+      "  /? - Parameters description.";
+  for (const char* argument : {"/?", "/h", "-H"}) {
+    TTempDir dir;
+    TProcess setup;
+    ASSERT_TRUE(setup.Start("\"" + BinDir() + "\\pkgsetup.exe\" " + argument, dir.Path()));
+    HWND box = WaitProcessWindow(setup.Id(), "Parameters description", 15000, "#32770");
+    ASSERT_NE(box, nullptr) << argument;
+    EXPECT_EQ(MessageBoxText(box), text) << argument;
+    EXPECT_EQ(GetWindow(box, GW_OWNER), nullptr);
+    EXPECT_EQ(GetDlgItem(box, IDCANCEL) != nullptr && GetDlgItem(box, IDNO) != nullptr, false);
+    PostMessageA(box, WM_COMMAND, IDOK, 0);
+    EXPECT_EQ(setup.Wait(15000), 0) << argument;
+    EXPECT_TRUE(ListFiles(dir.Path()).empty()) << argument;  // nothing extracted
+  }
+}
+
+TEST(SetupProgram, ExtractsThePayloadByteForByte) {
+  TTempDir dir;
+  std::map<int, std::string> payload = PayloadFiles();
+  const std::string cmd = "\"" + BinDir() + "\\pkgsetup.exe\" /X";
+  ASSERT_EQ(RunProcess(cmd, dir.Path()), 0);
+
+  std::map<std::string, int> expected = ExpectedExtraction();
+  std::vector<std::string> written = ListFiles(dir.Path());
+  ASSERT_EQ(written.size(), expected.size());
+  for (const auto& [path, resource] : expected)
+    EXPECT_EQ(ReadFileBytes(dir / path), ReadFileBytes(payload[resource])) << path;
+  // Every folder of the installation layout, empty ones included.
+  for (const char* folder : {"Source", "Help", "Delphi3", "Delphi4", "Delphi5", "Delphi6", "CBuilder4",
+                             "CBuilder5", "CBuilder6", "Demo\\Delphi", "Demo\\CBuilder"})
+    EXPECT_TRUE(DirExists(dir / folder)) << folder;
+  EXPECT_FALSE(FileExists(dir / "unqnw.exe"));  // the uninstaller is no extract item
+
+  // Again over a folder that holds changed payload files and files of its own.
+  WriteFileBytes(dir / "readme.txt", "changed by the user");
+  WriteFileBytes(dir / "Delphi5\\zorv50.dpk", "");
+  WriteFileBytes(dir / "mine.txt", "mine");
+  WriteFileBytes(dir / "Source\\notes.txt", "notes");
+  ASSERT_EQ(RunProcess(cmd, dir.Path()), 0);
+  for (const auto& [path, resource] : expected)
+    EXPECT_EQ(ReadFileBytes(dir / path), ReadFileBytes(payload[resource])) << path;
+  EXPECT_EQ(ReadFileBytes(dir / "mine.txt"), "mine");
+  EXPECT_EQ(ReadFileBytes(dir / "Source\\notes.txt"), "notes");
+  EXPECT_EQ(ListFiles(dir.Path()).size(), expected.size() + 2);
+}
+
+TEST(SetupProgram, ExtractsOnlyForTheLastSwitch) {
+  struct Case {
+    const char* Arguments;
+    bool Extracts;
+  } cases[] = {{"/x", true},  {"-X", true},    {"\\X", true},  {"/C /X", true},
+               {"/X1", false}, {"X", false}, {"/X /C", false}, {"/X /Q", false}};
+  for (const Case& c : cases) {
+    TTempDir dir;
+    TProcess setup;
+    ASSERT_TRUE(setup.Start("\"" + BinDir() + "\\pkgsetup.exe\" " + c.Arguments, dir.Path()));
+    // Without extraction the wizard opens: it is cancelled.
+    HWND wizard = nullptr;
+    WaitUntil([&] { return !setup.Running() || (wizard = FindProcessWindow(setup.Id(), WizardTitle)); }, 20000);
+    if (wizard) CancelWizard(setup, wizard);
+    EXPECT_EQ(setup.Wait(20000), 0) << c.Arguments;
+    EXPECT_EQ(FileExists(dir / "readme.txt"), c.Extracts) << c.Arguments;
+  }
+}
+
+namespace {
+
+std::string Lower(std::string s) {
+  for (char& c : s) c = static_cast<char>(tolower(static_cast<unsigned char>(c)));
+  return s;
+}
+
+// The DLLs that a program's import table names, read from the file.
+std::vector<std::string> ImportedDlls(const std::string& exe) {
+  std::string image = ReadFileBytes(exe);
+  auto at = [&](std::size_t offset) { return image.data() + offset; };
+  auto* dos = reinterpret_cast<const IMAGE_DOS_HEADER*>(at(0));
+  auto* nt = reinterpret_cast<const IMAGE_NT_HEADERS32*>(at(dos->e_lfanew));
+  auto* sections = IMAGE_FIRST_SECTION(nt);
+  auto offsetOf = [&](DWORD rva) -> std::size_t {
+    for (WORD i = 0; i < nt->FileHeader.NumberOfSections; ++i) {
+      const IMAGE_SECTION_HEADER& s = sections[i];
+      if (rva >= s.VirtualAddress && rva < s.VirtualAddress + s.SizeOfRawData)
+        return rva - s.VirtualAddress + s.PointerToRawData;
+    }
+    return 0;
+  };
+  std::vector<std::string> names;
+  DWORD importRva = nt->OptionalHeader.DataDirectory[IMAGE_DIRECTORY_ENTRY_IMPORT].VirtualAddress;
+  if (!importRva) return names;
+  for (auto* d = reinterpret_cast<const IMAGE_IMPORT_DESCRIPTOR*>(at(offsetOf(importRva))); d->Name; ++d)
+    names.push_back(Lower(at(offsetOf(d->Name))));
+  return names;
+}
+
+// Windows' KnownDLLs (HKLM\System\CurrentControlSet\Control\Session
+// Manager\KnownDLLs of Windows 7 to 11) that a program of ours may import:
+// Windows always loads them from the system folder.
+const std::set<std::string> KnownDlls = {"advapi32.dll", "comdlg32.dll", "gdi32.dll", "imm32.dll",
+                                         "kernel32.dll", "msvcrt.dll",   "ole32.dll", "oleaut32.dll",
+                                         "shell32.dll",  "shlwapi.dll",  "user32.dll", "ws2_32.dll"};
+
+// Runs a copy of the setup program beside marker DLLs named like the system
+// DLLs that it needs but that are no KnownDLLs; returns what the markers
+// logged (each one that was loaded writes its path).
+//
+// Wine prefers its own DLLs, so for this program it is told to prefer the
+// ones it finds, as Windows does for DLLs that are no KnownDLLs. version.dll
+// cannot be told so: Wine's own user32 imports it, and would load a planted
+// one into every program; that Windows' user32 does not is what the import
+// table check above relies on.
+std::string RunBesideMarkers(const std::string& arguments, bool answerBox) {
+  TTempDir dir("markers");
+  std::string exe = CopySetup(dir);
+  for (const char* name : {"version.dll", "comctl32.dll", "uxtheme.dll"})
+    EXPECT_TRUE(CopyFileA((BinDir() + "\\zmarker.dll").c_str(), (dir / name).c_str(), FALSE));
+  DeleteFileA("C:\\ztest-markers.log");
+  const std::string overrides = "Software\\Wine\\AppDefaults\\pkgsetup.exe\\DllOverrides";
+  SetRegValue(HKEY_CURRENT_USER, overrides, "comctl32", REG_SZ, std::string("native,builtin", 15));
+  SetRegValue(HKEY_CURRENT_USER, overrides, "uxtheme", REG_SZ, std::string("native,builtin", 15));
+  TProcess setup;
+  EXPECT_TRUE(setup.Start("\"" + exe + "\" " + arguments, dir.Path()));
+  if (answerBox) {
+    HWND box = WaitProcessWindow(setup.Id(), "", 15000, "#32770");
+    if (box) PostMessageA(box, WM_COMMAND, IDOK, 0);
+  }
+  EXPECT_EQ(setup.Wait(20000), 0) << arguments;
+  DeleteKeyTree(HKEY_CURRENT_USER, "Software\\Wine\\AppDefaults\\pkgsetup.exe");
+  std::string log = FileExists("C:\\ztest-markers.log") ? ReadFileBytes("C:\\ztest-markers.log") : "";
+  DeleteFileA("C:\\ztest-markers.log");
+  return log;
+}
+
+}  // namespace
+
+TEST(SetupProgram, ImportsOnlyKnownDlls) {
+  std::vector<std::string> imports = ImportedDlls(BinDir() + "\\pkgsetup.exe");
+  EXPECT_FALSE(imports.empty());
+  for (const std::string& dll : imports) EXPECT_TRUE(KnownDlls.count(dll)) << dll << " is no KnownDLL";
+}
+
+TEST(SetupProgram, LoadsNoDllFromItsOwnFolder) {
+  EXPECT_EQ(RunBesideMarkers("/X", false), "");
+  EXPECT_EQ(RunBesideMarkers("/?", true), "");
 }
