@@ -1,16 +1,210 @@
-// The IDE integration operations of the script runner.
+// The IDE integration operations of the script runner: building packages
+// with each IDE's own tools, registering them, the library search path, the
+// help configuration, the Windows help registration, the product key and
+// the Add/Remove Programs entry.
+#include "common/UUtils.h"
+#include "ide/UBorland.h"
+#include "ide/UConst.h"
 #include "script/UScript.h"
 
 std::string HelpFolder;
 
-// Not written yet: each operation succeeds doing nothing.
-int32_t TScript::OpCompilePackage() { return 0; }
-int32_t TScript::OpCheckFile() { return 0; }
-int32_t TScript::OpRegisterPackage() { return 0; }
-int32_t TScript::OpAddSearchPath() { return 0; }
-int32_t TScript::OpAppendText() { return 0; }
-int32_t TScript::OpSetHelpFolder() { return 0; }
-int32_t TScript::OpRegisterHelp() { return 0; }
-int32_t TScript::OpCreateRegKey() { return 0; }
-int32_t TScript::OpRegisterUninstall() { return 0; }
+namespace {
+
+// "Standard edition of Zorvane component v1.19": the data of a package's
+// Known Packages value.
+std::string PackageDescription() {
+  return CapitaliseFirst(EditionLabel) + " of " + ProductTitle + " v" + ProductVersion;
+}
+
+std::string Quoted(const std::string& text) { return "\"" + text + "\""; }
+
+// A path in double quotes when it holds a blank.
+std::string QuotedIfBlank(const std::string& path) {
+  return path.find(' ') == std::string::npos ? path : Quoted(path);
+}
+
+// 1 + the position of the lowest set bit (bit 0 gives 1).
+int LowestBitRow(int32_t bits) {
+  int row = 1;
+  for (uint32_t b = static_cast<uint32_t>(bits); b && !(b & 1); b >>= 1) ++row;
+  return row;
+}
+
+// Starts a command-line tool hidden in the current folder and waits for it
+// to end; its exit code is not looked at. 0, or the error of CreateProcessA.
+int32_t RunTool(const std::string& tool, const std::string& argument) {
+  // The tool is named by its full path, also as the application name, so
+  // that a blank in the IDE's folder can never start another program.
+  std::string commandLine = Quoted(tool) + " " + QuotedIfBlank(argument);
+  STARTUPINFOA startup = {};
+  startup.cb = sizeof startup;
+  startup.dwFlags = STARTF_USESHOWWINDOW;
+  startup.wShowWindow = SW_HIDE;
+  PROCESS_INFORMATION info = {};
+  if (!CreateProcessA(tool.c_str(), &commandLine[0], nullptr, nullptr, FALSE, CREATE_NO_WINDOW,
+                      nullptr, nullptr, &startup, &info))
+    return static_cast<int32_t>(GetLastError());
+  THandle process(info.hProcess), thread(info.hThread);
+  WaitForSingleObject(process.Get(), INFINITE);
+  return 0;
+}
+
+// The product's library search path: its key under HKEY_CURRENT_USER and
+// the value's name, which Delphi 3 spells without the blank.
+std::string LibraryKey(const TBorlandProduct& row) { return std::string(row.RegKey) + LibrarySubKey; }
+const char* LibraryValue() { return SearchPathValueName(CurrentProduct); }
+
+// Adds folder to the current product's search path unless it is there
+// already (in any letter case, or as part of a longer entry). The log line
+// is appended to message after separator once the path could be read.
+// 0, -2 when the path cannot be read, -3 when it cannot be written.
+int32_t AddToSearchPath(const TBorlandProduct& row, const std::string& folder,
+                        const char* separator, std::string& message) {
+  std::string list;
+  if (!ReadRegString(HKEY_CURRENT_USER, LibraryKey(row), LibraryValue(), list)) return -2;
+  message += std::string(separator) + "Adding search path: " + folder;
+  if (FindText(LowerCase(list), LowerCase(folder)) > 0) {
+    message += "...Already";
+    return 0;
+  }
+  if (!list.empty() && list.back() != ';') list += ';';
+  list += folder;
+  if (!WriteRegString(HKEY_CURRENT_USER, LibraryKey(row), LibraryValue(), list)) return -3;
+  message += "...Success";
+  return 0;
+}
+
+// The whole content of an open file, read from its start; false when its
+// size cannot be read.
+bool ReadWhole(HANDLE file, std::string& content) {
+  LARGE_INTEGER size;
+  if (!GetFileSizeEx(file, &size) || size.HighPart != 0) return false;
+  content.assign(static_cast<std::size_t>(size.LowPart), '\0');
+  DWORD read = 0;
+  if (!content.empty() && !ReadFile(file, &content[0], size.LowPart, &read, nullptr)) read = 0;
+  content.resize(read);
+  return true;
+}
+
+bool EndsWithCrLf(const std::string& text) {
+  return text.size() >= 2 && text.compare(text.size() - 2, 2, "\r\n") == 0;
+}
+
+}  // namespace
+
+int32_t TScript::OpCompilePackage() {
+  const TScriptItem& item = CurrentItem();
+  if (item.Value == 0) return -1;
+  int index = LowestBitRow(item.Value);
+  if (index > BorlandProductCount) return -2;
+  // The IDE whose tools build the package is the one of the bit, whatever
+  // the current product.
+  const TBorlandProduct& row = BorlandProduct(index);
+  if (row.RootFolder.empty()) return ERROR_PATH_NOT_FOUND;  // no folder to find its tools in
+  bool delphi = IsDelphiRow(index);
+  std::string tool = row.RootFolder + (delphi ? "\\bin\\dcc32.exe" : "\\bin\\make.exe");
+  std::string project = ItemPath(item);
+  int32_t result = RunTool(tool, delphi ? project : "/f" + project);
+  if (result != 0) return result;
+  // Whether the build worked is for the siCheckFile item after it to say.
+  Message = "Compiling package: " + project + "...Success";
+  return 0;
+}
+
+int32_t TScript::OpCheckFile() {
+  std::string path = FullPath(CurrentItem());
+  WIN32_FIND_DATAA found;
+  TFindHandle search(FindFirstFileA(path.c_str(), &found));
+  bool exists = search.Valid();
+  Message = "Check file: " + path + (exists ? "...Success" : "...Fail");
+  return exists ? 0 : 1;
+}
+
+int32_t TScript::OpRegisterPackage() {
+  const TBorlandProduct* row = CurrentRow();
+  if (!row) return -1;
+  std::string package = FullPath(CurrentItem());
+  std::string key = std::string(row->RegKey) + KnownPackagesSubKey;
+  if (!WriteRegString(HKEY_CURRENT_USER, key, package, PackageDescription())) return -1;
+  Message = "Registering package: " + package + "...Success";
+  // The package's folder joins the library search path: the name without
+  // its last backslash and what follows it.
+  std::size_t slash = LastCharPos(package, '\\');
+  std::string folder = slash ? package.substr(0, slash - 1) : package;
+  return AddToSearchPath(*row, folder, "\r\n", Message);
+}
+
+int32_t TScript::OpAddSearchPath() {
+  const TBorlandProduct* row = CurrentRow();
+  if (!row) return -2;
+  return AddToSearchPath(*row, FullPath(CurrentItem()), "", Message);
+}
+
+int32_t TScript::OpAppendText() {
+  const TScriptItem& item = CurrentItem();
+  const TBorlandProduct* row = CurrentRow();
+  std::string helpFile = row ? row->HelpFile(item.Value) : std::string();
+  if (helpFile.empty()) return -1;  // an empty slot names no file to open
+  std::string path = JoinPath(GetBaseFolder(item.Base), helpFile);
+
+  TFileHandle file(CreateFileA(path.c_str(), GENERIC_READ | GENERIC_WRITE, 0, nullptr, OPEN_EXISTING,
+                               FILE_ATTRIBUTE_NORMAL, nullptr));
+  if (!file) return -1;
+  std::string content;
+  if (!ReadWhole(file.Get(), content)) return -2;
+
+  std::string text = ItemPath(item);
+  Message = "Modifying file: " + path;
+  // The search includes the text's leading CR LF, as the uninstaller's does.
+  if (FindText(LowerCase(content), LowerCase(text)) > 0) {
+    Message += "...Already";
+    return 0;
+  }
+  std::string line = text + "\r\n";
+  if (EndsWithCrLf(content) && line.compare(0, 2, "\r\n") == 0) line.erase(0, 2);
+  DWORD written = 0;
+  if (!WriteFile(file.Get(), line.data(), static_cast<DWORD>(line.size()), &written, nullptr) ||
+      written != line.size()) {
+    DWORD error = GetLastError();
+    Message += "...Fail";
+    return static_cast<int32_t>(error ? error : ERROR_WRITE_FAULT);
+  }
+  Message += "...Success";
+  return 0;
+}
+
+int32_t TScript::OpSetHelpFolder() {
+  HelpFolder = FullPath(CurrentItem());
+  return 0;
+}
+
+int32_t TScript::OpRegisterHelp() {
+  std::string file = ItemPath(CurrentItem());
+  bool written = WriteRegString(HKEY_LOCAL_MACHINE, WindowsHelpKey, file, HelpFolder);
+  Message = "Registering windows help: " + file + (written ? "...Success" : "...Fail");
+  return written ? 0 : -1;
+}
+
+int32_t TScript::OpCreateRegKey() {
+  const TScriptItem& item = CurrentItem();
+  HKEY root = reinterpret_cast<HKEY>(static_cast<ULONG_PTR>(static_cast<uint32_t>(item.Value)));
+  CreateRegKey(root, ItemPath(item));
+  return 0;
+}
+
+int32_t TScript::OpRegisterUninstall() {
+  std::string name = std::string(CompanyName) + " " + ProductTitle + " v" + ProductVersion;
+  std::string command = QuotedIfBlank(JoinPath(RootPath, "unqnw.exe")) + " " +
+                        QuotedIfBlank(JoinPath(RootPath, "uninst.log"));
+  std::string key = std::string(UninstallRegRoot) + UninstallKeyName;
+  int32_t result = 0;
+  if (!CreateRegKey(HKEY_LOCAL_MACHINE, key)) result = -1;
+  if (result == 0 && !WriteRegString(HKEY_LOCAL_MACHINE, key, "DisplayName", name)) result = -2;
+  if (result == 0 && !WriteRegString(HKEY_LOCAL_MACHINE, key, "UninstallString", command)) result = -3;
+  Message = std::string("Registering Uninstall: unqnw.exe") + (result == 0 ? "...Success" : "...Fail");
+  return result;
+}
+
+// Not written yet: succeeds doing nothing.
 int32_t TScript::OpUninstallPrevious() { return 0; }

@@ -1,0 +1,313 @@
+// The IDE integration operations, one item at a time, against IDE rows made
+// by the test: a RootDir value, a root folder with bin and Help, and the
+// IDE's keys under HKEY_CURRENT_USER.
+#include <gtest/gtest.h>
+
+#include "common/UTypes.h"
+#include "common/UUtils.h"
+#include "ide/UBorland.h"
+#include "ide/UConst.h"
+#include "script/UScript.h"
+#include "tests/support/ZTest.h"
+
+using namespace ztest;
+
+namespace {
+
+TScriptItem Item(uint16_t opcode, const char* path = nullptr, int32_t value = 0, int32_t base = 0) {
+  return {opcode, 0, path, value, base, nullptr, 0, 0, nullptr};
+}
+
+std::string Sz(const std::string& text) { return text + '\0'; }
+
+class IdeOps : public testing::Test {
+protected:
+  void SetUp() override {
+    Clean();
+    RootPath = Dest / "Zorvane";
+    MakeDirs(RootPath);
+  }
+  void TearDown() override {
+    Clean();
+    RootPath.clear();
+    CurrentProduct = 0;
+    HelpFolder.clear();
+  }
+
+  static void Clean() {
+    for (int i = 1; i <= BorlandProductCount; ++i) {
+      DeleteKeyTree(HKEY_LOCAL_MACHINE, BorlandProduct(i).RegKey);
+      DeleteKeyTree(HKEY_CURRENT_USER, BorlandProduct(i).RegKey);
+    }
+    DeleteKeyTree(HKEY_LOCAL_MACHINE, std::string(UninstallRegRoot) + UninstallKeyName);
+    DeleteRegValue(HKEY_LOCAL_MACHINE, WindowsHelpKey, "zorvtest.hlp");
+    DeleteKeyTree(HKEY_LOCAL_MACHINE, "Software\\ZorvaneTests\\CreateRegKey");
+  }
+
+  // An IDE of the catalogue with its root folder under the test's folder
+  // (which holds a blank, as Program Files does); searchPath null leaves
+  // the Library value out.
+  std::string Ide(int row, const char* searchPath = "C:\\Lib;C:\\Imports") {
+    std::string root = Root + "\\" + BorlandProduct(row).Name;
+    MakeDirs(root + "\\bin");
+    MakeDirs(root + "\\Help");
+    SetRegValue(HKEY_LOCAL_MACHINE, BorlandProduct(row).RegKey, "RootDir", REG_SZ, Sz(root));
+    if (searchPath)
+      SetRegValue(HKEY_CURRENT_USER, std::string(BorlandProduct(row).RegKey) + "\\Library",
+                  SearchPathValueName(row), REG_SZ, Sz(searchPath));
+    DetectProducts();
+    return root;
+  }
+
+  // The IDE's command-line tool: a recorder of how it was started.
+  static void Tool(const std::string& root, const char* name) {
+    ASSERT_TRUE(CopyFileA((BinDir() + "\\zrecorder.exe").c_str(), (root + "\\bin\\" + name).c_str(), FALSE));
+  }
+
+  int32_t RunOne(const TScriptItem& item, std::string* message = nullptr) {
+    TScript script(&item, 1);
+    int32_t code = script.RunItem();
+    if (message) *message = script.Message;
+    return code;
+  }
+
+  static std::string SearchPath(int row) {
+    std::string value;
+    ReadRegString(HKEY_CURRENT_USER, std::string(BorlandProduct(row).RegKey) + "\\Library",
+                  SearchPathValueName(row), value);
+    return value;
+  }
+
+  TTempDir Dest{"ideops"};
+  std::string Root = Dest / "Program Files\\Borland";
+};
+
+}  // namespace
+
+TEST_F(IdeOps, CompilesWithTheToolOfTheProductBit) {
+  struct Case {
+    int32_t Value;
+    int Row;
+    const char* Tool;
+    const char* Arguments;
+  } cases[] = {
+      {0x40, 7, "dcc32.exe", "zorv60.dpk"},     // Delphi 6 is row 7
+      {0x80, 8, "make.exe", "/fzorv60.dpk"},     // C++Builder 6: make, no blank after /f
+      {0x30, 5, "make.exe", "/fzorv60.dpk"},     // the lowest bit wins: C++Builder 4
+      {0x01, 1, "dcc32.exe", "zorv60.dpk"},
+  };
+  for (const Case& c : cases) {
+    std::string root = Ide(c.Row);
+    Tool(root, c.Tool);
+    std::string package = Dest / "package";
+    MakeDirs(package);
+    SetCurrentDirectoryA(package.c_str());
+    std::string message;
+    // The tool's exit code (3) is not looked at.
+    EXPECT_EQ(RunOne(Item(siCompilePackage, "zorv60.dpk", c.Value), &message), 0) << c.Value;
+    EXPECT_EQ(message, "Compiling package: zorv60.dpk...Success");
+    std::string tool = root + "\\bin\\" + c.Tool;
+    EXPECT_EQ(ReadFileBytes(tool + ".log"), "\"" + tool + "\" " + c.Arguments + "\n" + package + "\n") << c.Value;
+    SetCurrentDirectoryA(BinDir().c_str());
+    DeleteFileA((tool + ".log").c_str());
+  }
+}
+
+TEST_F(IdeOps, NeverStartsAProgramThatABlankInThePathNames) {
+  // "C:\...\Program Files\Borland\Delphi5\bin\dcc32 x" unquoted would start
+  // "C:\...\Program.exe" first.
+  std::string root = Ide(3);
+  Tool(root, "dcc32.exe");
+  ASSERT_TRUE(CopyFileA((BinDir() + "\\zrecorder.exe").c_str(), (Dest / "Program.exe").c_str(), FALSE));
+  EXPECT_EQ(RunOne(Item(siCompilePackage, "my package.dpk", 0x04)), 0);
+  EXPECT_FALSE(FileExists(Dest / "Program.exe.log"));
+  std::string tool = root + "\\bin\\dcc32.exe";
+  std::string log = ReadFileBytes(tool + ".log");
+  EXPECT_EQ(log.substr(0, log.find('\n')), "\"" + tool + "\" \"my package.dpk\"");
+}
+
+TEST_F(IdeOps, CompileFailuresStartNoProcess) {
+  std::string root = Ide(3);
+  Tool(root, "dcc32.exe");
+  std::string message = "x";
+  EXPECT_EQ(RunOne(Item(siCompilePackage, "a.dpk", 0), &message), -1);
+  EXPECT_EQ(message, "");
+  EXPECT_EQ(RunOne(Item(siCompilePackage, "a.dpk", 0x100), &message), -2);
+  EXPECT_EQ(message, "");
+  EXPECT_FALSE(FileExists(root + "\\bin\\dcc32.exe.log"));
+  // A tool that is not there: the system's error, no log line.
+  EXPECT_EQ(RunOne(Item(siCompilePackage, "a.dpk", 0x02), &message), ERROR_PATH_NOT_FOUND);  // no root folder
+  Ide(2);
+  EXPECT_EQ(RunOne(Item(siCompilePackage, "a.dpk", 0x02), &message), ERROR_FILE_NOT_FOUND);
+  EXPECT_EQ(message, "");
+}
+
+TEST_F(IdeOps, ChecksThatTheBuiltFileExists) {
+  WriteFileBytes(RootPath + "\\zorv50.bpl", "built");
+  std::string message;
+  EXPECT_EQ(RunOne(Item(siCheckFile, "zorv50.bpl", 0, bfRootPath), &message), 0);
+  EXPECT_EQ(message, "Check file: " + RootPath + "\\zorv50.bpl...Success");
+  EXPECT_EQ(RunOne(Item(siCheckFile, "dclzorv50.bpl", 0, bfRootPath), &message), 1);
+  EXPECT_EQ(message, "Check file: " + RootPath + "\\dclzorv50.bpl...Fail");
+}
+
+TEST_F(IdeOps, RegistersADesignPackageAndItsFolder) {
+  Ide(3);
+  CurrentProduct = 3;
+  std::string message;
+  EXPECT_EQ(RunOne(Item(siRegisterPackage, "delphi5\\dclzorv50.bpl", 0, bfRootPath), &message), 0);
+  std::string package = RootPath + "\\delphi5\\dclzorv50.bpl";
+  EXPECT_EQ(message, "Registering package: " + package + "...Success\r\nAdding search path: " + RootPath +
+                         "\\delphi5...Success");
+  DWORD type;
+  std::string data;
+  ASSERT_TRUE(GetRegValue(HKEY_CURRENT_USER, "Software\\Borland\\Delphi\\5.0\\Known Packages", package, type, data));
+  EXPECT_EQ(data, Sz("Standard edition of Zorvane component v1.19"));
+  EXPECT_EQ(SearchPath(3), "C:\\Lib;C:\\Imports;" + RootPath + "\\delphi5");
+  // Registering it again finds the folder there.
+  EXPECT_EQ(RunOne(Item(siRegisterPackage, "delphi5\\dclzorv50.bpl", 0, bfRootPath), &message), 0);
+  EXPECT_EQ(message.substr(message.size() - 10), "...Already");
+}
+
+TEST_F(IdeOps, AnIdeNeverStartedHasNoSearchPathToExtend) {
+  Ide(7, nullptr);
+  CurrentProduct = 7;
+  std::string message;
+  EXPECT_EQ(RunOne(Item(siRegisterPackage, "delphi6\\dclzorv60.bpl", 0, bfRootPath), &message), -2);
+  EXPECT_EQ(message, "Registering package: " + RootPath + "\\delphi6\\dclzorv60.bpl...Success");
+  DWORD type;
+  std::string data;
+  EXPECT_TRUE(GetRegValue(HKEY_CURRENT_USER, "Software\\Borland\\Delphi\\6.0\\Known Packages",
+                          RootPath + "\\delphi6\\dclzorv60.bpl", type, data));
+  EXPECT_EQ(RunOne(Item(siAddSearchPath, "Source", 0, bfRootPath), &message), -2);
+  EXPECT_EQ(message, "");
+}
+
+TEST_F(IdeOps, AddsASearchPathFolderOnce) {
+  struct Case {
+    const char* Before;
+    const char* After;  // null: unchanged, "...Already"
+  } cases[] = {
+      {"C:\\Lib", "C:\\Lib;{F}"},
+      {"C:\\Lib;", "C:\\Lib;{F}"},          // ends with ";": appended directly
+      {"", "{F}"},                         // empty: no leading ";"
+      {"C:\\Lib;{f}", nullptr},            // there in other letter case
+      {"{F}\\More;C:\\Lib", nullptr},      // part of a longer entry counts as there
+  };
+  for (const Case& c : cases) {
+    Ide(5, "");
+    CurrentProduct = 5;
+    std::string folder = RootPath + "\\Source";
+    auto expand = [&](std::string text) {
+      std::size_t p;
+      while ((p = text.find("{F}")) != std::string::npos) text.replace(p, 3, folder);
+      while ((p = text.find("{f}")) != std::string::npos) text.replace(p, 3, LowerCase(folder));
+      return text;
+    };
+    SetRegValue(HKEY_CURRENT_USER, "Software\\Borland\\C++Builder\\4.0\\Library", "Search Path", REG_SZ,
+                Sz(expand(c.Before)));
+    std::string message;
+    EXPECT_EQ(RunOne(Item(siAddSearchPath, "Source", 0, bfRootPath), &message), 0) << c.Before;
+    EXPECT_EQ(message, "Adding search path: " + folder + (c.After ? "...Success" : "...Already")) << c.Before;
+    EXPECT_EQ(SearchPath(5), expand(c.After ? c.After : c.Before)) << c.Before;
+  }
+}
+
+TEST_F(IdeOps, Delphi3KeepsItsSearchPathUnderItsOwnName) {
+  Ide(1);
+  CurrentProduct = 1;
+  EXPECT_EQ(RunOne(Item(siAddSearchPath, "Source", 0, bfRootPath)), 0);
+  EXPECT_EQ(SearchPath(1), "C:\\Lib;C:\\Imports;" + RootPath + "\\Source");
+}
+
+TEST_F(IdeOps, AppendsAHelpTextUnlessItIsThere) {
+  const char* link = "\r\n:Link zorvane.hlp";
+  struct Case {
+    std::string Before;
+    std::string After;
+    const char* Ending;
+  } cases[] = {
+      {":Index Delphi=delphi5.hlp\r\n", ":Index Delphi=delphi5.hlp\r\n:Link zorvane.hlp\r\n", "...Success"},
+      {":Index Delphi=delphi5.hlp", ":Index Delphi=delphi5.hlp\r\n:Link zorvane.hlp\r\n", "...Success"},
+      {"", "\r\n:Link zorvane.hlp\r\n", "...Success"},       // shorter than two bytes
+      {"x", "x\r\n:Link zorvane.hlp\r\n", "...Success"},
+      {"a\r\n:LINK ZORVANE.HLP\r\nb", "a\r\n:LINK ZORVANE.HLP\r\nb", "...Already"},
+      // At the very start the text lacks its CR LF: it is not recognised.
+      {":Link zorvane.hlp\r\n", ":Link zorvane.hlp\r\n:Link zorvane.hlp\r\n", "...Success"},
+  };
+  std::string root = Ide(3);
+  CurrentProduct = 3;
+  std::string file = root + "\\Help\\delphi5.ohl";  // slot 2 of Delphi 5
+  for (const Case& c : cases) {
+    WriteFileBytes(file, c.Before);
+    std::string message;
+    EXPECT_EQ(RunOne(Item(siAppendText, link, 2, bfProductHelp), &message), 0);
+    EXPECT_EQ(message, "Modifying file: " + root + "\\Help\\" + "delphi5.ohl" + c.Ending);
+    EXPECT_EQ(ReadFileBytes(file), c.After);
+  }
+}
+
+TEST_F(IdeOps, AppendTextNeedsAnExistingHelpFile) {
+  std::string root = Ide(3);
+  CurrentProduct = 3;
+  std::string message = "x";
+  EXPECT_EQ(RunOne(Item(siAppendText, "\r\n:Link zorvane.hlp", 1, bfProductHelp), &message), -1);
+  EXPECT_EQ(message, "");
+  EXPECT_FALSE(FileExists(root + "\\Help\\delphi5.ohi"));  // a missing file is not created
+  // Delphi 5 has no third help file; slot 4 is no slot.
+  EXPECT_EQ(RunOne(Item(siAppendText, "\r\n:Link zorvane.hlp", 3, bfProductHelp), &message), -1);
+  EXPECT_EQ(RunOne(Item(siAppendText, "\r\n:Link zorvane.hlp", 4, bfProductHelp), &message), -1);
+  // A help file held open by the IDE cannot be changed.
+  std::string file = root + "\\Help\\delphi5.ohi";
+  WriteFileBytes(file, "busy");
+  HANDLE busy = CreateFileA(file.c_str(), GENERIC_READ, 0, nullptr, OPEN_EXISTING, 0, nullptr);
+  EXPECT_EQ(RunOne(Item(siAppendText, "\r\n:Link zorvane.hlp", 1, bfProductHelp), &message), -1);
+  CloseHandle(busy);
+  EXPECT_EQ(ReadFileBytes(file), "busy");
+}
+
+TEST_F(IdeOps, RegistersTheWindowsHelpInTheHelpFolder) {
+  TScriptItem items[] = {Item(siSetHelpFolder, "Help", 0, bfRootPath), Item(siRegisterHelp, "zorvtest.hlp")};
+  TScript script(items, 2);
+  EXPECT_EQ(script.RunItem(), 0);
+  EXPECT_EQ(script.Message, "");
+  EXPECT_EQ(HelpFolder, RootPath + "\\Help");
+  script.ScriptIndex = 1;
+  EXPECT_EQ(script.RunItem(), 0);
+  EXPECT_EQ(script.Message, "Registering windows help: zorvtest.hlp...Success");
+  std::string folder;
+  EXPECT_TRUE(ReadRegString(HKEY_LOCAL_MACHINE, WindowsHelpKey, "zorvtest.hlp", folder));
+  EXPECT_EQ(folder, RootPath + "\\Help");
+}
+
+TEST_F(IdeOps, CreatesTheKeyUnderTheRootOfTheItem) {
+  std::string message = "x";
+  EXPECT_EQ(RunOne(Item(siCreateRegKey, "Software\\ZorvaneTests\\CreateRegKey\\Deep", static_cast<int32_t>(0x80000002)),
+                   &message),
+            0);
+  EXPECT_EQ(message, "");
+  EXPECT_TRUE(KeyExists(HKEY_LOCAL_MACHINE, "Software\\ZorvaneTests\\CreateRegKey\\Deep"));
+}
+
+TEST_F(IdeOps, RegistersTheUninstallerWithBothPathsQuotedWhenNeeded) {
+  const std::string key = std::string(UninstallRegRoot) + "zorvane";
+  struct Case {
+    std::string Root;
+    std::string Command;
+  } cases[] = {
+      {"C:\\Program Files\\Zorvane",
+       "\"C:\\Program Files\\Zorvane\\unqnw.exe\" \"C:\\Program Files\\Zorvane\\uninst.log\""},
+      {"C:\\Tools\\Zorvane", "C:\\Tools\\Zorvane\\unqnw.exe C:\\Tools\\Zorvane\\uninst.log"},
+  };
+  for (const Case& c : cases) {
+    RootPath = c.Root;
+    std::string message;
+    EXPECT_EQ(RunOne(Item(siRegisterUninstall, "unqnw.exe", 0, bfRootPath), &message), 0);
+    EXPECT_EQ(message, "Registering Uninstall: unqnw.exe...Success");
+    std::string text;
+    ASSERT_TRUE(ReadRegString(HKEY_LOCAL_MACHINE, key, "DisplayName", text));
+    EXPECT_EQ(text, "Quorvelworks Zorvane component v1.19");
+    ASSERT_TRUE(ReadRegString(HKEY_LOCAL_MACHINE, key, "UninstallString", text));
+    EXPECT_EQ(text, c.Command);
+  }
+}

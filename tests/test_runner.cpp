@@ -1,0 +1,226 @@
+// The script runner on small scripts of its own: blocks, copy-only mode,
+// the two logs and the captions. Whole runs of the shipped script are in
+// test_install.
+#include <gtest/gtest.h>
+
+#include "common/UTypes.h"
+#include "common/UUtils.h"
+#include "ide/UBorland.h"
+#include "ide/UConst.h"
+#include "script/UScript.h"
+#include "setup/UCommandLine.h"
+#include "tests/support/ZTest.h"
+#include "undo/UUndoLog.h"
+
+using namespace ztest;
+
+namespace {
+
+TScriptItem Item(uint16_t opcode, uint16_t flags = 0, const char* path = nullptr, int32_t value = 0,
+                 int32_t base = 0) {
+  return {opcode, flags, path, value, base, nullptr, 0, 0, nullptr};
+}
+
+class Runner : public testing::Test {
+protected:
+  void SetUp() override {
+    RootPath = Dest.Path();
+    CurrentProduct = 0;
+    CopyOnly = false;
+    SelectedItems = SelectedProducts = 0;
+    for (int i = 1; i <= BorlandProductCount; ++i) BorlandProduct(i).Preselected = false;
+  }
+  void TearDown() override {
+    CopyOnly = false;
+    RootPath.clear();
+    CurrentProduct = 0;
+  }
+
+  // Runs every item as the progress page does; returns the codes.
+  std::vector<int32_t> Run(const std::vector<TScriptItem>& items, std::vector<std::string>* captions = nullptr) {
+    TScript script(items.data(), static_cast<int32_t>(items.size()));
+    script.Prepare();
+    std::vector<int32_t> codes;
+    std::string caption;
+    while (script.ScriptIndex < script.ScriptCount()) {
+      ItemCaption(script, caption);
+      if (captions) captions->push_back(caption);
+      codes.push_back(script.RunItem());
+      script.ScriptIndex += script.ProgressStep();
+    }
+    return codes;
+  }
+
+  // install.log without its three header lines.
+  std::string LogBody() {
+    std::string log = ReadFileBytes(Dest / "install.log");
+    std::size_t at = 0;
+    for (int i = 0; i < 3; ++i) at = log.find("\r\n", at) + 2;
+    return log.substr(at);
+  }
+
+  // The records of uninst.log after its magic.
+  std::vector<TUndoRecord> Records() {
+    std::string log = ReadFileBytes(Dest / "uninst.log");
+    EXPECT_EQ(log.substr(0, 7), "UNQNW01");
+    std::vector<TUndoRecord> records;
+    std::size_t at = UndoLogMagicSize, length = 0;
+    TUndoRecord record;
+    while (ReadUndoRecordAt(log, at, log.size(), record, length)) {
+      records.push_back(record);
+      at += length;
+    }
+    EXPECT_EQ(at, log.size());
+    return records;
+  }
+
+  TTempDir Dest{"runner"};
+};
+
+}  // namespace
+
+TEST_F(Runner, WritesTheHeaderOfInstallLog) {
+  BorlandProduct(3).Preselected = true;   // chosen and proposed
+  BorlandProduct(7).Preselected = true;
+  BorlandProduct(5).Preselected = false;  // chosen, but not proposed
+  SelectedProducts = 0x04 | 0x40 | 0x10;
+  Run({});
+  EXPECT_EQ(ReadFileBytes(Dest / "install.log"),
+            "Start installation for standard edition of Zorvane component v1.19\r\n"
+            "RootPath: " + Dest.Path() + "\r\n"
+            "Borland products: Delphi5,Delphi6\r\n");
+  EXPECT_EQ(ReadFileBytes(Dest / "uninst.log"), "UNQNW01");
+}
+
+TEST_F(Runner, TheProductsLineKeepsItsBlankWhenNoProductIsChosen) {
+  Run({});
+  std::string log = ReadFileBytes(Dest / "install.log");
+  EXPECT_EQ(log.substr(log.size() - 22), "\r\nBorland products: \r\n");
+}
+
+TEST_F(Runner, CreatesTheDestinationForItsLogs) {
+  TTempDir parent{"nested"};
+  RootPath = parent / "a\\b\\Zorvane";
+  TScript script(nullptr, 0);
+  script.Prepare();
+  EXPECT_TRUE(FileExists(parent / "a\\b\\Zorvane\\install.log"));
+  EXPECT_TRUE(FileExists(parent / "a\\b\\Zorvane\\uninst.log"));
+}
+
+TEST_F(Runner, ASkippedBlockLeavesNoTrace) {
+  SelectedItems = 0x2;
+  std::vector<TScriptItem> items = {
+      Item(siIfItem, 0, nullptr, 0x1),                               // false: skipped
+      Item(siCheckFile, ifUndo, "missing", 0, bfRootPath),           //   no line, no record
+      Item(siIfItem, 0, nullptr, 0x2),                               //   nested begins are passed over
+      Item(siSelectProduct, ifUndo, nullptr, 5),                     //   not run either
+      Item(siEndIfItem, 0, nullptr, 0x2),                            //   not the end awaited
+      Item(siCheckFile, ifUndo, "still skipped", 0, bfRootPath),
+      Item(siEndIfItem, 0, nullptr, 0x1),                            // ends the skip, no effect
+      Item(siIfItem, 0, nullptr, 0x2),                               // true: runs
+      Item(siSelectProduct, ifUndo, nullptr, 6),
+      Item(siEndIfItem, 0, nullptr, 0x2),
+  };
+  EXPECT_EQ(Run(items), std::vector<int32_t>(items.size(), 0));
+  EXPECT_EQ(CurrentProduct, 6);
+  EXPECT_EQ(LogBody(), "");
+  std::vector<TUndoRecord> records = Records();
+  ASSERT_EQ(records.size(), 1u);
+  EXPECT_EQ(records[0].Kind, 0x00014009u);
+  EXPECT_EQ(records[0].Value, 6);
+}
+
+TEST_F(Runner, ProductBlocksTestTheProductMask) {
+  SelectedProducts = 0x40;
+  std::vector<TScriptItem> items = {
+      Item(siIfProduct, 0, nullptr, 0x08),  // C++Builder 3: not chosen
+      Item(siSelectProduct, 0, nullptr, 4),
+      Item(siEndIfItem, 0, nullptr, 0x08),  // the other kind of end does not close it
+      Item(siSelectProduct, 0, nullptr, 4),
+      Item(siEndIfProduct, 0, nullptr, 0x08),
+      Item(siIfProduct, 0, nullptr, 0xC0),  // Delphi 6 or C++Builder 6
+      Item(siSelectProduct, 0, nullptr, 7),
+      Item(siEndIfProduct, 0, nullptr, 0xC0),
+  };
+  Run(items);
+  EXPECT_EQ(CurrentProduct, 7);
+}
+
+TEST_F(Runner, CopyOnlyPassesOverTheIdeItems) {
+  CopyOnly = true;
+  SelectedItems = 0x1;
+  std::vector<TScriptItem> items = {
+      Item(siIfItem, 0, nullptr, 0x1),
+      Item(siCheckFile, ifUndo, "missing", 0, bfRootPath),  // an IDE item: not run
+      Item(siSelectProduct, ifUndo, nullptr, 2),            // a control item: runs
+      Item(siEndIfItem, 0, nullptr, 0x1),
+      Item(siIfItem, 0, nullptr, 0x4),                      // false: its end is still found
+      Item(siSelectProduct, 0, nullptr, 3),
+      Item(siEndIfItem, 0, nullptr, 0x4),
+      Item(siUndoInfo, ifUndo, nullptr, ufTitle),
+  };
+  EXPECT_EQ(Run(items), std::vector<int32_t>(items.size(), 0));
+  EXPECT_EQ(CurrentProduct, 2);
+  EXPECT_EQ(LogBody(), "");
+  std::vector<TUndoRecord> records = Records();
+  ASSERT_EQ(records.size(), 2u);
+  EXPECT_EQ(records[0].Opcode(), siSelectProduct);
+  EXPECT_EQ(records[1].Text, "Zorvane component");
+}
+
+TEST_F(Runner, AFailingFlaggedItemStillWritesItsLineAndRecord) {
+  std::vector<TScriptItem> items = {Item(siCheckFile, ifUndo, "missing.bpl", 0, bfRootPath)};
+  EXPECT_EQ(Run(items), std::vector<int32_t>{1});
+  EXPECT_EQ(LogBody(), "Check file: " + Dest.Path() + "\\missing.bpl...Fail\r\n");
+  std::vector<TUndoRecord> records = Records();
+  ASSERT_EQ(records.size(), 1u);
+  EXPECT_EQ(records[0].Kind, 0x00010013u);
+  EXPECT_EQ(records[0].Text, "missing.bpl");
+  EXPECT_EQ(records[0].Base, bfRootPath);
+}
+
+TEST_F(Runner, WritesTheFactsOfTheUndoLog) {
+  std::vector<TScriptItem> items;
+  for (int32_t fact : {1, 2, 3, 4, 5, 7, 6, 0, 9}) items.push_back(Item(siUndoInfo, ifUndo, nullptr, fact));
+  Run(items);
+  std::vector<TUndoRecord> records = Records();
+  ASSERT_EQ(records.size(), 9u);
+  const char* texts[] = {"Zorvane component", "1.19", EditionLabel, "", "Software\\Quorvelworks\\Zorvane",
+                         "zorvane", "", "", ""};
+  texts[3] = RootPath.c_str();
+  for (std::size_t i = 0; i < records.size(); ++i) {
+    EXPECT_EQ(records[i].Kind, 0x0001400Eu);
+    EXPECT_EQ(records[i].Text, texts[i]) << i;
+  }
+}
+
+TEST_F(Runner, ACopyRecordNamesTheCopy) {
+  static const TScriptTarget target = {"copy.bpl", bfRootPath};
+  TScriptItem copy = Item(siCopyFile, ifUndo, "built.bpl", 7, bfRootPath);
+  copy.Target = &target;
+  WriteFileBytes(Dest / "built.bpl", "package");
+  Run({copy});
+  std::vector<TUndoRecord> records = Records();
+  ASSERT_EQ(records.size(), 1u);
+  EXPECT_EQ(records[0].Text, "copy.bpl");
+  EXPECT_EQ(records[0].Base, bfRootPath);
+  EXPECT_EQ(records[0].Value, 7);
+}
+
+TEST_F(Runner, KeepsTheLastCaption) {
+  std::vector<TScriptItem> items = {
+      Item(siUndoInfo), Item(siExtractFile, 0, "x", 7, bfRootPath), Item(siDeleteFile, 0, "y", 0, bfRootPath),
+      Item(siCompilePackage, 0, "p.dpk", 0), Item(siCreateDirectory, 0, "", 0, bfRootPath), Item(siEndIfItem),
+  };
+  std::vector<std::string> captions;
+  Run(items, &captions);
+  EXPECT_EQ(captions, (std::vector<std::string>{"", "Copying file", "Copying file", "Compiling package",
+                                                "Creating directory", "Creating directory"}));
+}
+
+TEST_F(Runner, RunsEveryOpcodeAndIgnoresUnknownOnes) {
+  std::vector<TScriptItem> items = {Item(0x0000), Item(0x4001), Item(0x7FFF), Item(0xFFFF), Item(siUndoInfo),
+                                    Item(siEndIfItem, 0, nullptr, 5), Item(siEndIfProduct, 0, nullptr, 5)};
+  EXPECT_EQ(Run(items), std::vector<int32_t>(items.size(), 0));
+  EXPECT_EQ(LogBody(), "");
+}
