@@ -1,16 +1,199 @@
-// The file and folder operations of the script runner.
+// The file and folder operations of the script runner. Each one reads its
+// item, builds its paths with the shared helpers, sets Message (its
+// install-log line) in one place and returns 0 or the system's error code.
 #include "script/UScript.h"
 
-// Not written yet: each operation succeeds doing nothing.
-int32_t TScript::OpCreateDirectory() { return 0; }
-int32_t TScript::OpExtractFile() { return 0; }
-int32_t TScript::OpExtractIfMissing() { return 0; }
-int32_t TScript::OpExtractIfNewer() { return 0; }
-bool TScript::IsNewerResource() { return true; }
-int32_t TScript::OpClearDirectory() { return 0; }
-int32_t TScript::OpSetCurrentDir() { return 0; }
-int32_t TScript::OpDeleteFile() { return 0; }
-int32_t TScript::OpDeleteFiles() { return 0; }
-int32_t TScript::OpCopyFile() { return 0; }
-int32_t TScript::OpCopyFiles() { return 0; }
-int32_t TScript::OpMergeFiles() { return 0; }
+#include <windows.h>
+
+#include "common/UHandles.h"
+#include "common/UTypes.h"
+#include "common/UUtils.h"
+#include "common/UqnwStringList.h"
+
+namespace {
+
+const char* const Success = "...Success";
+const char* const Fail = "...Fail";
+const char* const Already = "...Already";
+
+const char* Outcome(bool ok) { return ok ? Success : Fail; }
+
+// The two copy operations put a blank between the target and the ending.
+std::string CopyMessage(const std::string& from, const std::string& to, bool ok) {
+  return "Copying file: from " + from + " to " + to + " " + Outcome(ok);
+}
+
+// A path up to and including its last '\'; empty when it has none, so that
+// the names a mask lists are taken in the current directory, where the mask
+// itself was looked up.
+std::string FolderPart(const std::string& path) {
+  std::size_t p = LastCharPos(path, '\\');
+  return path.substr(0, p);
+}
+
+bool IsFolder(const WIN32_FIND_DATAA& entry) {
+  return (entry.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY) != 0;
+}
+
+// Whether any directory entry, file or folder, matches path.
+bool AnyEntryMatches(const std::string& path) {
+  WIN32_FIND_DATAA entry;
+  TFindHandle listing(FindFirstFileA(path.c_str(), &entry));
+  return listing.Valid();
+}
+
+// Copies every file that mask lists from the folder from into the folder to,
+// replacing existing files; stops at the first copy that fails. Folders,
+// "." and ".." among them, are passed over: they are not files to copy.
+DWORD CopyMatches(const std::string& mask, const std::string& from, const std::string& to) {
+  WIN32_FIND_DATAA entry;
+  TFindHandle listing(FindFirstFileA(mask.c_str(), &entry));
+  if (!listing.Valid()) return 0;  // nothing matched
+  do {
+    if (IsFolder(entry)) continue;
+    if (!CopyFileA((from + entry.cFileName).c_str(), (to + entry.cFileName).c_str(), FALSE))
+      return GetLastError();
+  } while (FindNextFileA(listing.Get(), &entry));
+  return 0;
+}
+
+// A uniquely named file that GetTempFileNameA creates in a folder, deleted
+// when the owner goes.
+class TTempFile {
+public:
+  TTempFile(const std::string& folder, const char* prefix) {
+    char name[MAX_PATH] = "";
+    if (GetTempFileNameA(folder.c_str(), prefix, 0, name)) Name = name;
+  }
+  ~TTempFile() {
+    if (!Name.empty()) DeleteFileA(Name.c_str());
+  }
+  TTempFile(const TTempFile&) = delete;
+  TTempFile& operator=(const TTempFile&) = delete;
+
+  explicit operator bool() const { return !Name.empty(); }
+  const std::string& Path() const { return Name; }
+
+private:
+  std::string Name;
+};
+
+// The product version of payload resource n, read from a copy written under
+// a unique name in the temporary-files folder (a fixed name there could be
+// planted or swapped by another program); the copy is deleted on every path.
+bool ResourceVersion(int32_t n, DWORD& mostSignificant, DWORD& leastSignificant) {
+  TTempFile copy(GetBaseFolder(bfTemp), "qnw");
+  if (!copy || ExtractResource(n, copy.Path()) != 0) return false;
+  return GetFileVersion(copy.Path(), mostSignificant, leastSignificant);
+}
+
+}  // namespace
+
+int32_t TScript::OpCreateDirectory() {
+  std::string path = FullPath(CurrentItem());
+  DWORD code = ForceDirectories(path);
+  Message = "Creating directory: " + path + Outcome(code == 0);
+  return static_cast<int32_t>(code);
+}
+
+int32_t TScript::OpExtractFile() {
+  const TScriptItem& item = CurrentItem();
+  std::string path = FullPath(item);
+  DWORD code = ExtractResource(item.Value, path);
+  Message = "Copying file: " + path + Outcome(code == 0);
+  return static_cast<int32_t>(code);
+}
+
+int32_t TScript::OpExtractIfMissing() {
+  std::string path = FullPath(CurrentItem());
+  if (!AnyEntryMatches(path)) return OpExtractFile();
+  Message = "Copying file: " + path + Already;
+  return 0;
+}
+
+int32_t TScript::OpExtractIfNewer() {
+  if (IsNewerResource()) return OpExtractFile();
+  Message = "Copying file: " + FullPath(CurrentItem()) + Already;
+  return 0;
+}
+
+bool TScript::IsNewerResource() {
+  const TScriptItem& item = CurrentItem();
+  DWORD installedMs = 0, installedLs = 0;
+  if (!GetFileVersion(FullPath(item), installedMs, installedLs)) return true;
+  DWORD newMs = 0, newLs = 0;
+  if (!ResourceVersion(item.Value, newMs, newLs)) return true;
+  return newMs > installedMs || (newMs == installedMs && newLs > installedLs);
+}
+
+int32_t TScript::OpClearDirectory() {
+  std::string path = FullPath(CurrentItem());
+  DWORD errors = DeleteTree(path, true);
+  // What could not be deleted shows in the log line only: the folder is
+  // about to be filled anew, and a left-over file does not stop that.
+  Message = "Clearing directory: " + path + Outcome(errors == 0);
+  return 0;
+}
+
+int32_t TScript::OpSetCurrentDir() {
+  if (SetCurrentDirectoryA(FullPath(CurrentItem()).c_str())) return 0;
+  return static_cast<int32_t>(GetLastError());
+}
+
+int32_t TScript::OpDeleteFile() {
+  std::string path = FullPath(CurrentItem());
+  DeleteFileA(path.c_str());  // a file that is not there is as good as deleted
+  Message = "Deleting file: " + path + Success;
+  return 0;
+}
+
+int32_t TScript::OpDeleteFiles() {
+  std::string mask = FullPath(CurrentItem());
+  std::string folder = FolderPart(mask);
+  WIN32_FIND_DATAA entry;
+  TFindHandle listing(FindFirstFileA(mask.c_str(), &entry));
+  if (listing.Valid()) {
+    do {
+      if (!IsFolder(entry)) DeleteFileA((folder + entry.cFileName).c_str());
+    } while (FindNextFileA(listing.Get(), &entry));
+  }
+  Message = "Deleting files: " + mask + Success;
+  return 0;
+}
+
+int32_t TScript::OpCopyFile() {
+  const TScriptItem& item = CurrentItem();
+  std::string from = FullPath(item);
+  std::string to = TargetPath(item);
+  BOOL copied = CopyFileA(from.c_str(), to.c_str(), FALSE);
+  DWORD code = copied ? 0 : GetLastError();
+  Message = CopyMessage(from, to, code == 0);
+  return static_cast<int32_t>(code);
+}
+
+int32_t TScript::OpCopyFiles() {
+  const TScriptItem& item = CurrentItem();
+  std::string mask = FullPath(item);
+  std::string target = FullPath2(item);
+  DWORD code = CopyMatches(mask, FolderPart(mask), FolderPart(target));
+  Message = CopyMessage(mask, target, code == 0);
+  return static_cast<int32_t>(code);
+}
+
+int32_t TScript::OpMergeFiles() {
+  const TScriptItem& item = CurrentItem();
+  std::string from = FullPath(item);
+  std::string into = FullPath2(item);
+  TqnwStringList lines, merged;
+  lines.LoadFromFile(from);
+  merged.LoadFromFile(into);
+  // Each missing line goes to its sorted place, so a sorted keyword file
+  // stays sorted and a second merge adds nothing.
+  for (int32_t i = 0; i < lines.Count(); ++i) {
+    std::string line = lines.Get(i);
+    if (merged.IndexOf(line) == -1) merged.Add(line);
+  }
+  merged.SaveToFile(into);
+  Message = "Merging files: " + from + ", " + into + Success;
+  return 0;
+}
