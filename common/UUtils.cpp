@@ -24,6 +24,13 @@ bool IsLink(DWORD attributes) {
   return (attributes & FILE_ATTRIBUTE_REPARSE_POINT) != 0;
 }
 
+// Whether a path names no folder or a whole drive: "", "\", "C:", "C:\".
+bool IsDriveRoot(const std::string& path) {
+  std::size_t end = path.size();
+  while (end > 0 && IsSeparator(path[end - 1])) --end;
+  return end == 0 || (end == 2 && path[1] == ':');
+}
+
 // Removes a folder that is a reparse point: the link goes, its target stays.
 DWORD UnlinkFolder(const std::string& folder) {
   return RemoveDirectoryA(folder.c_str()) ? DWORD(0) : DWORD(dtFolderNotRemoved);
@@ -96,6 +103,9 @@ DWORD ForceDirectories(const std::string& path) {
 }
 
 DWORD DeleteTree(const std::string& folder, bool keepFolder) {
+  // An empty name would list the root of the current drive, and a drive's
+  // root is never a folder of ours to empty.
+  if (IsDriveRoot(folder)) return dtFolderNotRemoved;
   DWORD attributes = GetFileAttributesA(folder.c_str());
   bool link = attributes != INVALID_FILE_ATTRIBUTES && IsLink(attributes);
   DWORD result = link ? 0 : DeleteChildren(folder);

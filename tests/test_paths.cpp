@@ -97,6 +97,15 @@ TEST(DeleteTree, EmptiesOrRemovesAFolder) {
   EXPECT_EQ(DeleteTree(dir / "t", true), 0u);
 }
 
+TEST(DeleteTree, RefusesADriveRoot) {
+  // Q: does not exist: a DeleteTree that did not refuse would find nothing
+  // there and answer otherwise, without any risk to this machine.
+  for (const char* root : {"Q:", "Q:\\", "Q:/", "Q:\\\\"}) {
+    EXPECT_EQ(DeleteTree(root, true), static_cast<DWORD>(dtFolderNotRemoved)) << root;
+    EXPECT_EQ(DeleteTree(root, false), static_cast<DWORD>(dtFolderNotRemoved)) << root;
+  }
+}
+
 TEST(DeleteTree, KeepsAReadOnlyFileAndDeletesTheRest) {
   TTempDir dir;
   MakeDirs(dir / "t");
