@@ -1,0 +1,183 @@
+// Whole runs of the shipped install script, without user interface.
+#include <gtest/gtest.h>
+
+#include <map>
+#include <set>
+#include <sstream>
+
+#include "common/UTypes.h"
+#include "common/UUtils.h"
+#include "ide/UBorland.h"
+#include "ide/UConst.h"
+#include "script/UScript.h"
+#include "setup/UCommandLine.h"
+#include "tests/support/ZTest.h"
+#include "undo/UUndoLog.h"
+
+using namespace ztest;
+
+namespace {
+
+const std::string UninstallKey = std::string(UninstallRegRoot) + UninstallKeyName;
+
+// The payload files by resource number, as the build gathered them.
+std::map<int, std::string> PayloadFiles() {
+  std::map<int, std::string> files;
+  std::istringstream list(ReadFileBytes(BuildDir() + "\\resources\\payload.lst"));
+  int number;
+  std::string file;
+  while (list >> number >> file) files[number] = BuildDir() + "\\" + file;
+  return files;
+}
+
+bool IsBegin(uint16_t op) { return op == siIfItem || op == siIfProduct; }
+
+// The items of the shipped script that a selection lets run, walked with the
+// blocks' own rule: a false begin item skips to its end item.
+std::vector<int> RunningItems(int32_t items, int32_t products) {
+  std::vector<int> running;
+  uint16_t skipUntil = 0;
+  int32_t skipMask = 0;
+  for (int i = 0; i < ScriptItemCount; ++i) {
+    const TScriptItem& item = ScriptItems[i];
+    if (skipUntil) {
+      if (item.Opcode == skipUntil && item.Value == skipMask) skipUntil = 0;
+      continue;
+    }
+    running.push_back(i);
+    if (!IsBegin(item.Opcode)) continue;
+    int32_t chosen = item.Opcode == siIfItem ? items : products;
+    if ((item.Value & chosen) == 0) {
+      skipUntil = item.Opcode == siIfItem ? siEndIfItem : siEndIfProduct;
+      skipMask = item.Value;
+    }
+  }
+  return running;
+}
+
+class CopyOnlyInstall : public testing::Test {
+protected:
+  void SetUp() override {
+    DeleteKeyTree(HKEY_LOCAL_MACHINE, UninstallKey);
+    CopyOnly = true;
+    CurrentProduct = 0;
+    for (int i = 1; i <= BorlandProductCount; ++i) BorlandProduct(i).Preselected = false;
+  }
+  void TearDown() override {
+    DeleteKeyTree(HKEY_LOCAL_MACHINE, UninstallKey);
+    CopyOnly = false;
+    SelectedItems = SelectedProducts = 0;
+    RootPath.clear();
+    CurrentProduct = 0;
+    SetCurrentDirectoryA(BinDir().c_str());
+  }
+
+  void Select(int32_t items) {
+    bool checked[InstallItemCount];
+    for (int i = 0; i < InstallItemCount; ++i) checked[i] = (InstallItemTable[i].ItemBit & items) != 0;
+    CollectSelection(checked);
+  }
+
+  // The whole script, as the progress page runs it; returns the items that
+  // failed. The runner is gone, its logs closed, when it returns.
+  std::set<int> RunScript() {
+    RootPath = Dest / "Zorvane";
+    std::set<int> failed;
+    {
+      TScript script;
+      script.Prepare();
+      for (; script.ScriptIndex < script.ScriptCount(); script.ScriptIndex += script.ProgressStep())
+        if (script.RunItem() != 0) failed.insert(script.ScriptIndex);
+    }
+    SetCurrentDirectoryA(BinDir().c_str());
+    return failed;
+  }
+
+  // Runs the script and compares both logs and every file with what the
+  // selection asks for.
+  void RunAndCompare(const std::set<int>& expectedFailures) {
+    RootPath = Dest / "Zorvane";
+    std::string log, undo;
+    std::map<std::string, int> files;
+    Expect(log, undo, files);
+    EXPECT_EQ(RunScript(), expectedFailures);
+    EXPECT_EQ(ReadFileBytes(RootPath + "\\install.log"), log);
+    EXPECT_EQ(ReadFileBytes(RootPath + "\\uninst.log"), undo);
+    std::map<int, std::string> payload = PayloadFiles();
+    for (const auto& [path, resource] : files)
+      EXPECT_EQ(ReadFileBytes(JoinPath(RootPath, path)), ReadFileBytes(payload[resource])) << path;
+    // Besides the payload: the uninstaller and the two logs.
+    EXPECT_EQ(ListFiles(RootPath).size(), files.size() + 3);
+    EXPECT_EQ(ReadFileBytes(RootPath + "\\unqnw.exe"), ReadFileBytes(payload[19]));
+  }
+
+  // What copy-only mode must have done for the current selection: the
+  // install.log and uninst.log that it writes, and the files it extracts.
+  void Expect(std::string& log, std::string& undo, std::map<std::string, int>& files) {
+    log = "Start installation for standard edition of Zorvane component v1.19\r\nRootPath: " + RootPath +
+          "\r\nBorland products: \r\n";
+    undo = "UNQNW01";
+    for (int i : RunningItems(SelectedItems, SelectedProducts)) {
+      const TScriptItem& item = ScriptItems[i];
+      std::string path = JoinPath(RootPath, ItemPath(item));
+      switch (item.Opcode) {
+        case siCreateDirectory: log += "Creating directory: " + path + "...Success\r\n"; break;
+        case siClearDirectory: log += "Clearing directory: " + path + "...Success\r\n"; break;
+        case siExtractFile:
+          log += "Copying file: " + path + "...Success\r\n";
+          files[ItemPath(item)] = item.Value;
+          break;
+        case siExtractIfNewer: log += "Copying file: " + path + "...Success\r\n"; break;
+        case siRegisterUninstall: log += "Registering Uninstall: unqnw.exe...Success\r\n"; break;
+        case siCopyFile:  // copy-only performs it: the packages were never built here
+          log += "Copying file: from " + path + " to " + JoinPath(GetBaseFolder(bfSystem), item.Target->Path) +
+                 " ...Fail\r\n";
+          break;
+        default: break;
+      }
+      if (!(item.Flags & ifUndo) || !RunsInCopyOnly(item.Opcode)) continue;
+      TUndoRecord record;
+      record.Kind = ScriptItemId(item);
+      record.Value = item.Value;
+      record.Base = item.Base;
+      record.Text = ItemPath(item);
+      if (item.Opcode == siUndoInfo) {
+        const std::string facts[] = {"", ProductTitle, ProductVersion, EditionLabel, RootPath,
+                                     ProductRegKey, "", UninstallKeyName};
+        record.Text = item.Value >= 1 && item.Value <= 7 ? facts[item.Value] : "";
+      }
+      undo += EncodeUndoRecord(record);
+    }
+  }
+
+  TTempDir Dest{"install"};
+};
+
+}  // namespace
+
+TEST_F(CopyOnlyInstall, WritesTheWholeTreeAndBothLogs) {
+  Select(0x3FF);
+  // The packages are never built in copy-only mode, so their copies into
+  // the system folder fail.
+  RunAndCompare({52, 82, 114, 144, 183, 225, 266});
+  for (const char* folder : {"Source", "Help", "Delphi3", "Delphi6", "CBuilder6", "Demo\\Delphi", "Demo\\CBuilder"})
+    EXPECT_TRUE(DirExists(JoinPath(RootPath, folder))) << folder;
+  std::string command;
+  EXPECT_TRUE(ReadRegString(HKEY_LOCAL_MACHINE, UninstallKey, "UninstallString", command));
+  EXPECT_EQ(command, RootPath + "\\unqnw.exe " + RootPath + "\\uninst.log");
+}
+
+TEST_F(CopyOnlyInstall, WithNothingChosenOnlyTheCommonItemsRun) {
+  Select(0);
+  RunAndCompare({});
+  EXPECT_FALSE(DirExists(JoinPath(RootPath, "Help")));
+  EXPECT_FALSE(DirExists(JoinPath(RootPath, "Demo")));
+  EXPECT_TRUE(FileExists(JoinPath(RootPath, "Source\\qnwZorv.dll")));
+}
+
+TEST_F(CopyOnlyInstall, TheCBuilderDemosAloneStillGetTheirDemoFolder) {
+  Select(0x200);
+  RunAndCompare({});
+  EXPECT_TRUE(DirExists(JoinPath(RootPath, "Demo\\CBuilder")));
+  EXPECT_FALSE(DirExists(JoinPath(RootPath, "Demo\\Delphi")));
+}
