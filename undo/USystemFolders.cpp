@@ -38,7 +38,9 @@ std::string FullPathName(const std::string& path) {
   DWORD n = GetFullPathNameA(path.c_str(), PathBufferSize, buf, nullptr);
   if (n == 0 || n >= PathBufferSize) return std::string();
   std::string full(buf, n);
-  // Short names (PROGRA~1) name the same folder as the long ones.
+  // Short names (PROGRA~1) name the same folder as the long ones. The
+  // generated ones always hold a "~", and the lookup is slow: only those.
+  if (full.find('~') == std::string::npos) return full;
   char longBuf[PathBufferSize] = "";
   DWORD m = GetLongPathNameA(full.c_str(), longBuf, PathBufferSize);
   return m > 0 && m < PathBufferSize ? std::string(longBuf, m) : full;
@@ -57,10 +59,16 @@ void AddSystemCall(std::vector<std::string>& folders, TGetter get) {
   if (n > 0 && n < PathBufferSize) AddFolder(folders, std::string(buf, n));
 }
 
+using TGetFolderPath = HRESULT(WINAPI*)(HWND, int, HANDLE, DWORD, LPSTR);
+
+// shell32 is loaded once, from the system folder, and stays for the process.
+TGetFolderPath ShellGetFolderPath() {
+  static const TLibrary shell(LoadSystemLibrary("shell32.dll"));
+  return shell.Proc<TGetFolderPath>("SHGetFolderPathA");
+}
+
 void AddShellFolders(std::vector<std::string>& folders) {
-  using TGetFolderPath = HRESULT(WINAPI*)(HWND, int, HANDLE, DWORD, LPSTR);
-  TLibrary shell(LoadSystemLibrary("shell32.dll"));
-  auto getFolderPath = shell.Proc<TGetFolderPath>("SHGetFolderPathA");
+  TGetFolderPath getFolderPath = ShellGetFolderPath();
   if (!getFolderPath) return;
   static const int ids[] = {
       CSIDL_WINDOWS, CSIDL_SYSTEM, CSIDL_SYSTEMX86, CSIDL_FONTS, CSIDL_RESOURCES,
@@ -125,7 +133,9 @@ void AddRegistryFolders(std::vector<std::string>& folders) {
   }
 }
 
-std::vector<std::string> FindSystemFolders() {
+// Looked up at every check: the undo of a destination folder is rare, and a
+// folder that the system names is then never missed.
+std::vector<std::string> SystemFolders() {
   std::vector<std::string> folders;
   AddSystemCall(folders, [](char* b, UINT n) { return GetWindowsDirectoryA(b, n); });
   AddSystemCall(folders, [](char* b, UINT n) { return GetSystemWindowsDirectoryA(b, n); });
@@ -134,12 +144,6 @@ std::vector<std::string> FindSystemFolders() {
   AddSystemCall(folders, [](char* b, UINT n) { return static_cast<UINT>(GetTempPathA(n, b)); });
   AddShellFolders(folders);
   AddRegistryFolders(folders);
-  return folders;
-}
-
-// Found once: they do not move while the program runs.
-const std::vector<std::string>& SystemFolders() {
-  static const std::vector<std::string> folders = FindSystemFolders();
   return folders;
 }
 
