@@ -1,0 +1,1003 @@
+// The deinstall engine and its undo actions, against real files and folders
+// and Wine's real registry, with logs built here and written to real files.
+#include <gtest/gtest.h>
+
+#include <windows.h>
+#include <commctrl.h>
+#include <shlobj.h>
+
+#include <algorithm>
+#include <cstdio>
+
+#include "common/UTypes.h"
+#include "common/UUtils.h"
+#include "ide/UBorland.h"
+#include "undo/UDeinstall.h"
+#include "undo/USystemFolders.h"
+#include "undo/UnDo.h"
+#include "tests/support/ZTest.h"
+
+using namespace ztest;
+using namespace undolog;
+
+namespace {
+
+constexpr int32_t HklmValue = static_cast<int32_t>(0x80000002);
+constexpr int CBuilder5 = 6;  // catalogue rows used as stand-ins
+constexpr int Delphi3 = 1;
+const char* const HelpKey = "Software\\Microsoft\\Windows\\Help";
+const char* const UninstallRoot = "Software\\Microsoft\\Windows\\CurrentVersion\\Uninstall\\";
+
+std::string Unique(const char* prefix) {
+  static int counter = 0;
+  char buf[96];
+  std::snprintf(buf, sizeof buf, "%s-%lu-%d", prefix, GetCurrentProcessId(), ++counter);
+  return buf;
+}
+
+TUndoRecord Record(uint16_t opcode, int32_t value, int32_t base, const std::string& text,
+                   uint32_t flags = ukUndo) {
+  TUndoRecord r;
+  r.Kind = opcode | flags;
+  r.Value = value;
+  r.Base = base;
+  r.Text = text;
+  return r;
+}
+
+// An undo log built record by record; Ends holds the offset after each one.
+struct TLog {
+  std::string Bytes = UndoLogMagic;
+  std::vector<std::size_t> Ends;
+
+  TLog& Add(const TUndoRecord& r) {
+    Bytes += EncodeUndoRecord(r);
+    Ends.push_back(Bytes.size());
+    return *this;
+  }
+  TLog& Add(uint16_t opcode, int32_t value, int32_t base, const std::string& text,
+            uint32_t flags = ukUndo) {
+    return Add(Record(opcode, value, base, text, flags));
+  }
+  TLog& Fact(int32_t fact, const std::string& text) { return Add(siUndoInfo, fact, 0, text); }
+  // The seven facts in the order of the shipped script (items 0-6).
+  TLog& Facts(const std::string& rootPath, const std::string& uninstallKey) {
+    return Fact(ufTitle, "Zorvane component")
+        .Fact(ufVersion, "1.19")
+        .Fact(ufEdition, "standard edition")
+        .Fact(ufRootPath, rootPath)
+        .Fact(ufProductKey, "Software\\Quorvelworks\\Zorvane")
+        .Fact(ufUninstallKey, uninstallKey)
+        .Fact(ufReverse, "");
+  }
+  void Write(const std::string& path) const { WriteFileBytes(path, Bytes); }
+};
+
+// Open, and ReadFacts when the log was accepted.
+int32_t Load(TDeinstall& engine, const std::string& path) {
+  int32_t r = engine.Open(path);
+  if (r == 0) engine.ReadFacts();
+  return r;
+}
+
+// The texts of the replay section, in the order in which Run takes them.
+std::vector<std::string> ReplayTexts(TDeinstall& engine) {
+  std::vector<std::string> texts;
+  engine.Cursor = engine.Start;
+  TUndoRecord r;
+  while (engine.NextRecord(r)) texts.push_back(r.Text);
+  return texts;
+}
+
+std::string RegText(HKEY root, const std::string& key, const std::string& name, bool* exists = nullptr) {
+  DWORD type = 0;
+  std::string data;
+  bool found = GetRegValue(root, key, name, type, data);
+  if (exists) *exists = found && type == REG_SZ;
+  if (!data.empty() && data.back() == '\0') data.pop_back();
+  return data;
+}
+
+void SetRegText(HKEY root, const std::string& key, const std::string& name, const std::string& text) {
+  SetRegValue(root, key, name, REG_SZ, text + std::string(1, '\0'));
+}
+
+bool ValueExists(HKEY root, const std::string& key, const std::string& name) {
+  DWORD type = 0;
+  std::string data;
+  return GetRegValue(root, key, name, type, data);
+}
+
+FILETIME OldTime() {
+  SYSTEMTIME st = {2001, 1, 1, 1, 12, 0, 0, 0};
+  FILETIME ft;
+  SystemTimeToFileTime(&st, &ft);
+  return ft;
+}
+
+void SetWriteTime(const std::string& path, const FILETIME& ft) {
+  HANDLE h = CreateFileA(path.c_str(), FILE_WRITE_ATTRIBUTES, 0, nullptr, OPEN_EXISTING, 0, nullptr);
+  ASSERT_NE(h, INVALID_HANDLE_VALUE) << path;
+  SetFileTime(h, nullptr, nullptr, &ft);
+  CloseHandle(h);
+}
+
+uint64_t WriteTime(const std::string& path) {
+  WIN32_FILE_ATTRIBUTE_DATA data;
+  if (!GetFileAttributesExA(path.c_str(), GetFileExInfoStandard, &data)) return 0;
+  return (uint64_t(data.ftLastWriteTime.dwHighDateTime) << 32) | data.ftLastWriteTime.dwLowDateTime;
+}
+
+// Catalogue rows made real for a test: RootDir values under HKEY_LOCAL_MACHINE
+// and the row keys under HKEY_CURRENT_USER, removed again (or put back) at
+// the end, with every Software\Borland key that the test created.
+class TStandInIdes {
+public:
+  TStandInIdes() {
+    for (HKEY root : {HKEY_LOCAL_MACHINE, HKEY_CURRENT_USER})
+      for (const char* key : {"Software\\Borland", "Software\\Borland\\Delphi", "Software\\Borland\\C++Builder"})
+        Track(root, key);
+  }
+  ~TStandInIdes() {
+    for (auto k = Keys.rbegin(); k != Keys.rend(); ++k) {
+      if (!k->Existed) DeleteKeyTree(k->Root, k->Path);
+      else if (k->HadRootDir) SetRegText(k->Root, k->Path, "RootDir", k->RootDir);
+    }
+    DetectProducts();
+  }
+  TStandInIdes(const TStandInIdes&) = delete;
+  TStandInIdes& operator=(const TStandInIdes&) = delete;
+
+  // Row index installed in folder, with its Help folder.
+  void Add(int index, const std::string& folder) {
+    const char* key = BorlandProduct(index).RegKey;
+    Track(HKEY_LOCAL_MACHINE, key);
+    Track(HKEY_CURRENT_USER, key);
+    SetRegText(HKEY_LOCAL_MACHINE, key, "RootDir", folder);
+    MakeDirs(folder + "\\Help");
+    DetectProducts();
+  }
+
+private:
+  struct TKey {
+    HKEY Root;
+    std::string Path;
+    bool Existed;
+    bool HadRootDir;
+    std::string RootDir;
+  };
+  void Track(HKEY root, const std::string& path) {
+    TKey k{root, path, KeyExists(root, path), false, {}};
+    k.RootDir = RegText(root, path, "RootDir", &k.HadRootDir);
+    Keys.push_back(k);
+  }
+  std::vector<TKey> Keys;
+};
+
+// Every test starts with no product selected and puts the shared run state
+// back at its end.
+class Engine : public testing::Test {
+protected:
+  void SetUp() override {
+    SavedRoot = RootPath;
+    SavedProduct = CurrentProduct;
+    CurrentProduct = 0;
+  }
+  void TearDown() override {
+    RootPath = SavedRoot;
+    CurrentProduct = SavedProduct;
+  }
+  TTempDir Dir{"deinstall"};
+
+private:
+  std::string SavedRoot;
+  int32_t SavedProduct = 0;
+};
+
+// ---- Open and ReadFacts -------------------------------------------------
+
+TEST_F(Engine, OpenJudgesTheFile) {
+  struct Case {
+    const char* What;
+    const char* Content;  // null: no file
+    std::size_t Size;
+    int32_t Result;
+  };
+  const Case cases[] = {
+      {"missing", nullptr, 0, -2},
+      {"empty", "", 0, -3},
+      {"6 bytes", "UNQNW0", 6, -4},
+      {"letters for digits", "UNQNWab", 7, -4},
+      {"small letters", "unqnw01", 7, -4},
+      {"magic 99", "UNQNW99", 7, 0},
+      {"magic alone", "UNQNW01", 7, 0},
+      {"magic and a stray byte", "UNQNW01x", 8, 0},
+  };
+  for (const Case& c : cases) {
+    std::string path = Dir / "case.log";
+    DeleteFileA(path.c_str());
+    if (c.Content) WriteFileBytes(path, std::string(c.Content, c.Size));
+    TDeinstall engine;
+    EXPECT_EQ(engine.Open(path), c.Result) << c.What;
+    if (c.Result != -2) {
+      EXPECT_EQ(engine.LogSize, static_cast<int32_t>(c.Size)) << c.What;
+    }
+    // The file is closed again at once, whatever the result.
+    if (c.Content) {
+      EXPECT_TRUE(DeleteFileA(path.c_str())) << c.What;
+    }
+  }
+  TDeinstall engine;
+  EXPECT_EQ(engine.Open(Dir.Path()), -2) << "a folder";
+  EXPECT_EQ(engine.Open(""), -2) << "no path";
+}
+
+TEST_F(Engine, OpenFailsWhileAnotherHoldsTheLog) {
+  std::string path = Dir / "uninst.log";
+  TLog().Facts(Dir.Path(), "k").Write(path);
+  HANDLE held = CreateFileA(path.c_str(), GENERIC_WRITE, 0, nullptr, OPEN_EXISTING, 0, nullptr);
+  ASSERT_NE(held, INVALID_HANDLE_VALUE);
+  TDeinstall engine;
+  EXPECT_EQ(engine.Open(path), -2);
+  CloseHandle(held);
+  EXPECT_EQ(engine.Open(path), 0);
+}
+
+TEST_F(Engine, ReadFactsOfASetupLogOrdersTheReverseReplay) {
+  std::string dest = Dir / "dest";
+  TLog log;
+  log.Facts(dest, "zorvane-test")
+      .Add(siCreateDirectory, 0, bfRootPath, "")
+      .Add(siCreateDirectory, 0, bfRootPath, "Source")
+      .Add(siSelectProduct, 6, 0, "")
+      .Add(siCreateRegKey, HklmValue, 0, "Software\\Quorvelworks\\Zorvane", ukUndo | ukSkippable);
+  log.Write(Dir / "uninst.log");
+  RootPath = "C:\\elsewhere";
+  TDeinstall engine;
+  ASSERT_EQ(Load(engine, Dir / "uninst.log"), 0);
+
+  EXPECT_EQ(engine.LogTitle, "Zorvane component");
+  EXPECT_EQ(engine.LogVersion, "1.19");
+  EXPECT_EQ(engine.LogEdition, "standard edition");
+  EXPECT_EQ(engine.LogProductKey, "Software\\Quorvelworks\\Zorvane");
+  EXPECT_EQ(engine.LogUninstallKey, "zorvane-test");
+  EXPECT_EQ(RootPath, dest);
+  EXPECT_TRUE(engine.Reverse);
+  EXPECT_EQ(engine.Limit, log.Ends[6]);  // just after the ufReverse record
+  EXPECT_EQ(engine.Start, log.Bytes.size());
+  // The product key first, the destination folder last.
+  EXPECT_EQ(ReplayTexts(engine),
+            (std::vector<std::string>{"Software\\Quorvelworks\\Zorvane", "", "Source", ""}));
+}
+
+TEST_F(Engine, ReadFactsWithoutReverseReplaysInFileOrder) {
+  struct Case {
+    const char* What;
+    TLog Log;
+    std::vector<std::string> Replay;
+  };
+  std::vector<Case> cases;
+  cases.push_back({"facts, then records", {}, {"a", "b", "t2"}});
+  cases.back().Log.Fact(ufTitle, "t1").Add(siDeleteFile, 0, 0, "a").Add(siDeleteFile, 0, 0, "b").Fact(ufTitle, "t2");
+  // Nothing but facts: every record after the magic, in file order.
+  cases.push_back({"facts only", {}, {"t1", "t2", ""}});
+  cases.back().Log.Fact(ufTitle, "t1").Fact(ufTitle, "t2").Fact(0, "");
+  // No fact at all: the replay begins at the first record.
+  cases.push_back({"no facts", {}, {"a"}});
+  cases.back().Log.Add(siDeleteFile, 0, 0, "a");
+  cases.push_back({"magic alone", {}, {}});
+
+  for (Case& c : cases) {
+    c.Log.Write(Dir / "case.log");
+    TDeinstall engine;
+    ASSERT_EQ(Load(engine, Dir / "case.log"), 0) << c.What;
+    EXPECT_FALSE(engine.Reverse) << c.What;
+    EXPECT_EQ(engine.Limit, c.Log.Bytes.size()) << c.What;
+    EXPECT_EQ(ReplayTexts(engine), c.Replay) << c.What;
+  }
+}
+
+TEST_F(Engine, ReadFactsKeepsTheLastOfEachFact) {
+  TLog log;
+  log.Fact(ufTitle, "first")
+      .Fact(ufTitle, "second")
+      .Fact(0, "no fact")  // Value 0 and values above 7 set nothing
+      .Fact(8, "no fact either")
+      .Fact(ufEdition, "")
+      .Fact(ufReverse, "")
+      .Fact(ufVersion, "after the reverse record: replayed, not read");
+  log.Write(Dir / "facts.log");
+  RootPath = "C:\\kept";
+  TDeinstall engine;
+  ASSERT_EQ(Load(engine, Dir / "facts.log"), 0);
+  EXPECT_EQ(engine.LogTitle, "second");
+  EXPECT_EQ(engine.LogVersion, "");
+  EXPECT_EQ(engine.LogEdition, "");
+  EXPECT_EQ(engine.LogProductKey, "");
+  EXPECT_EQ(RootPath, "C:\\kept");  // no ufRootPath fact
+  EXPECT_TRUE(engine.Reverse);
+  EXPECT_EQ(ReplayTexts(engine), std::vector<std::string>{"after the reverse record: replayed, not read"});
+}
+
+// ---- A whole installation ------------------------------------------------
+
+// What the setup program leaves for one C++Builder 5 installation, made by
+// hand in a scratch folder, with the log that describes it.
+class Installation {
+public:
+  explicit Installation(const TTempDir& dir)
+      : Dest(dir / "Zorvane"), Ide(dir / "CBuilder5"), UninstallKey(Unique("ztest-zorvane")),
+        HelpHlp(Unique("ztest") + ".hlp"), HelpCnt(Unique("ztest") + ".cnt"),
+        ProductKey(Product.Path() + "\\Quorvelworks\\Zorvane") {
+    Ides.Add(CBuilder5, Ide);
+    for (const char* folder : {"Source", "Help", "CBuilder5", "Demo\\CBuilder"}) MakeDirs(Dest + "\\" + folder);
+    for (const char* file : {"unqnw.exe", "install.log", "Source\\qnwZorvane.pas", "Help\\zorvane.hlp",
+                             "CBuilder5\\dclzorv50.bpl", "Demo\\CBuilder\\demo.cpp"})
+      WriteFileBytes(Dest + "\\" + file, "x");
+    WriteFileBytes(Ide + "\\Help\\bcb5.ohi", OhiBefore + Index + "\r\n");
+    WriteFileBytes(Ide + "\\Help\\bcb5.ohl", OhlBefore + Link + "\r\n");
+    WriteFileBytes(Ide + "\\Help\\bcb5.gid", "index");
+
+    std::string user = BorlandProduct(CBuilder5).RegKey;
+    SetRegText(HKEY_CURRENT_USER, user + "\\Known Packages", Dest + "\\CBuilder5\\dclzorv50.bpl", "ours");
+    SetRegText(HKEY_CURRENT_USER, user + "\\Known Packages", "C:\\Other\\other.bpl", "theirs");
+    SetRegText(HKEY_CURRENT_USER, user + "\\Library", "Search Path",
+               "$(BCB)\\Lib;" + Dest + "\\CBuilder5;" + Dest + "\\Source");
+    SetRegText(HKEY_LOCAL_MACHINE, HelpKey, HelpHlp, Dest + "\\Help");
+    SetRegText(HKEY_LOCAL_MACHINE, HelpKey, HelpCnt, Dest + "\\Help");
+    SetRegText(HKEY_LOCAL_MACHINE, UninstallRoot + UninstallKey, "DisplayName", "Quorvelworks Zorvane");
+    SetRegText(HKEY_LOCAL_MACHINE, Product.Path(), "stop", "the pruning of empty parents ends here");
+    SetRegText(HKEY_LOCAL_MACHINE, ProductKey, "RootDir", Dest);
+    SetRegValue(HKEY_LOCAL_MACHINE, ProductKey, "InstallItems", REG_DWORD, std::string("\x40\0\0\0", 4));
+
+    // The records of the shipped script for this choice, in script order.
+    Log.Facts(Dest, UninstallKey)
+        .Add(siCreateDirectory, 0, bfRootPath, "")
+        .Add(siCreateDirectory, 0, bfRootPath, "Source")
+        .Add(siCreateDirectory, 0, bfRootPath, "Help")
+        .Add(siRegisterHelp, 0, 0, HelpHlp)
+        .Add(siRegisterHelp, 0, 0, HelpCnt)
+        .Add(siRegisterUninstall, 0, bfRootPath, "unqnw.exe")
+        .Add(siSelectProduct, CBuilder5, 0, "")
+        .Add(siCreateDirectory, 0, bfRootPath, "CBuilder5")
+        .Add(siRegisterPackage, 0, bfRootPath, "CBuilder5\\dclzorv50.bpl")
+        .Add(siAddSearchPath, 0, bfRootPath, "Source")
+        .Add(siAppendText, 1, bfProductHelp, Index)
+        .Add(siAppendText, 2, bfProductHelp, Link)
+        .Add(siDeleteFile, 0, bfProductRoot, "Help\\bcb5.gid")
+        .Add(siSelectProduct, CBuilder5, 0, "")
+        .Add(siCreateDirectory, 0, bfRootPath, "Demo")
+        .Add(siCreateDirectory, 0, bfRootPath, "Demo\\CBuilder")
+        .Add(siCreateRegKey, HklmValue, 0, ProductKey, ukUndo | ukSkippable);
+    Log.Write(LogPath());
+  }
+  ~Installation() { DeleteKeyTree(HKEY_LOCAL_MACHINE, UninstallRoot + UninstallKey); }
+  Installation(const Installation&) = delete;
+  Installation& operator=(const Installation&) = delete;
+
+  std::string LogPath() const { return Dest + "\\uninst.log"; }
+
+  void ExpectRemoved() const {
+    EXPECT_FALSE(DirExists(Dest)) << "the destination folder, its log included";
+    std::string user = BorlandProduct(CBuilder5).RegKey;
+    EXPECT_FALSE(ValueExists(HKEY_CURRENT_USER, user + "\\Known Packages", Dest + "\\CBuilder5\\dclzorv50.bpl"));
+    EXPECT_TRUE(ValueExists(HKEY_CURRENT_USER, user + "\\Known Packages", "C:\\Other\\other.bpl"));
+    EXPECT_EQ(RegText(HKEY_CURRENT_USER, user + "\\Library", "Search Path"), "$(BCB)\\Lib");
+    EXPECT_EQ(ReadFileBytes(Ide + "\\Help\\bcb5.ohi"), OhiBefore + "\r\n");
+    EXPECT_EQ(ReadFileBytes(Ide + "\\Help\\bcb5.ohl"), OhlBefore + "\r\n");
+    EXPECT_FALSE(FileExists(Ide + "\\Help\\bcb5.gid"));
+    EXPECT_TRUE(DirExists(Ide + "\\Help"));
+    EXPECT_EQ(ListFiles(Ide + "\\Help").size(), 2u) << "no temporary file left beside the help files";
+    EXPECT_FALSE(ValueExists(HKEY_LOCAL_MACHINE, HelpKey, HelpHlp));
+    EXPECT_FALSE(ValueExists(HKEY_LOCAL_MACHINE, HelpKey, HelpCnt));
+    EXPECT_FALSE(KeyExists(HKEY_LOCAL_MACHINE, UninstallRoot + UninstallKey));
+  }
+
+  const std::string Dest, Ide, UninstallKey, HelpHlp, HelpCnt;
+  TScratchKey Product{HKEY_LOCAL_MACHINE};
+  const std::string ProductKey;
+  TStandInIdes Ides;
+  TLog Log;
+  const std::string Index = "\r\n:Index Zorvane component help=zorvane.hlp";
+  const std::string Link = "\r\n:Link zorvane.hlp";
+  const std::string OhiBefore = ":Base bcb5.hlp\r\n:Index C++Builder=bcb5.hlp";
+  const std::string OhlBefore = ":Link bcb5.hlp";
+};
+
+TEST_F(Engine, RunRemovesAWholeInstallation) {
+  Installation setup(Dir);
+  TDeinstall engine;
+  ASSERT_EQ(Load(engine, setup.LogPath()), 0);
+  EXPECT_EQ(engine.Run(), 0);
+  setup.ExpectRemoved();
+  EXPECT_FALSE(KeyExists(HKEY_LOCAL_MACHINE, setup.ProductKey));
+  // Its parent held nothing else and goes too; the scratch key stays.
+  EXPECT_FALSE(KeyExists(HKEY_LOCAL_MACHINE, setup.Product.Path() + "\\Quorvelworks"));
+  EXPECT_TRUE(KeyExists(HKEY_LOCAL_MACHINE, setup.Product.Path()));
+  EXPECT_EQ(CurrentProduct, CBuilder5);
+}
+
+TEST_F(Engine, KeepModeLeavesTheProductKey) {
+  Installation setup(Dir);
+  TDeinstall engine;
+  engine.KeepMarked = true;
+  ASSERT_EQ(Load(engine, setup.LogPath()), 0);
+  engine.Run();
+  setup.ExpectRemoved();
+  EXPECT_EQ(RegText(HKEY_LOCAL_MACHINE, setup.ProductKey, "RootDir"), setup.Dest);
+  EXPECT_TRUE(ValueExists(HKEY_LOCAL_MACHINE, setup.ProductKey, "InstallItems"));
+}
+
+TEST_F(Engine, ReplayGoesOnPastARecordThatFails) {
+  RootPath = Dir.Path();
+  for (const char* f : {"a.txt", "busy.txt", "c.txt"}) WriteFileBytes(Dir / f, "x");
+  TLog log;
+  log.Fact(ufReverse, "")
+      .Add(siExtractFile, 1, bfRootPath, "a.txt")
+      .Add(siExtractFile, 2, bfRootPath, "busy.txt")
+      .Add(siExtractFile, 3, bfRootPath, "missing.txt")
+      .Add(siExtractFile, 4, bfRootPath, "c.txt");
+  log.Write(Dir / "u.log");
+  HANDLE busy = CreateFileA((Dir / "busy.txt").c_str(), GENERIC_READ, 0, nullptr, OPEN_EXISTING, 0, nullptr);
+  ASSERT_NE(busy, INVALID_HANDLE_VALUE);
+  TDeinstall engine;
+  ASSERT_EQ(Load(engine, Dir / "u.log"), 0);
+  engine.Run();
+  CloseHandle(busy);
+  EXPECT_FALSE(FileExists(Dir / "a.txt"));
+  EXPECT_TRUE(FileExists(Dir / "busy.txt"));
+  EXPECT_FALSE(FileExists(Dir / "c.txt"));
+}
+
+// ---- Logs cut short or damaged ---------------------------------------------
+
+// A setup log whose records delete five files of the destination folder.
+struct TFileLog {
+  explicit TFileLog(const std::string& dest) {
+    Log.Fact(ufTitle, "Zorvane component").Fact(ufRootPath, dest).Fact(ufReverse, "");
+    FactCount = Log.Ends.size();
+    for (const char* f : {"one.txt", "two.txt", "three.txt", "four.txt", "five.txt"}) {
+      Log.Add(siExtractFile, 1, bfRootPath, f);
+      Files.push_back(f);
+    }
+  }
+  TLog Log;
+  std::size_t FactCount;
+  std::vector<std::string> Files;
+};
+
+// Makes the five files, replays the log bytes from path, and reports which
+// of the files the replay deleted.
+std::vector<bool> ReplayFileLog(const std::string& dest, const TFileLog& files, const std::string& bytes,
+                                const std::string& path, int32_t& openResult) {
+  for (const std::string& f : files.Files) WriteFileBytes(dest + "\\" + f, "x");
+  WriteFileBytes(path, bytes);
+  TDeinstall engine;
+  openResult = Load(engine, path);
+  if (openResult == 0) engine.Run();
+  std::vector<bool> deleted;
+  for (const std::string& f : files.Files) deleted.push_back(!FileExists(dest + "\\" + f));
+  return deleted;
+}
+
+TEST_F(Engine, LogCutAtEveryByteReplaysItsWholeRecords) {
+  std::string dest = Dir / "dest";
+  MakeDirs(dest);
+  TFileLog files(dest);
+  const std::string& full = files.Log.Bytes;
+  for (std::size_t cut = 0; cut <= full.size(); ++cut) {
+    int32_t result = 0;
+    std::vector<bool> deleted = ReplayFileLog(dest, files, full.substr(0, cut), Dir / "cut.log", result);
+    EXPECT_EQ(result, cut == 0 ? -3 : cut < UndoLogMagicSize ? -4 : 0) << "cut at " << cut;
+    // Without the ufReverse record only facts remain, which change nothing;
+    // with it, every file record that lies wholly inside the cut is undone.
+    bool reverseKept = cut >= files.Log.Ends[files.FactCount - 1];
+    for (std::size_t i = 0; i < files.Files.size(); ++i) {
+      bool whole = cut >= files.Log.Ends[files.FactCount + i];
+      EXPECT_EQ(deleted[i], reverseKept && whole) << "cut at " << cut << ", " << files.Files[i];
+    }
+  }
+}
+
+TEST_F(Engine, LengthsThatPointOutsideEndTheReplayBeforeThem) {
+  std::string dest = Dir / "dest";
+  MakeDirs(dest);
+  TFileLog files(dest);
+  const TLog& log = files.Log;
+  std::size_t third = log.Ends[files.FactCount + 1];  // where the third file's record begins
+  std::size_t last = log.Ends[files.FactCount + 3];   // where the last one begins
+  std::size_t end = log.Bytes.size();
+  struct Case {
+    const char* What;
+    std::size_t At;  // the 16-bit field that is overwritten
+    uint16_t Value;
+    std::vector<bool> Deleted;
+  };
+  const std::vector<Case> cases = {
+      {"last RecordLength before the magic", end - 2, 0xFFFF, {true, true, true, true, false}},
+      {"last RecordLength onto the magic", end - 2, static_cast<uint16_t>(end), {true, true, true, true, false}},
+      {"last RecordLength below 16", end - 2, 3, {true, true, true, true, false}},
+      {"last TextLength past the end", last + 12, 0x7000, {true, true, true, true, false}},
+      {"third TextLength past the end", third + 12, 0xFFFF, {true, true, false, false, false}},
+      {"third RecordLength 0", third + 12 + 2 + 9, 0, {true, true, false, false, false}},
+      // The ufReverse record itself: only facts remain, nothing is undone.
+      {"ufReverse TextLength", log.Ends[files.FactCount - 2] + 12, 40, {false, false, false, false, false}},
+  };
+  for (const Case& c : cases) {
+    std::string bytes = log.Bytes;
+    bytes[c.At] = static_cast<char>(c.Value & 0xFF);
+    bytes[c.At + 1] = static_cast<char>(c.Value >> 8);
+    int32_t result = 0;
+    EXPECT_EQ(ReplayFileLog(dest, files, bytes, Dir / "bad.log", result), c.Deleted) << c.What;
+    EXPECT_EQ(result, 0) << c.What;
+  }
+}
+
+// ---- The undo actions -----------------------------------------------------
+
+TEST_F(Engine, SearchPathLosesExactlyTheFolder) {
+  TStandInIdes ides;
+  ides.Add(CBuilder5, Dir / "CBuilder5");
+  std::string key = std::string(BorlandProduct(CBuilder5).RegKey) + "\\Library";
+  struct Case {
+    const char* Before;
+    const char* After;
+  };
+  const Case cases[] = {
+      {"C:\\A;C:\\X\\Source;C:\\B", "C:\\A;C:\\B"},
+      {"C:\\A;C:\\X\\Source", "C:\\A"},
+      {"C:\\X\\Source;C:\\A", "C:\\A"},
+      {"C:\\X\\Source", ""},                          // the only entry: written back empty
+      {"C:\\A;c:\\x\\SOURCE;C:\\B", "C:\\A;C:\\B"},   // letter case ignored, the rest keeps its own
+      {"C:\\X\\Source;C:\\X\\Source", "C:\\X\\Source"},  // the first only
+      {"C:\\A;C:\\X\\Source;", "C:\\A"},
+      {"C:\\A;C:\\B", "C:\\A;C:\\B"},
+      // Whole entries only: the user's own folders that merely begin with it stay.
+      {"C:\\X\\Source\\Extra;C:\\X\\Source", "C:\\X\\Source\\Extra"},
+      {"C:\\X\\Sources;C:\\B", "C:\\X\\Sources;C:\\B"},
+      {"D:\\C:\\X\\Source;C:\\B", "D:\\C:\\X\\Source;C:\\B"},
+      {"", ""},
+  };
+  RootPath = "C:\\X";
+  CurrentProduct = CBuilder5;
+  for (const Case& c : cases) {
+    SetRegText(HKEY_CURRENT_USER, key, "Search Path", c.Before);
+    UndoSearchPath(Record(siAddSearchPath, 0, bfRootPath, "Source"));
+    bool exists = false;
+    EXPECT_EQ(RegText(HKEY_CURRENT_USER, key, "Search Path", &exists), c.After) << c.Before;
+    EXPECT_TRUE(exists) << c.Before;
+  }
+  // No value: none is made.
+  DeleteRegValue(HKEY_CURRENT_USER, key, "Search Path");
+  UndoSearchPath(Record(siAddSearchPath, 0, bfRootPath, "Source"));
+  EXPECT_FALSE(ValueExists(HKEY_CURRENT_USER, key, "Search Path"));
+}
+
+TEST_F(Engine, Delphi3KeepsItsSearchPathUnderAnotherName) {
+  TStandInIdes ides;
+  ides.Add(Delphi3, Dir / "Delphi3");
+  std::string key = std::string(BorlandProduct(Delphi3).RegKey) + "\\Library";
+  SetRegText(HKEY_CURRENT_USER, key, "SearchPath", "C:\\A;C:\\Z\\Lib");
+  SetRegText(HKEY_CURRENT_USER, key, "Search Path", "C:\\A;C:\\Z\\Lib");
+  CurrentProduct = Delphi3;
+  UndoSearchPath(Record(siAddSearchPath, 0, 0, "C:\\Z\\Lib"));
+  EXPECT_EQ(RegText(HKEY_CURRENT_USER, key, "SearchPath"), "C:\\A");
+  EXPECT_EQ(RegText(HKEY_CURRENT_USER, key, "Search Path"), "C:\\A;C:\\Z\\Lib");
+}
+
+TEST_F(Engine, HelpFileLosesTheFirstOccurrenceOnly) {
+  TStandInIdes ides;
+  std::string ide = Dir / "CBuilder5";
+  ides.Add(CBuilder5, ide);
+  std::string help = ide + "\\Help\\bcb5.ohl";
+  const std::string link = "\r\n:Link zorvane.hlp";
+  struct Case {
+    const char* What;
+    std::string Before;
+    std::string After;  // empty: the file is left as it was, not rewritten
+  };
+  const Case cases[] = {
+      {"once", ":Link bcb5.hlp" + link + "\r\n", ":Link bcb5.hlp\r\n"},
+      {"twice", ":Link bcb5.hlp" + link + link + "\r\n", ":Link bcb5.hlp" + link + "\r\n"},
+      {"other letter case", ":Link BCB5.hlp\r\n:LINK Zorvane.HLP\r\n:Link x.hlp", ":Link BCB5.hlp\r\n:Link x.hlp"},
+      {"not there", ":Link bcb5.hlp\r\n", ""},
+      // Without its CR LF the line at the very start is not the appended text.
+      {"at the start", ":Link zorvane.hlp\r\n", ""},
+      {"empty file", "", ""},
+  };
+  CurrentProduct = CBuilder5;
+  for (const Case& c : cases) {
+    WriteFileBytes(help, c.Before);
+    SetWriteTime(help, OldTime());
+    uint64_t before = WriteTime(help);
+    UndoAppendText(Record(siAppendText, 2, bfProductHelp, link));
+    EXPECT_EQ(ReadFileBytes(help), c.After.empty() ? c.Before : c.After) << c.What;
+    if (c.After.empty()) {
+      EXPECT_EQ(WriteTime(help), before) << c.What << ": rewritten";
+    }
+    EXPECT_EQ(ListFiles(ide + "\\Help"), std::vector<std::string>{"bcb5.ohl"}) << c.What;
+  }
+  // Opcode 0x0019 is replayed the same way.
+  WriteFileBytes(help, "a" + link + "b");
+  UndoRecordAction(Record(siAppendTextAlt, 2, bfProductHelp, link), "");
+  EXPECT_EQ(ReadFileBytes(help), "ab");
+  // A missing file is not made, an empty slot names no file.
+  DeleteFileA(help.c_str());
+  UndoAppendText(Record(siAppendText, 2, bfProductHelp, link));
+  UndoAppendText(Record(siAppendText, 3, bfProductHelp, link));  // CBuilder5 has no slot 3
+  EXPECT_TRUE(ListFiles(ide + "\\Help").empty());
+}
+
+TEST_F(Engine, HelpFileIsReplacedWholeOrNotAtAll) {
+  std::string help = Dir / "bcb5.ohl";
+  WriteFileBytes(help, "old content");
+  EXPECT_TRUE(ReplaceFileContent(help, "new"));
+  EXPECT_EQ(ReadFileBytes(help), "new");
+  // A target that cannot be replaced keeps every byte, and the new file goes.
+  HANDLE held = CreateFileA(help.c_str(), GENERIC_READ, FILE_SHARE_READ, nullptr, OPEN_EXISTING, 0, nullptr);
+  ASSERT_NE(held, INVALID_HANDLE_VALUE);
+  EXPECT_FALSE(ReplaceFileContent(help, "other"));
+  CloseHandle(held);
+  EXPECT_EQ(ReadFileBytes(help), "new");
+  EXPECT_EQ(ListFiles(Dir.Path()), std::vector<std::string>{"bcb5.ohl"});
+  EXPECT_FALSE(ReplaceFileContent(Dir / "no folder\\x.ohl", "x"));
+  EXPECT_FALSE(FileExists(Dir / "no folder\\x.ohl"));
+}
+
+TEST_F(Engine, RecordsWithoutTheirFolderAreSkipped) {
+  // Every record here would name a path relative to the current directory
+  // if its missing base folder were taken as empty.
+  TStandInIdes ides;
+  ides.Add(CBuilder5, Dir / "CBuilder5");
+  std::string user = BorlandProduct(CBuilder5).RegKey;
+  char savedDir[MAX_PATH];
+  GetCurrentDirectoryA(MAX_PATH, savedDir);
+  ASSERT_TRUE(SetCurrentDirectoryA(Dir.Path().c_str()));
+  MakeDirs(Dir / "Help");
+  MakeDirs(Dir / "Source");
+  WriteFileBytes(Dir / "Help\\bcb5.gid", "x");
+  WriteFileBytes(Dir / "Help\\bcb5.ohl", "a\r\n:Link zorvane.hlp");
+  SetRegText(HKEY_CURRENT_USER, user + "\\Library", "Search Path", "C:\\A;Source");
+  SetRegText(HKEY_CURRENT_USER, user + "\\Known Packages", "Help\\p.bpl", "x");
+
+  struct Case {
+    const char* What;
+    int32_t Product;
+    std::string Root;
+  };
+  const Case cases[] = {
+      {"no current IDE", 0, "C:\\X"},
+      {"IDE out of the catalogue", 9, "C:\\X"},
+      {"current IDE not installed", 2, "C:\\X"},  // Delphi 4 has no RootDir here
+      {"no destination folder", CBuilder5, ""},
+  };
+  for (const Case& c : cases) {
+    CurrentProduct = c.Product;
+    RootPath = c.Root;
+    const bool ideKnown = c.Product == CBuilder5;
+    const TUndoRecord records[] = {
+        Record(siDeleteFile, 0, bfProductRoot, "Help\\bcb5.gid"),
+        Record(siDeleteFile, 0, bfProductHelp, "bcb5.gid"),
+        Record(siCreateDirectory, 0, bfProductRoot, "Help"),
+        Record(siCreateDirectory, 0, bfRootPath, "Source"),
+        Record(siAddSearchPath, 0, bfRootPath, "Source"),
+        Record(siRegisterPackage, 0, ideKnown ? bfRootPath : bfProductRoot, "Help\\p.bpl"),
+        Record(siAppendText, 2, bfProductHelp, "\r\n:Link zorvane.hlp"),
+    };
+    for (const TUndoRecord& r : records) UndoRecordAction(r, "");
+    EXPECT_TRUE(FileExists(Dir / "Help\\bcb5.gid")) << c.What;
+    EXPECT_TRUE(DirExists(Dir / "Source")) << c.What;
+    EXPECT_EQ(ReadFileBytes(Dir / "Help\\bcb5.ohl"), "a\r\n:Link zorvane.hlp") << c.What;
+    EXPECT_EQ(RegText(HKEY_CURRENT_USER, user + "\\Library", "Search Path"), "C:\\A;Source") << c.What;
+    EXPECT_TRUE(ValueExists(HKEY_CURRENT_USER, user + "\\Known Packages", "Help\\p.bpl")) << c.What;
+  }
+  SetCurrentDirectoryA(savedDir);
+}
+
+TEST_F(Engine, PackageLeavesKnownPackagesAndTheSearchPath) {
+  TStandInIdes ides;
+  ides.Add(CBuilder5, Dir / "CBuilder5");
+  std::string user = BorlandProduct(CBuilder5).RegKey;
+  RootPath = "C:\\Dest";
+  SetRegText(HKEY_CURRENT_USER, user + "\\Known Packages", "C:\\Dest\\Lib\\dclzorv50.bpl", "ours");
+  SetRegText(HKEY_CURRENT_USER, user + "\\Known Packages", "C:\\Dest\\Lib\\other.bpl", "theirs");
+  SetRegText(HKEY_CURRENT_USER, user + "\\Library", "Search Path", "C:\\Dest\\Lib\\;C:\\Dest\\Lib;C:\\B");
+  CurrentProduct = CBuilder5;
+  UndoPackage(Record(siRegisterPackage, 0, bfRootPath, "Lib\\dclzorv50.bpl"));
+  EXPECT_FALSE(ValueExists(HKEY_CURRENT_USER, user + "\\Known Packages", "C:\\Dest\\Lib\\dclzorv50.bpl"));
+  EXPECT_TRUE(ValueExists(HKEY_CURRENT_USER, user + "\\Known Packages", "C:\\Dest\\Lib\\other.bpl"));
+  // The package's folder, without a trailing backslash, is what goes.
+  EXPECT_EQ(RegText(HKEY_CURRENT_USER, user + "\\Library", "Search Path"), "C:\\Dest\\Lib\\;C:\\B");
+}
+
+TEST_F(Engine, RegistryRecordsRemoveOnlyTheirOwnKeys) {
+  TScratchKey scratch(HKEY_LOCAL_MACHINE);
+  std::string sibling = Unique("ztest-other");
+  std::string ours = Unique("ztest-ours");
+  SetRegText(HKEY_LOCAL_MACHINE, UninstallRoot + sibling, "DisplayName", "another program");
+  SetRegText(HKEY_LOCAL_MACHINE, UninstallRoot + ours, "DisplayName", "ours");
+  std::string helpName = Unique("ztest") + ".hlp";
+  std::string otherHelp = Unique("ztest") + ".hlp";
+  SetRegText(HKEY_LOCAL_MACHINE, HelpKey, helpName, "C:\\Dest\\Help");
+  SetRegText(HKEY_LOCAL_MACHINE, HelpKey, otherHelp, "C:\\Other");
+  SetRegText(HKEY_LOCAL_MACHINE, scratch / "Q\\Z\\Sub\\Deep", "v", "x");
+  SetRegText(HKEY_LOCAL_MACHINE, scratch / "Q", "kept", "x");  // Q holds a value: it stays
+
+  // An empty key name would be the Uninstall key with every entry in it.
+  UndoUninstallEntry(Record(siRegisterUninstall, 0, bfRootPath, "unqnw.exe"), "");
+  EXPECT_TRUE(KeyExists(HKEY_LOCAL_MACHINE, UninstallRoot + sibling));
+  EXPECT_TRUE(KeyExists(HKEY_LOCAL_MACHINE, UninstallRoot + ours));
+  UndoUninstallEntry(Record(siRegisterUninstall, 0, bfRootPath, "unqnw.exe"), ours);
+  EXPECT_FALSE(KeyExists(HKEY_LOCAL_MACHINE, UninstallRoot + ours));
+  EXPECT_TRUE(KeyExists(HKEY_LOCAL_MACHINE, UninstallRoot + sibling));
+
+  UndoHelpRegistration(Record(siRegisterHelp, 0, 0, helpName));
+  EXPECT_FALSE(ValueExists(HKEY_LOCAL_MACHINE, HelpKey, helpName));
+  EXPECT_TRUE(ValueExists(HKEY_LOCAL_MACHINE, HelpKey, otherHelp));
+  UndoHelpRegistration(Record(siRegisterHelp, 0, 0, ""));  // no name: nothing
+  EXPECT_TRUE(ValueExists(HKEY_LOCAL_MACHINE, HelpKey, otherHelp));
+
+  UndoRegKey(Record(siCreateRegKey, HklmValue, 0, scratch / "Q\\Z", ukUndo | ukSkippable));
+  EXPECT_FALSE(KeyExists(HKEY_LOCAL_MACHINE, scratch / "Q\\Z"));
+  EXPECT_TRUE(KeyExists(HKEY_LOCAL_MACHINE, scratch / "Q"));
+  UndoRegKey(Record(siCreateRegKey, HklmValue, 0, ""));  // no key: not the root key
+  EXPECT_TRUE(KeyExists(HKEY_LOCAL_MACHINE, scratch.Path()));
+
+  DeleteKeyTree(HKEY_LOCAL_MACHINE, UninstallRoot + sibling);
+  DeleteRegValue(HKEY_LOCAL_MACHINE, HelpKey, otherHelp);
+}
+
+TEST_F(Engine, FilesAndFoldersGoWithTheirContent) {
+  RootPath = Dir / "dest";
+  MakeDirs(Dir / "dest\\Demo\\Delphi\\deep");
+  WriteFileBytes(Dir / "dest\\Demo\\Delphi\\deep\\a.pas", "x");
+  WriteFileBytes(Dir / "dest\\Demo\\readme.txt", "x");
+  WriteFileBytes(Dir / "dest\\copy.dll", "x");
+  UndoRecordAction(Record(siCopyFile, 0, bfRootPath, "copy.dll"), "");
+  EXPECT_FALSE(FileExists(Dir / "dest\\copy.dll"));
+  UndoRecordAction(Record(siCreateDirectory, 0, bfRootPath, "Demo"), "");
+  EXPECT_FALSE(DirExists(Dir / "dest\\Demo"));
+  UndoRecordAction(Record(siCreateDirectory, 0, bfRootPath, ""), "");
+  EXPECT_FALSE(DirExists(Dir / "dest"));
+  // Selecting a product only changes the current one.
+  UndoRecordAction(Record(siSelectProduct, 7, 0, ""), "");
+  EXPECT_EQ(CurrentProduct, 7);
+}
+
+// ---- The guard for Windows' own folders ------------------------------------
+
+std::string ShellFolder(int csidl) {
+  char buf[MAX_PATH] = "";
+  SHGetFolderPathA(nullptr, csidl | CSIDL_FLAG_DONT_VERIFY, nullptr, SHGFP_TYPE_CURRENT, buf);
+  return buf;
+}
+
+TEST(SystemFolders, DrivesAndWindowsFoldersAreProtected) {
+  char buf[MAX_PATH];
+  GetWindowsDirectoryA(buf, MAX_PATH);
+  const std::string windows = buf;
+  GetTempPathA(MAX_PATH, buf);
+  const std::string temp = buf;  // with its trailing backslash
+  const std::string profile = ShellFolder(CSIDL_PROFILE);
+  const std::string programs = ShellFolder(CSIDL_PROGRAM_FILES);
+  ASSERT_FALSE(profile.empty());
+  ASSERT_FALSE(programs.empty());
+  std::string upper = windows;
+  CharUpperA(&upper[0]);
+
+  const std::string protectedFolders[] = {
+      "C:\\", "c:", "C:\\.", "C:\\ztest\\..", "C:\\ztest\\..\\..", "D:\\", "T:\\", "\\\\server\\share",
+      "\\\\server\\share\\", "\\\\server", "\\\\?\\C:\\",
+      windows, windows + "\\", upper, windows + "\\.", windows + ".", windows + " \\",
+      windows + "\\system32", windows + "\\system32\\..", windows + "/system32/",
+      programs, programs + "\\", programs + "\\Zorvane\\..", "c:\\program files", "C:/Program Files/",
+      ShellFolder(CSIDL_PROGRAM_FILES_COMMON), ShellFolder(CSIDL_COMMON_APPDATA),
+      "C:\\users", profile, profile + "\\AppData", ShellFolder(CSIDL_APPDATA), ShellFolder(CSIDL_PERSONAL),
+      ShellFolder(CSIDL_DESKTOPDIRECTORY), ShellFolder(CSIDL_COMMON_DOCUMENTS),
+      temp, temp.substr(0, temp.size() - 1),
+      "",  // names nothing that could be checked: never removed
+  };
+  for (const std::string& f : protectedFolders) EXPECT_TRUE(IsProtectedFolder(f)) << f;
+
+  const std::string ordinary[] = {
+      programs + "\\Zorvane", programs + "\\Zorvane\\..\\Zorvane", programs + " Extra", "C:\\ztest\\dest",
+      windows + "\\Zorvane", windows + "x", profile + "\\Zorvane", "D:\\Tools\\Zorvane", "\\\\server\\share\\Zorvane",
+      temp + "Zorvane",
+  };
+  for (const std::string& f : ordinary) EXPECT_FALSE(IsProtectedFolder(f)) << f;
+}
+
+TEST(SystemFolders, TheRegistryNamesTheX86ProgramFiles) {
+  // A 32-bit prefix has no such folder; Windows 64-bit names it here.
+  const char* key = "Software\\Microsoft\\Windows\\CurrentVersion";
+  bool had = ValueExists(HKEY_LOCAL_MACHINE, key, "ProgramFilesDir (x86)");
+  std::string x86 = "C:\\Program Files (x86)";
+  if (!had) {
+    EXPECT_FALSE(IsProtectedFolder(x86));
+    SetRegText(HKEY_LOCAL_MACHINE, key, "ProgramFilesDir (x86)", x86);
+  }
+  EXPECT_TRUE(IsProtectedFolder(x86));
+  EXPECT_TRUE(IsProtectedFolder(x86 + "\\"));
+  EXPECT_FALSE(IsProtectedFolder(x86 + "\\Zorvane"));
+  if (!had) DeleteRegValue(HKEY_LOCAL_MACHINE, key, "ProgramFilesDir (x86)");
+}
+
+TEST_F(Engine, DestinationInASystemFolderIsLeft) {
+  // The temp folder stands for every protected folder: losing its content,
+  // should the guard fail, harms nothing outside this test prefix.
+  char buf[MAX_PATH];
+  GetTempPathA(MAX_PATH, buf);
+  std::string temp = buf;
+  std::string keep = temp + Unique("ztest-keep") + ".txt";
+  WriteFileBytes(keep, "the user's");
+  std::string source = temp + Unique("ztest-source");
+  MakeDirs(source);
+  WriteFileBytes(source + "\\a.pas", "x");
+
+  std::string dest = temp.substr(0, temp.size() - 1);
+  const std::string spellings[] = {dest, temp, dest + "\\.", dest + "\\..\\" + dest.substr(dest.rfind('\\') + 1),
+                                   Dir.Path() + "\\..\\..\\" + dest.substr(3)};
+  for (const std::string& s : spellings) {
+    RootPath = s;
+    UndoDirectory(Record(siCreateDirectory, 0, bfRootPath, ""));
+    EXPECT_TRUE(FileExists(keep)) << s;
+  }
+
+  // Through a whole replay: the folders made inside it still go.
+  TLog log;
+  log.Fact(ufRootPath, temp)
+      .Fact(ufReverse, "")
+      .Add(siCreateDirectory, 0, bfRootPath, "")
+      .Add(siCreateDirectory, 0, bfRootPath, source.substr(temp.size()));
+  log.Write(Dir / "u.log");
+  TDeinstall engine;
+  ASSERT_EQ(Load(engine, Dir / "u.log"), 0);
+  engine.Run();
+  EXPECT_FALSE(DirExists(source));
+  EXPECT_TRUE(FileExists(keep));
+  DeleteFileA(keep.c_str());
+}
+
+// ---- Progress in the dialog -------------------------------------------------
+
+// What the replay did to the dialog, seen from inside its controls.
+struct TSeen {
+  std::vector<std::string> Statuses;
+  std::vector<bool> CancelEnabled;  // at each status
+  std::vector<bool> DestPresent;    // at each status: set before the action
+  std::size_t Deltas = 0;
+  HWND Dialog = nullptr;
+  std::string Dest;
+  WNDPROC StatusProc = nullptr;
+  WNDPROC BarProc = nullptr;
+};
+TSeen* Seen = nullptr;
+
+LRESULT CALLBACK SeenStatus(HWND wnd, UINT msg, WPARAM wp, LPARAM lp) {
+  if (msg == WM_SETTEXT && Seen) {
+    Seen->Statuses.push_back(reinterpret_cast<const char*>(lp));
+    Seen->CancelEnabled.push_back(IsWindowEnabled(GetDlgItem(Seen->Dialog, 2)) != FALSE);
+    Seen->DestPresent.push_back(DirExists(Seen->Dest));
+  }
+  return CallWindowProcA(Seen->StatusProc, wnd, msg, wp, lp);
+}
+
+LRESULT CALLBACK SeenBar(HWND wnd, UINT msg, WPARAM wp, LPARAM lp) {
+  if (msg == PBM_DELTAPOS && Seen) Seen->Deltas += static_cast<std::size_t>(wp);
+  return CallWindowProcA(Seen->BarProc, wnd, msg, wp, lp);
+}
+
+INT_PTR CALLBACK TestDialogProc(HWND, UINT msg, WPARAM, LPARAM) { return msg == WM_INITDIALOG; }
+
+// The test dialog, shown, with its status label and bar watched.
+class TTestDialog {
+public:
+  explicit TTestDialog(TSeen& seen) {
+    InitCommonControlsFromSystem();
+    Wnd = CreateDialogParamA(GetModuleHandleA(nullptr), MAKEINTRESOURCEA(100), nullptr, TestDialogProc, 0);
+    if (!Wnd) return;
+    ShowWindow(Wnd, SW_SHOW);
+    seen.Dialog = Wnd;
+    seen.StatusProc = reinterpret_cast<WNDPROC>(SetWindowLongPtrA(
+        GetDlgItem(Wnd, 260), GWLP_WNDPROC, reinterpret_cast<LONG_PTR>(SeenStatus)));
+    seen.BarProc = reinterpret_cast<WNDPROC>(SetWindowLongPtrA(
+        GetDlgItem(Wnd, 1009), GWLP_WNDPROC, reinterpret_cast<LONG_PTR>(SeenBar)));
+    Seen = &seen;
+  }
+  ~TTestDialog() {
+    Seen = nullptr;
+    if (Wnd) DestroyWindow(Wnd);
+  }
+  TTestDialog(const TTestDialog&) = delete;
+  TTestDialog& operator=(const TTestDialog&) = delete;
+  HWND Wnd = nullptr;
+  bool Visible(int id) const { return IsWindowVisible(GetDlgItem(Wnd, id)) != FALSE; }
+  bool Enabled(int id) const { return IsWindowEnabled(GetDlgItem(Wnd, id)) != FALSE; }
+  std::string Text(int id) const { return WindowText(GetDlgItem(Wnd, id)); }
+};
+
+TEST_F(Engine, DialogShowsEachStepAndPacesTheReplay) {
+  TStandInIdes ides;
+  ides.Add(CBuilder5, Dir / "CBuilder5");
+  std::string dest = Dir / "dest";
+  MakeDirs(dest);
+  TScratchKey product(HKEY_LOCAL_MACHINE);
+  TLog log;
+  log.Facts(dest, Unique("ztest-none"))
+      .Add(siCreateDirectory, 0, bfRootPath, "")
+      .Add(siRegisterHelp, 0, 0, Unique("ztest") + ".hlp")
+      .Add(siRegisterUninstall, 0, bfRootPath, "unqnw.exe")
+      .Add(siSelectProduct, CBuilder5, 0, "")
+      .Add(siRegisterPackage, 0, bfRootPath, "CBuilder5\\dclzorv50.bpl")
+      .Add(siAppendText, 2, bfProductHelp, "\r\n:Link zorvane.hlp")
+      .Add(siDeleteFile, 0, bfProductRoot, "Help\\bcb5.gid")
+      .Add(siSelectProduct, CBuilder5, 0, "")
+      .Add(siUndoInfo, 0, 0, "")
+      .Add(siCreateRegKey, HklmValue, 0, product / "Zorvane", ukUndo | ukSkippable);
+  log.Write(Dir / "u.log");
+  const std::size_t records = 10;
+  const std::size_t span = log.Bytes.size() - log.Ends[6];
+
+  TSeen seen;
+  seen.Dest = dest;
+  TTestDialog dialog(seen);
+  ASSERT_TRUE(dialog.Wnd);
+  TDeinstall engine;
+  engine.KeepMarked = true;
+  ASSERT_EQ(Load(engine, Dir / "u.log"), 0);
+  EXPECT_EQ(engine.SetDialog(dialog.Wnd), 0);
+  EXPECT_TRUE(engine.HasDialog);
+  engine.FullName = "Standard edition of Zorvane component v1.19";
+  DWORD started = GetTickCount();
+  engine.Run();
+  DWORD elapsed = GetTickCount() - started;
+
+  EXPECT_EQ(seen.Statuses, (std::vector<std::string>{
+                               "Skipping",
+                               "",  // no text of its own, and none shown before it
+                               "",
+                               "Removing file",
+                               "Unregistering help",
+                               "Unregistering package",
+                               "Unregistering package",  // the selection keeps the last text
+                               "Unregistering uninstall",
+                               "Unregistering help",
+                               "Removing directory",
+                           }));
+  for (std::size_t i = 0; i < seen.CancelEnabled.size(); ++i) EXPECT_FALSE(seen.CancelEnabled[i]) << i;
+  ASSERT_EQ(seen.DestPresent.size(), records);
+  EXPECT_TRUE(seen.DestPresent.back()) << "the status is shown before the action";
+  EXPECT_FALSE(DirExists(dest));
+  EXPECT_EQ(dialog.Text(256), "Performing uninstall of the \"Standard edition of Zorvane component v1.19\"...");
+  EXPECT_TRUE(dialog.Visible(260));
+  EXPECT_TRUE(dialog.Visible(261));
+  EXPECT_TRUE(dialog.Visible(1009));
+  EXPECT_FALSE(dialog.Enabled(1000));
+  EXPECT_TRUE(dialog.Enabled(2)) << "Cancel is enabled again at the end";
+  HWND bar = GetDlgItem(dialog.Wnd, 1009);
+  EXPECT_EQ(SendMessageA(bar, PBM_GETRANGE, TRUE, 0), 0);
+  EXPECT_EQ(SendMessageA(bar, PBM_GETRANGE, FALSE, 0), static_cast<LRESULT>(span - 1));
+  EXPECT_EQ(seen.Deltas, span) << "each record advances the bar by its length";
+  EXPECT_EQ(SendMessageA(bar, PBM_GETPOS, 0, 0), static_cast<LRESULT>(span - 1));
+  EXPECT_GE(elapsed, records * 50);
+  EXPECT_TRUE(KeyExists(HKEY_LOCAL_MACHINE, product.Path()));
+}
+
+TEST_F(Engine, WithoutADialogNothingWaits) {
+  RootPath = Dir.Path();
+  TLog log;
+  log.Fact(ufReverse, "");
+  for (int i = 0; i < 40; ++i) log.Add(siExtractFile, i, bfRootPath, "missing" + std::to_string(i));
+  log.Write(Dir / "u.log");
+  TDeinstall engine;
+  ASSERT_EQ(Load(engine, Dir / "u.log"), 0);
+  EXPECT_FALSE(engine.HasDialog);
+  DWORD started = GetTickCount();
+  engine.Run();
+  EXPECT_LT(GetTickCount() - started, 500u) << "40 records with a dialog would take 2 seconds";
+  // Detaching a dialog works the same way.
+  EXPECT_EQ(engine.SetDialog(nullptr), 0);
+  EXPECT_FALSE(engine.HasDialog);
+}
+
+}  // namespace

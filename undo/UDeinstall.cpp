@@ -1,0 +1,148 @@
+#include "undo/UDeinstall.h"
+
+#include <new>
+
+#include "common/UHandles.h"
+#include "common/UTypes.h"
+#include "ide/UBorland.h"
+#include "undo/UnDo.h"
+
+using namespace undolog;
+
+namespace {
+
+// Ends the progress display however the replay is left.
+class TProgressSession {
+public:
+  TProgressSession(TDeinstallProgress* progress, const std::string& fullName, std::size_t span)
+      : Progress(progress) {
+    if (Progress) Progress->Begin(fullName, span);
+  }
+  ~TProgressSession() {
+    if (Progress) Progress->End();
+  }
+  TProgressSession(const TProgressSession&) = delete;
+  TProgressSession& operator=(const TProgressSession&) = delete;
+
+private:
+  TDeinstallProgress* Progress;
+};
+
+// Reads the file into data, which is sized to the file; a read that fails
+// or comes up short leaves data at what was read, for the checks to judge.
+void ReadAll(HANDLE file, std::string& data) {
+  DWORD read = 0;
+  if (!ReadFile(file, &data[0], static_cast<DWORD>(data.size()), &read, nullptr)) read = 0;
+  data.resize(read);
+}
+
+}  // namespace
+
+int32_t TDeinstall::SetDialog(HWND dialog) {
+  DialogWindow = dialog;
+  HasDialog = dialog != nullptr;
+  Progress.reset(HasDialog ? new TDialogProgress(dialog) : nullptr);
+  return 0;
+}
+
+int32_t TDeinstall::Open(const std::string& path) {
+  LogData.clear();
+  LogSize = 0;
+  TFileHandle file(CreateFileA(path.c_str(), GENERIC_READ, 0, nullptr, OPEN_EXISTING,
+                               FILE_ATTRIBUTE_NORMAL, nullptr));
+  if (!file) return orCannotOpen;
+  LARGE_INTEGER size;
+  if (!GetFileSizeEx(file.Get(), &size) || size.QuadPart <= 0 || size.QuadPart > INT32_MAX)
+    return orEmpty;
+  try {
+    LogData.assign(static_cast<std::size_t>(size.QuadPart), '\0');
+  } catch (const std::bad_alloc&) {
+    return orEmpty;
+  }
+  ReadAll(file.Get(), LogData);
+  LogSize = static_cast<int32_t>(LogData.size());
+  // The file closes here on every path; from now on only LogData counts.
+  return HasUndoLogMagic(LogData) ? orAccepted : orInvalid;
+}
+
+int32_t TDeinstall::ReadFacts() {
+  // A log cut short (an installation that was interrupted while writing a
+  // record) or damaged in a record is replayed up to its last whole record:
+  // what was installed before that point is still removed.
+  std::size_t end = EndOfWholeRecords(LogData);
+  std::size_t first = LogData.size() < UndoLogMagicSize ? end : UndoLogMagicSize;
+  Cursor = first;
+  Start = first;
+  Limit = end;
+  Reverse = false;
+
+  TUndoRecord record;
+  for (;;) {
+    std::size_t at = Cursor;
+    if (!NextRecord(record)) break;  // facts only: the whole log, in file order
+    if (record.Opcode() != siUndoInfo) {
+      Start = at;  // the first record to replay
+      break;
+    }
+    if (record.Value == ufReverse) {
+      Reverse = true;
+      Start = end;
+      Limit = Cursor;  // NextRecord then finds no more
+    } else {
+      SetFact(record);
+    }
+  }
+  return 0;
+}
+
+void TDeinstall::SetFact(const TUndoRecord& record) {
+  switch (record.Value) {
+    case ufTitle: LogTitle = record.Text; break;
+    case ufVersion: LogVersion = record.Text; break;
+    case ufEdition: LogEdition = record.Text; break;
+    case ufRootPath: RootPath = record.Text; break;
+    case ufProductKey: LogProductKey = record.Text; break;
+    case ufUninstallKey: LogUninstallKey = record.Text; break;
+    default: break;
+  }
+}
+
+bool TDeinstall::NextRecord(TUndoRecord& record) {
+  std::size_t length = 0;
+  if (Reverse) {
+    if (!ReadUndoRecordBefore(LogData, Cursor, Limit, record, length)) return false;
+    Cursor -= length;
+  } else {
+    if (Cursor >= Limit || !ReadUndoRecordAt(LogData, Cursor, Limit, record, length)) return false;
+    Cursor += length;
+  }
+  return true;
+}
+
+int32_t TDeinstall::Run() {
+  DetectProducts();
+  std::size_t span = Reverse ? Start - Limit : Limit - Start;
+  TProgressSession session(Progress.get(), FullName, span);
+  Cursor = Start;
+  std::string lastText;  // the last progress text shown, "Skipping" aside
+  TUndoRecord record;
+  while (NextRecord(record)) {
+    Replay(record, lastText);
+    if (Progress) Progress->RecordDone(record.Length());
+  }
+  return 0;
+}
+
+void TDeinstall::Replay(const TUndoRecord& record, std::string& lastText) {
+  if (KeepMarked && record.Skippable()) {
+    if (Progress) Progress->Status("Skipping");
+    return;
+  }
+  if (const char* text = UndoProgressText(record.Opcode())) lastText = text;
+  if (Progress) Progress->Status(lastText);
+  // One failing record does not end the replay.
+  try {
+    UndoRecordAction(record, LogUninstallKey);
+  } catch (...) {
+  }
+}

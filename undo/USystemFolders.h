@@ -1,0 +1,19 @@
+// The folders that the replay never removes with their content: a drive's
+// root folder, Windows' own folders (Windows, system, Program Files, the
+// temp folder, the user profile folders) and every folder that holds one of
+// them. A user who chose C:\ or C:\Program Files as the destination must not
+// lose everything there at uninstall.
+#pragma once
+
+#include <string>
+
+// The folder a path names, in the form the comparison needs: full, with its
+// "." and ".." steps resolved, in its long form where the folder exists,
+// without the separators, dots and blanks that Windows drops from a path's
+// end (a drive root keeps its "C:\"), lower-cased. Empty when the path cannot
+// be resolved.
+std::string CanonicalFolder(const std::string& path);
+
+// Whether folder is a drive root (also \\server\share), one of Windows' own
+// folders or a parent of one; also true when it cannot be resolved.
+bool IsProtectedFolder(const std::string& folder);

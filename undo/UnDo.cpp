@@ -1,0 +1,217 @@
+#include "undo/UnDo.h"
+
+#include <windows.h>
+
+#include "common/UHandles.h"
+#include "common/UTypes.h"
+#include "common/UUtils.h"
+#include "ide/UBorland.h"
+#include "ide/UConst.h"
+#include "undo/USystemFolders.h"
+
+using namespace undolog;
+
+namespace {
+
+// The folder of a record's Base. The IDE folders need a current IDE whose
+// root folder is known; without one the record names nothing, instead of a
+// path relative to the current directory or drive.
+bool RecordFolder(int32_t base, std::string& folder) {
+  folder.clear();
+  if (base == 0) return true;  // the text is used as it stands
+  if (base == bfProductRoot || base == bfProductHelp) {
+    const TBorlandProduct* row = CurrentRow();
+    if (!row || row->RootFolder.empty()) return false;
+  }
+  folder = GetBaseFolder(base);
+  return !folder.empty();
+}
+
+// The path of the record; empty when it names nothing.
+std::string RecordPath(const TUndoRecord& record) {
+  std::string folder;
+  if (!RecordFolder(record.Base, folder)) return std::string();
+  return JoinPath(folder, record.Text);
+}
+
+bool ReadWholeFile(const std::string& path, std::string& content) {
+  TFileHandle file(CreateFileA(path.c_str(), GENERIC_READ, 0, nullptr, OPEN_EXISTING,
+                               FILE_ATTRIBUTE_NORMAL, nullptr));
+  if (!file) return false;
+  LARGE_INTEGER size;
+  if (!GetFileSizeEx(file.Get(), &size) || size.QuadPart < 0 || size.QuadPart > MAXDWORD / 2)
+    return false;
+  content.assign(static_cast<std::size_t>(size.QuadPart), '\0');
+  DWORD read = 0;
+  if (!content.empty() &&
+      (!ReadFile(file.Get(), &content[0], static_cast<DWORD>(content.size()), &read, nullptr) ||
+       read != content.size()))
+    return false;
+  return true;
+}
+
+bool WriteWholeFile(const std::string& path, const std::string& content) {
+  TFileHandle file(CreateFileA(path.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS,
+                               FILE_ATTRIBUTE_NORMAL, nullptr));
+  if (!file) return false;
+  DWORD written = 0;
+  if (!content.empty() &&
+      (!WriteFile(file.Get(), content.data(), static_cast<DWORD>(content.size()), &written, nullptr) ||
+       written != content.size()))
+    return false;
+  return FlushFileBuffers(file.Get()) != FALSE && file.Reset();
+}
+
+// 0-based position of the first ';'-separated entry of list that equals
+// entry; npos when none does.
+std::size_t FindEntry(const std::string& list, const std::string& entry) {
+  std::size_t start = 0;
+  for (;;) {
+    std::size_t end = list.find(';', start);
+    std::size_t length = (end == std::string::npos ? list.size() : end) - start;
+    if (length == entry.size() && list.compare(start, length, entry) == 0) return start;
+    if (end == std::string::npos) return std::string::npos;
+    start = end + 1;
+  }
+}
+
+void RemoveFromSearchPath(const TBorlandProduct& row, const std::string& folder) {
+  std::string key = std::string(row.RegKey) + LibrarySubKey;
+  const char* name = SearchPathValueName(CurrentProduct);
+  std::string value;
+  if (!ReadRegString(HKEY_CURRENT_USER, key, name, value)) return;
+  if (RemoveSearchPathEntry(value, folder)) WriteRegString(HKEY_CURRENT_USER, key, name, value);
+}
+
+}  // namespace
+
+int32_t UndoSelectProduct(const TUndoRecord& record) {
+  CurrentProduct = record.Value;
+  return 0;
+}
+
+int32_t UndoFile(const TUndoRecord& record) {
+  std::string path = RecordPath(record);
+  if (!path.empty()) DeleteFileA(path.c_str());
+  return 0;
+}
+
+int32_t UndoDirectory(const TUndoRecord& record) {
+  std::string path = RecordPath(record);
+  if (path.empty() || IsProtectedFolder(path)) return 0;
+  DeleteTree(path, false);
+  return 0;
+}
+
+int32_t UndoHelpRegistration(const TUndoRecord& record) {
+  if (!record.Text.empty()) DeleteRegValue(HKEY_LOCAL_MACHINE, WindowsHelpKey, record.Text);
+  return 0;
+}
+
+int32_t UndoRegKey(const TUndoRecord& record) {
+  // An empty key path would name the root key itself.
+  if (record.Text.empty()) return 0;
+  HKEY root = reinterpret_cast<HKEY>(static_cast<ULONG_PTR>(static_cast<uint32_t>(record.Value)));
+  DeleteRegKeyTree(root, record.Text);
+  return 0;
+}
+
+int32_t UndoUninstallEntry(const TUndoRecord&, const std::string& uninstallKey) {
+  // Without a name the path would be the Uninstall key itself, with every
+  // other program's entry in it.
+  if (uninstallKey.empty()) return 0;
+  DeleteRegKeyTree(HKEY_LOCAL_MACHINE, UninstallRegRoot + uninstallKey);
+  return 0;
+}
+
+int32_t UndoAppendText(const TUndoRecord& record) {
+  const TBorlandProduct* row = CurrentRow();
+  std::string folder;
+  if (!row || !RecordFolder(record.Base, folder)) return 0;
+  std::string helpFile = row->HelpFile(record.Value);
+  if (helpFile.empty()) return 0;
+  std::string path = JoinPath(folder, helpFile);
+
+  std::string content;
+  if (!ReadWholeFile(path, content)) return 0;
+  std::size_t p = FindText(LowerCase(content), LowerCase(record.Text));
+  if (p == 0) return 0;
+  content.erase(p - 1, record.Text.size());  // the first occurrence only
+  ReplaceFileContent(path, content);
+  return 0;
+}
+
+int32_t UndoSearchPath(const TUndoRecord& record) {
+  const TBorlandProduct* row = CurrentRow();
+  std::string folder = RecordPath(record);
+  if (row && !folder.empty()) RemoveFromSearchPath(*row, folder);
+  return 0;
+}
+
+int32_t UndoPackage(const TUndoRecord& record) {
+  const TBorlandProduct* row = CurrentRow();
+  std::string package = RecordPath(record);
+  if (!row || package.empty()) return 0;
+  DeleteRegValue(HKEY_CURRENT_USER, std::string(row->RegKey) + KnownPackagesSubKey, package);
+  std::size_t slash = LastCharPos(package, '\\');
+  RemoveFromSearchPath(*row, slash > 0 ? package.substr(0, slash - 1) : package);
+  return 0;
+}
+
+int32_t UndoRecordAction(const TUndoRecord& record, const std::string& uninstallKey) {
+  switch (record.Opcode()) {
+    case siRegisterPackage: return UndoPackage(record);
+    case siAppendText:
+    case siAppendTextAlt: return UndoAppendText(record);
+    case siDeleteFile:
+    case siExtractFile:
+    case siExtractIfMissing:
+    case siCopyFile: return UndoFile(record);
+    case siRegisterHelp: return UndoHelpRegistration(record);
+    case siCreateRegKey: return UndoRegKey(record);
+    case siAddSearchPath: return UndoSearchPath(record);
+    case siSelectProduct: return UndoSelectProduct(record);
+    case siCreateDirectory: return UndoDirectory(record);
+    case siRegisterUninstall: return UndoUninstallEntry(record, uninstallKey);
+    default: return 0;
+  }
+}
+
+const char* UndoProgressText(uint16_t opcode) {
+  switch (opcode) {
+    case siRegisterPackage:
+    case siAddSearchPath: return "Unregistering package";
+    case siAppendText:
+    case siRegisterHelp: return "Unregistering help";
+    case siDeleteFile:
+    case siExtractFile:
+    case siExtractIfMissing:
+    case siCopyFile: return "Removing file";
+    case siCreateRegKey: return "Removing registry key";
+    case siCreateDirectory: return "Removing directory";
+    case siRegisterUninstall: return "Unregistering uninstall";
+    default: return nullptr;
+  }
+}
+
+bool RemoveSearchPathEntry(std::string& value, const std::string& folder) {
+  if (folder.empty()) return false;
+  // Whole entries only: a user's own C:\X\Source\Extra or C:\X\Sources keeps
+  // its place when C:\X\Source goes.
+  std::size_t at = FindEntry(LowerCase(value), LowerCase(folder));
+  if (at == std::string::npos) return false;
+  value.erase(at, folder.size() + 1);
+  if (at >= value.size() && !value.empty() && value.back() == ';') value.pop_back();
+  return true;
+}
+
+bool ReplaceFileContent(const std::string& path, const std::string& content) {
+  std::size_t slash = LastCharPos(path, '\\');
+  std::string folder = slash > 0 ? path.substr(0, slash) : std::string(".");
+  char temp[MAX_PATH] = "";
+  if (!GetTempFileNameA(folder.c_str(), "zrv", 0, temp)) return false;
+  bool replaced = WriteWholeFile(temp, content) &&
+                  MoveFileExA(temp, path.c_str(), MOVEFILE_REPLACE_EXISTING | MOVEFILE_WRITE_THROUGH);
+  if (!replaced) DeleteFileA(temp);
+  return replaced;
+}

@@ -1,0 +1,60 @@
+// The undo actions: one per record kind, each reversing one change of the
+// install script. Every action does what it can and returns 0; a missing
+// file, folder, key or value, a file in use, a text that is not there leave
+// things as they are.
+//
+// The path of a record is its Text joined to the folder of its Base. A
+// record whose Base names a folder that cannot be found (an IDE folder while
+// no IDE is current, an empty destination folder) is skipped rather than
+// taken relative to the current directory, and so is a record whose path
+// comes out empty.
+#pragma once
+
+#include <cstdint>
+#include <string>
+
+#include "undo/UUndoLog.h"
+
+// 0x4009: makes the record's Value the current product.
+int32_t UndoSelectProduct(const TUndoRecord& record);
+// 0x000B, 0x8002, 0x8010, 0x8014: deletes the file.
+int32_t UndoFile(const TUndoRecord& record);
+// 0x8001: deletes the folder with everything in it, unless it is a drive
+// root or one of Windows' own folders (USystemFolders): then the record is
+// skipped and the folder left, with what the installation made inside it
+// removed by its own records.
+int32_t UndoDirectory(const TUndoRecord& record);
+// 0x000C: deletes the help file's value of the Windows help registration.
+int32_t UndoHelpRegistration(const TUndoRecord& record);
+// 0x000F: deletes the key (root key = the record's Value) with its subtree
+// and the ancestors that become empty.
+int32_t UndoRegKey(const TUndoRecord& record);
+// 0x8012: deletes the Add/Remove Programs entry uninstallKey; nothing when
+// uninstallKey is empty.
+int32_t UndoUninstallEntry(const TUndoRecord& record, const std::string& uninstallKey);
+// 0x000A, 0x0019: removes the first occurrence of the record's text (letter
+// case ignored) from help-file slot Value of the current IDE.
+int32_t UndoAppendText(const TUndoRecord& record);
+// 0x0015: removes the folder from the current IDE's library search path.
+int32_t UndoSearchPath(const TUndoRecord& record);
+// 0x0008: removes the package's Known Packages value of the current IDE and
+// its folder from the search path.
+int32_t UndoPackage(const TUndoRecord& record);
+
+// Carries out the record's action; records of any other opcode have none.
+int32_t UndoRecordAction(const TUndoRecord& record, const std::string& uninstallKey);
+
+// The status text that the replay shows for a record of this opcode; null
+// for the opcodes without one (the replay then shows its last text again).
+const char* UndoProgressText(uint16_t opcode);
+
+// value with the first entry equal to folder (letter case ignored) removed,
+// together with the ";" after it, or the one before it when it was the last
+// entry. False, value unchanged, when no entry equals folder.
+bool RemoveSearchPathEntry(std::string& value, const std::string& folder);
+
+// Replaces the file's content with content: written to a new file in the
+// same folder first and moved over the target only when complete, so that a
+// failure never leaves the target cut short. False when it was not replaced
+// (the new file is then removed again).
+bool ReplaceFileContent(const std::string& path, const std::string& content);
