@@ -6,6 +6,7 @@
 #include "ide/UBorland.h"
 #include "ide/UConst.h"
 #include "script/UScript.h"
+#include "undo/UDeinstall.h"
 
 std::string HelpFolder;
 
@@ -85,6 +86,21 @@ bool ReadWhole(HANDLE file, std::string& content) {
   if (!content.empty() && !ReadFile(file, &content[0], size.LowPart, &read, nullptr)) read = 0;
   content.resize(read);
   return true;
+}
+
+// The undo log's path: the last argument of an uninstall command, the text
+// between its last pair of double quotes or, unquoted, after its last blank.
+// Empty when there is none, or when it is longer than any path can be.
+std::string UninstallLogPath(std::string command) {
+  std::size_t p;
+  if (!command.empty() && command.back() == '"') {
+    command.pop_back();
+    p = LastCharPos(command, '"');
+  } else {
+    p = LastCharPos(command, ' ');
+  }
+  std::string path = p ? command.substr(p) : std::string();
+  return path.size() <= MaxPathLength ? path : std::string();
 }
 
 bool EndsWithCrLf(const std::string& text) {
@@ -206,5 +222,21 @@ int32_t TScript::OpRegisterUninstall() {
   return result;
 }
 
-// Not written yet: succeeds doing nothing.
-int32_t TScript::OpUninstallPrevious() { return 0; }
+int32_t TScript::OpUninstallPrevious() {
+  std::string key = std::string(UninstallRegRoot) + UninstallKeyName;
+  std::string name, command;
+  if (!ReadRegString(HKEY_LOCAL_MACHINE, key, "DisplayName", name) ||
+      !ReadRegString(HKEY_LOCAL_MACHINE, key, "UninstallString", command) || command.empty())
+    return 0;
+  std::string log = UninstallLogPath(command);
+  if (log.empty()) return 0;
+  // The previous installation is reversed with its own log, everything
+  // included (no keep mode), without a dialog. A missing or foreign log
+  // leaves it in place.
+  {
+    TDeinstall previous;
+    if (previous.Open(log) == 0 && previous.ReadFacts() == 0) previous.Run();
+  }
+  Message += "...Success";
+  return 0;
+}

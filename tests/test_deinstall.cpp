@@ -18,7 +18,6 @@
 #include "tests/support/ZTest.h"
 
 using namespace ztest;
-using namespace undolog;
 
 namespace {
 
@@ -619,7 +618,7 @@ TEST_F(Engine, HelpFileLosesTheFirstOccurrenceOnly) {
   }
   // Opcode 0x0019 is replayed the same way.
   WriteFileBytes(help, "a" + link + "b");
-  UndoRecordAction(Record(siAppendTextAlt, 2, bfProductHelp, link), "");
+  UndoRecordAction(Record(urAppendTextAlt, 2, bfProductHelp, link), "");
   EXPECT_EQ(ReadFileBytes(help), "ab");
   // A missing file is not made, an empty slot names no file.
   DeleteFileA(help.c_str());

@@ -9,6 +9,7 @@
 #include "ide/UConst.h"
 #include "script/UScript.h"
 #include "tests/support/ZTest.h"
+#include "undo/UUndoLog.h"
 
 using namespace ztest;
 
@@ -310,4 +311,78 @@ TEST_F(IdeOps, RegistersTheUninstallerWithBothPathsQuotedWhenNeeded) {
     ASSERT_TRUE(ReadRegString(HKEY_LOCAL_MACHINE, key, "UninstallString", text));
     EXPECT_EQ(text, c.Command);
   }
+}
+
+namespace {
+
+// An undo log whose replay removes the folder it names.
+std::string FolderLog(const std::string& folder) {
+  auto record = [](uint16_t opcode, int32_t value, int32_t base, const std::string& text) {
+    TUndoRecord r;
+    r.Kind = ukUndo | opcode;
+    r.Value = value;
+    r.Base = base;
+    r.Text = text;
+    return EncodeUndoRecord(r);
+  };
+  return std::string(UndoLogMagic, UndoLogMagicSize) + record(siUndoInfo, ufRootPath, 0, folder) +
+         record(siUndoInfo, ufReverse, 0, "") + record(siCreateDirectory, 0, bfRootPath, "");
+}
+
+}  // namespace
+
+TEST_F(IdeOps, RemovesThePreviousInstallationThatItsEntryNames) {
+  const std::string key = std::string(UninstallRegRoot) + "zorvane";
+  struct Case {
+    const char* Folder;
+    const char* Command;  // {L}: the log's path
+    bool Removed;
+  } cases[] = {
+      // quoted: the text between the last pair of quotes
+      {"Previous Zorvane", "\"C:\\Old Place\\unqnw.exe\" \"{L}\"", true},
+      {"PreviousZorvane", "C:\\Old\\unqnw.exe {L}", true},  // unquoted: after the last blank
+      {"PreviousZorvane", "{L}", false},                      // neither a quote nor a blank
+      {"PreviousZorvane", "", false},
+  };
+  for (const Case& c : cases) {
+    std::string previous = Dest / c.Folder;
+    MakeDirs(previous + "\\Source");
+    std::string log = previous + "\\uninst.log";
+    WriteFileBytes(log, FolderLog(previous));
+    std::string command = c.Command;
+    std::size_t p = command.find("{L}");
+    if (p != std::string::npos) command.replace(p, 3, log);
+    ASSERT_TRUE(WriteRegString(HKEY_LOCAL_MACHINE, key, "DisplayName", "Quorvelworks Zorvane component v1.19"));
+    ASSERT_TRUE(WriteRegString(HKEY_LOCAL_MACHINE, key, "UninstallString", command));
+
+    RootPath = Dest / "New Zorvane";
+    {
+      TScript script(nullptr, 0);
+      script.Prepare();
+    }
+    EXPECT_EQ(!DirExists(previous), c.Removed) << c.Command;
+    // The new installation goes where the user chose, whatever the old log says.
+    EXPECT_EQ(RootPath, Dest / "New Zorvane");
+    EXPECT_TRUE(FileExists(Dest / "New Zorvane\\install.log"));
+    RemoveTree(previous);
+    DeleteKeyTree(HKEY_LOCAL_MACHINE, key);
+  }
+}
+
+TEST_F(IdeOps, AnEntryWithoutItsDisplayNameIsLeftAlone) {
+  const std::string key = std::string(UninstallRegRoot) + "zorvane";
+  std::string previous = Dest / "Previous";
+  MakeDirs(previous);
+  WriteFileBytes(previous + "\\uninst.log", FolderLog(previous));
+  ASSERT_TRUE(WriteRegString(HKEY_LOCAL_MACHINE, key, "UninstallString", "x.exe " + previous + "\\uninst.log"));
+  TScriptItem item = Item(siUninstallPrevious);
+  std::string message = "x";
+  EXPECT_EQ(RunOne(item, &message), 0);
+  EXPECT_TRUE(DirExists(previous));
+  EXPECT_EQ(message, "");
+  // With it, the item's own line is the ending alone.
+  ASSERT_TRUE(WriteRegString(HKEY_LOCAL_MACHINE, key, "DisplayName", "x"));
+  EXPECT_EQ(RunOne(item, &message), 0);
+  EXPECT_FALSE(DirExists(previous));
+  EXPECT_EQ(message, "...Success");
 }

@@ -7,7 +7,6 @@
 #include "ide/UBorland.h"
 #include "undo/UnDo.h"
 
-using namespace undolog;
 
 namespace {
 

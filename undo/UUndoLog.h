@@ -21,6 +21,8 @@
 #include <cstdint>
 #include <string>
 
+#include "script/UScriptOpcodes.h"
+
 constexpr char UndoLogMagic[] = "UNQNW01";  // written without its terminator
 constexpr std::size_t UndoLogMagicSize = 7;
 constexpr std::size_t UndoRecordOverhead = 16;        // a record with an empty text
@@ -29,41 +31,9 @@ constexpr std::size_t UndoTextMax = 65535 - UndoRecordOverhead;  // RecordLength
 constexpr uint32_t ukUndo = 0x00010000;       // Flags bit 0, set in every record
 constexpr uint32_t ukSkippable = 0x00020000;  // Flags bit 1: keep mode skips the record
 
-// The opcodes of the records that the replay acts on and the facts of the
-// fact section. They are the values of the script items that write them;
-// the uninstaller links no script code, so the undo side keeps its own copy
-// here, in a namespace of its own so that both can be included together.
-namespace undolog {
-
-enum TRecordOpcode : uint16_t {
-  siRegisterPackage = 0x0008,   // Text package file, Base
-  siAppendText = 0x000A,        // Text appended help line, Value help-file slot 1..3, Base
-  siDeleteFile = 0x000B,        // Text file, Base
-  siRegisterHelp = 0x000C,      // Text help file name (a value name)
-  siCreateRegKey = 0x000F,      // Text key path, Value root key
-  siAddSearchPath = 0x0015,     // Text folder, Base
-  siAppendTextAlt = 0x0019,     // written by no script item; replayed as siAppendText
-  siSelectProduct = 0x4009,     // Value product index 1..8
-  siUndoInfo = 0x400E,          // Value fact number, Text the fact
-  siCreateDirectory = 0x8001,   // Text folder (empty: the Base folder itself), Base
-  siExtractFile = 0x8002,       // Text file, Base
-  siExtractIfMissing = 0x8010,  // Text file, Base
-  siRegisterUninstall = 0x8012, // Text uninstaller file name, not used by the replay
-  siCopyFile = 0x8014,          // Text the copy's destination, Base
-};
-
-// The facts, by the Value of an siUndoInfo record.
-enum TUndoFact : int32_t {
-  ufTitle = 1,
-  ufVersion = 2,
-  ufEdition = 3,
-  ufRootPath = 4,
-  ufProductKey = 5,
-  ufReverse = 6,  // no text: ends the fact section and orders the reverse replay
-  ufUninstallKey = 7,
-};
-
-}  // namespace undolog
+// Record kind 0x0019 is written by no script item; it is replayed like an
+// siAppendText record.
+constexpr uint16_t urAppendTextAlt = 0x0019;
 
 struct TUndoRecord {
   uint32_t Kind = 0;

@@ -9,7 +9,6 @@
 #include "ide/UConst.h"
 #include "undo/USystemFolders.h"
 
-using namespace undolog;
 
 namespace {
 
@@ -162,7 +161,7 @@ int32_t UndoRecordAction(const TUndoRecord& record, const std::string& uninstall
   switch (record.Opcode()) {
     case siRegisterPackage: return UndoPackage(record);
     case siAppendText:
-    case siAppendTextAlt: return UndoAppendText(record);
+    case urAppendTextAlt: return UndoAppendText(record);
     case siDeleteFile:
     case siExtractFile:
     case siExtractIfMissing:
