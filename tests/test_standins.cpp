@@ -425,6 +425,22 @@ TEST(StandinMake, BuildsThePackageOnlyWhenEveryFileIsThere) {
   for (const TBuildCase& c : cases) RunBuildCase(c, MakeFixture());
 }
 
+TEST(StandinTools, FindTheirProjectBehindAnUnquotedPathWithBlanks) {
+  // "C:\Program Files\Borland\Delphi5\bin\dcc32 zorvt.dpk": Windows finds the
+  // program despite the blanks, and the tool must still find its project.
+  TStandinIde delphi("Delphi5"), builder("CBuilder5");
+  ASSERT_TRUE(delphi.Ok() && builder.Ok());
+  ASSERT_NE(delphi.Root().find(' '), std::string::npos);
+  TTempDir dir("unquoted");
+  WriteFixture(dir, PackageFixture());
+  WriteFixture(dir, MakeFixture());
+  std::string output;
+  EXPECT_EQ(RunProcessOutput(delphi.Bin() + "\\dcc32 zorvt.dpk", dir.Path(), output), 0) << output;
+  EXPECT_TRUE(FileExists(dir / "zorvt.bpl"));
+  EXPECT_EQ(RunProcessOutput(builder.Bin() + "\\make /fzorvm.mak", dir.Path(), output), 0) << output;
+  EXPECT_TRUE(FileExists(dir / "zorvm.bpl"));
+}
+
 // ---- The command --------------------------------------------------------------
 
 TEST(IdeStandinCommand, InstallsAndRemovesByName) {

@@ -7,12 +7,6 @@
 
 namespace {
 
-std::string ProgramFolder() {
-  char buf[MAX_PATH] = "";
-  DWORD n = GetModuleFileNameA(nullptr, buf, MAX_PATH);
-  return FolderPart(std::string(buf, n < MAX_PATH ? n : 0));
-}
-
 std::string Setting(const std::string& ini, const char* key, const char* fallback) {
   char buf[MAX_PATH] = "";
   GetPrivateProfileStringA(StandinSettingsSection, key, fallback, buf, sizeof buf, ini.c_str());
@@ -20,12 +14,66 @@ std::string Setting(const std::string& ini, const char* key, const char* fallbac
 }
 
 bool IsSeparator(char c) { return c == '\\' || c == '/'; }
+bool IsBlank(char c) { return c == ' ' || c == '\t'; }
+
+std::string ProgramPath() {
+  char buf[MAX_PATH] = "";
+  DWORD n = GetModuleFileNameA(nullptr, buf, MAX_PATH);
+  return std::string(buf, n < MAX_PATH ? n : 0);
+}
+
+// line begins with the program's path (with or without ".exe") followed by
+// a blank or the end: the length of that path, else 0.
+std::size_t UnquotedProgramLength(const std::string& line) {
+  std::string path = ProgramPath();
+  for (const std::string& name : {path, ChangeExtension(path, "")}) {
+    std::size_t n = name.size();
+    if (n > 0 && line.size() >= n && lstrcmpiA(line.substr(0, n).c_str(), name.c_str()) == 0 &&
+        (line.size() == n || IsBlank(line[n])))
+      return n;
+  }
+  return 0;
+}
+
+// What follows the program name on a command line.
+std::string ArgumentText(const std::string& line) {
+  if (!line.empty() && line[0] == '"') {
+    std::size_t close = line.find('"', 1);
+    return close == std::string::npos ? std::string() : line.substr(close + 1);
+  }
+  std::size_t n = UnquotedProgramLength(line);
+  if (n > 0) return line.substr(n);
+  std::size_t blank = line.find_first_of(" \t");
+  return blank == std::string::npos ? std::string() : line.substr(blank);
+}
 
 }  // namespace
 
+std::vector<std::string> ToolArguments() {
+  std::string text = ArgumentText(GetCommandLineA());
+  std::vector<std::string> args;
+  std::string arg;
+  bool quoted = false, any = false;
+  for (char c : text) {
+    if (c == '"') {
+      quoted = !quoted;
+      any = true;
+    } else if (IsBlank(c) && !quoted) {
+      if (any) args.push_back(arg);
+      arg.clear();
+      any = false;
+    } else {
+      arg += c;
+      any = true;
+    }
+  }
+  if (any) args.push_back(arg);
+  return args;
+}
+
 TToolSettings ReadToolSettings() {
   TToolSettings settings;
-  std::string ini = ProgramFolder() + "\\" + StandinSettingsFile;
+  std::string ini = FolderPart(ProgramPath()) + "\\" + StandinSettingsFile;
   if (!FileIsThere(ini)) return settings;
   settings.Ide = Setting(ini, StandinIdeKey, "");
   settings.PackageExt = Setting(ini, StandinPackageExtKey, ".bpl");

@@ -15,6 +15,12 @@ struct TToolSettings {
 // installer); the defaults when there is none.
 TToolSettings ReadToolSettings();
 
+// The arguments after the program's own name. The name may be quoted or
+// not: the setup program may start "C:\Program Files\...\bin\dcc32 x.dpk"
+// unquoted, which Windows resolves to this program even with the blanks.
+// Blanks separate the arguments; double quotes group and are dropped.
+std::vector<std::string> ToolArguments();
+
 bool ReadWholeFile(const std::string& path, std::string& text);
 // A file (not a folder) of that name exists.
 bool FileIsThere(const std::string& path);

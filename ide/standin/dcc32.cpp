@@ -254,9 +254,9 @@ bool TPackageParser::Parse(TPackageProject& project) {
 }
 
 // The project argument: the first one that is not a switch.
-std::string ProjectArgument(int argc, char** argv) {
-  for (int i = 1; i < argc; ++i)
-    if (argv[i][0] != '-' && argv[i][0] != '/') return argv[i];
+std::string ProjectArgument(const std::vector<std::string>& args) {
+  for (const std::string& arg : args)
+    if (arg[0] != '-' && arg[0] != '/') return arg;
   return std::string();
 }
 
@@ -307,10 +307,10 @@ int Build(std::string project, const TToolSettings& settings) {
 
 }  // namespace
 
-int main(int argc, char** argv) {
+int main() {
   TToolSettings settings = ReadToolSettings();
   std::printf("Stand-in Delphi compiler%s%s\n", settings.Ide.empty() ? "" : " of ", settings.Ide.c_str());
-  std::string project = ProjectArgument(argc, argv);
+  std::string project = ProjectArgument(ToolArguments());
   if (project.empty()) {
     std::fprintf(stderr, "Usage: dcc32 <project>[.dpk]\n");
     return 1;

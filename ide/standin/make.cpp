@@ -86,12 +86,12 @@ std::vector<std::string> Words(const std::string& value) {
 }
 
 // The makefile of "/fname" or "-fname" ("/f name" is taken too).
-std::string MakefileArgument(int argc, char** argv) {
-  for (int i = 1; i < argc; ++i) {
-    std::string arg = argv[i];
+std::string MakefileArgument(const std::vector<std::string>& args) {
+  for (std::size_t i = 0; i < args.size(); ++i) {
+    const std::string& arg = args[i];
     if (arg.size() < 2 || (arg[0] != '/' && arg[0] != '-') || (arg[1] != 'f' && arg[1] != 'F')) continue;
     if (arg.size() > 2) return arg.substr(2);
-    if (i + 1 < argc) return argv[i + 1];
+    if (i + 1 < args.size()) return args[i + 1];
   }
   return std::string();
 }
@@ -140,10 +140,10 @@ int Build(const std::string& makefile, const TToolSettings& settings) {
 
 }  // namespace
 
-int main(int argc, char** argv) {
+int main() {
   TToolSettings settings = ReadToolSettings();
   std::printf("Stand-in make%s%s\n", settings.Ide.empty() ? "" : " of ", settings.Ide.c_str());
-  std::string makefile = MakefileArgument(argc, argv);
+  std::string makefile = MakefileArgument(ToolArguments());
   if (makefile.empty()) {
     std::fprintf(stderr, "Usage: make /f<makefile>\n");
     return 1;
