@@ -2,6 +2,8 @@
 // compiler and make tool run as real processes.
 #include <gtest/gtest.h>
 
+#include <stdexcept>
+
 #include "common/UUtils.h"
 #include "ide/UBorland.h"
 #include "ide/standin/UStandinIde.h"
