@@ -1,0 +1,39 @@
+// What the stand-in compiler and make tool share: their settings file, file
+// lookups relative to the project's folder, and the package they build.
+#pragma once
+
+#include <string>
+#include <vector>
+
+struct TToolSettings {
+  std::string Ide;                  // e.g. "Delphi5"; empty without a settings file
+  std::string PackageExt = ".bpl";  // ".dpl" for Delphi 3
+  bool FailBuilds = false;          // every build fails: exit code 1, nothing written
+};
+
+// The settings file beside the running program (written by the stand-in
+// installer); the defaults when there is none.
+TToolSettings ReadToolSettings();
+
+// The arguments after the program's own name. The name may be quoted or
+// not: the setup program may start "C:\Program Files\...\bin\dcc32 x.dpk"
+// unquoted, which Windows resolves to this program even with the blanks.
+// Blanks separate the arguments; double quotes group and are dropped.
+std::vector<std::string> ToolArguments();
+
+bool ReadWholeFile(const std::string& path, std::string& text);
+// A file (not a folder) of that name exists.
+bool FileIsThere(const std::string& path);
+
+std::string FileNamePart(const std::string& path);
+// Up to, not including, the last backslash or slash; empty when none.
+std::string FolderPart(const std::string& path);
+bool HasExtension(const std::string& fileName);
+std::string ChangeExtension(const std::string& fileName, const std::string& ext);
+// name taken relative to folder, unless it is absolute or folder is empty.
+std::string InFolder(const std::string& folder, const std::string& name);
+
+// Writes the built package into the current folder: a few lines naming the
+// package, its project and the IDE. Nothing stays behind when it fails.
+bool WritePackage(const std::string& fileName, const std::string& project, const TToolSettings& settings,
+                  const char* tool, std::string& error);
