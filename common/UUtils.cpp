@@ -31,10 +31,10 @@ bool IsDriveRoot(const std::string& path) {
   return end == 0 || (end == 2 && path[1] == ':');
 }
 
-// Removes a folder that is a reparse point: the link goes, its target stays.
-DWORD UnlinkFolder(const std::string& folder) {
-  return RemoveDirectoryA(folder.c_str()) ? DWORD(0) : DWORD(dtFolderNotRemoved);
-}
+// A folder that is a reparse point is left as it is: not emptied, and not
+// unlinked either, since Wine's RemoveDirectoryA on a link to an empty
+// folder removes that folder instead. It stays behind, reported.
+DWORD KeepLinkedFolder() { return dtFolderNotRemoved; }
 
 DWORD DeleteChildren(const std::string& folder) {
   DWORD result = 0;
@@ -50,7 +50,7 @@ DWORD DeleteChildren(const std::string& folder) {
     if (TooLong(child)) {
       result |= isFolder ? dtFolderNotRemoved : dtFileNotDeleted;
     } else if (isFolder && IsLink(entry.dwFileAttributes)) {
-      result |= UnlinkFolder(child);
+      result |= KeepLinkedFolder();
     } else if (isFolder) {
       result |= DeleteTree(child, false);
     } else if (!DeleteFileA(child.c_str())) {
@@ -107,8 +107,8 @@ DWORD DeleteTree(const std::string& folder, bool keepFolder) {
   // root is never a folder of ours to empty.
   if (IsDriveRoot(folder)) return dtFolderNotRemoved;
   DWORD attributes = GetFileAttributesA(folder.c_str());
-  bool link = attributes != INVALID_FILE_ATTRIBUTES && IsLink(attributes);
-  DWORD result = link ? 0 : DeleteChildren(folder);
+  if (attributes != INVALID_FILE_ATTRIBUTES && IsLink(attributes)) return KeepLinkedFolder();
+  DWORD result = DeleteChildren(folder);
   if (keepFolder) return result;
 
   WIN32_FIND_DATAA self;

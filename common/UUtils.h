@@ -40,8 +40,9 @@ enum : DWORD {
 
 // Deletes everything inside folder and, unless keepFolder, the folder
 // itself. Never descends into a folder that is a reparse point (junction or
-// symbolic link): such a folder is at most unlinked, never emptied. Refuses
-// an empty path and a drive's root (dtFolderNotRemoved, nothing deleted).
+// symbolic link): such a folder stays as it is, reported as not removed.
+// Refuses an empty path and a drive's root (dtFolderNotRemoved, nothing
+// deleted).
 DWORD DeleteTree(const std::string& folder, bool keepFolder);
 
 // Writes payload resource number n (type "ZORVANE") of the program's own

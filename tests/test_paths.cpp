@@ -123,22 +123,26 @@ TEST(DeleteTree, KeepsAReadOnlyFileAndDeletesTheRest) {
 TEST(DeleteTree, NeverFollowsALinkedFolder) {
   TTempDir dir;
   MakeDirs(dir / "elsewhere\\inner");
+  MakeDirs(dir / "empty");
   WriteFileBytes(dir / "elsewhere\\precious.txt", "not ours");
   WriteFileBytes(dir / "elsewhere\\inner\\deep.txt", "not ours either");
   MakeDirs(dir / "install");
   WriteFileBytes(dir / "install\\ours.txt", "ours");
   ASSERT_TRUE(MakeFolderLink(dir / "install", "../elsewhere", "link"));
+  ASSERT_TRUE(MakeFolderLink(dir / "install", "../empty", "tolink"));
   ASSERT_TRUE(GetFileAttributesA((dir / "install\\link").c_str()) & FILE_ATTRIBUTE_REPARSE_POINT);
 
-  DeleteTree(dir / "install", false);
+  // The links stay, so the folder holding them does too.
+  EXPECT_EQ(DeleteTree(dir / "install", false), static_cast<DWORD>(dtFolderNotRemoved));
   EXPECT_FALSE(FileExists(dir / "install\\ours.txt"));
   EXPECT_EQ(ReadFileBytes(dir / "elsewhere\\precious.txt"), "not ours");
   EXPECT_EQ(ReadFileBytes(dir / "elsewhere\\inner\\deep.txt"), "not ours either");
+  EXPECT_TRUE(DirExists(dir / "empty"));  // an empty folder behind a link as well
 
   // The link itself as the folder to clear or remove: nothing behind it goes.
   ASSERT_TRUE(MakeFolderLink(dir.Path(), "elsewhere", "top"));
-  EXPECT_EQ(DeleteTree(dir / "top", true), 0u);
-  DeleteTree(dir / "top", false);
+  EXPECT_EQ(DeleteTree(dir / "top", true), static_cast<DWORD>(dtFolderNotRemoved));
+  EXPECT_EQ(DeleteTree(dir / "top", false), static_cast<DWORD>(dtFolderNotRemoved));
   EXPECT_EQ(ListFiles(dir / "elsewhere"), (std::vector<std::string>{"inner\\deep.txt", "precious.txt"}));
 }
 

@@ -114,6 +114,12 @@ void ExpectInstalledIde(int i, const std::string& root) {
 
 TEST(StandinIde, InstallsEveryCatalogueIdeAndRemovesItWithoutATrace) {
   TTempDir base("standins");
+  // Removal takes empty Borland parent keys with it; empty ones that other
+  // tests of this run left behind go first, so that "before" is a clean
+  // machine's state.
+  for (HKEY root : {HKEY_LOCAL_MACHINE, HKEY_CURRENT_USER})
+    for (const char* key : {"Software\\Borland\\Delphi", "Software\\Borland\\C++Builder", "Software\\Borland"})
+      RegDeleteKeyA(root, key);  // fails, as it should, for a key that is not empty
   std::vector<bool> keysBefore = ParentKeys();
   std::string borland = base / "Program Files\\Borland";
   for (int i = 1; i <= BorlandProductCount; ++i) {
