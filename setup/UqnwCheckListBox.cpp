@@ -152,6 +152,7 @@ void TqnwCheckListBox::SetItemEnabled(int index, bool value) {
 RECT TqnwCheckListBox::GetItemRect(int index) const {
   RECT rect = {0, 0, 0, 0};
   int count = ItemCount();
+  if (index < 0) return rect;  // no such item (Wine would answer the slot above the first)
   if (index == 0 || index < count) {
     if (SendMessageA(Handle, LB_GETITEMRECT, index, reinterpret_cast<LPARAM>(&rect)) == LB_ERR)
       rect = RECT{0, 0, 0, 0};
