@@ -559,6 +559,16 @@ TEST_F(WizardFrame, APressOnTheLabelOpensTheMakersPageAndNothingElseDoes) {
   MouseAt(Dlg(), back.left + 5, back.top + 5, MOUSEEVENTF_LEFTDOWN);
   MouseAt(Dlg(), back.left - 20, back.top - 20, MOUSEEVENTF_LEFTUP);
   EXPECT_TRUE(Table.Log.empty()) << Calls();
+  // The template's controls do not notify the dialog of presses; a child
+  // that does (as the label does) reports them like this. Only a left press
+  // on the label counts.
+  auto notify = [&](UINT button, int x, int y) {
+    SendMessageA(Dlg(), WM_PARENTNOTIFY, MAKEWPARAM(button, 0), MAKELPARAM(x, y));
+  };
+  notify(WM_LBUTTONDOWN, label.right + 3, label.top + 2);
+  notify(WM_LBUTTONDOWN, back.left + 5, back.top + 5);
+  notify(WM_RBUTTONDOWN, label.left + 3, label.top + 3);
+  notify(WM_MBUTTONDOWN, label.left + 3, label.top + 3);
 
   // The press alone opens the page.
   MouseAt(Dlg(), label.left + 3, label.top + 3, MOUSEEVENTF_LEFTDOWN);
@@ -634,4 +644,17 @@ TEST(RunWizard, ACancelConfirmedDuringTheRunClosesOnlyAfterTheRun) {
   EXPECT_EQ(answer.Boxes.size(), 1u);
   TCallLog tail(table.Log.end() - 5, table.Log.end());
   EXPECT_EQ(tail, (TCallLog{"Enter 5", "QueryCancel 5", "run goes on ", "Leave 5", "Enter 6"}));
+}
+
+TEST(SetupProgram, WithoutSwitchesRunsTheWizardUntilItIsCancelled) {
+  TProcess setup;
+  ASSERT_TRUE(setup.Start("\"" + BinDir() + "\\pkgsetup.exe\""));
+  HWND wizard = WaitProcessWindow(setup.Id(), "Installation Wizard for Zorvane component v1.19");
+  ASSERT_NE(wizard, nullptr);
+  PostMessageA(wizard, WM_COMMAND, MAKEWPARAM(IDCANCEL, BN_CLICKED), 0);
+  HWND box = WaitProcessWindow(setup.Id(), "Install", 15000, "#32770");
+  ASSERT_NE(box, nullptr);
+  EXPECT_EQ(MessageBoxText(box), "Are you sure you want to cancel the install?");
+  PostMessageA(box, WM_COMMAND, MAKEWPARAM(IDYES, BN_CLICKED), 0);
+  EXPECT_EQ(setup.Wait(15000), 0);
 }
