@@ -208,9 +208,7 @@ def keyboard(c, f):
         inset = 6 - row * 1.2
         u = inset + 3
         while u < 96 - inset - 5:
-            width = 9 if (row == 3 and 30 < u < 50) else 4
-            if row == 3 and 30 < u < 50:
-                width = 30
+            width = 30 if (row == 3 and 30 < u < 50) else 4  # the space bar
             c.polygon(f.box(u, v, u + width - 1, v + 2), WHITE)
             c.line(*f(u, v + 2), *f(u + width - 1, v + 2), GREY)
             u += width + 1
@@ -261,7 +259,7 @@ def side_picture():
     floppy525(c, Frame(6, 186, angle=-8))
     placed = [(48, 176, 14, NAVY), (22, 206, -10, BLACK), (66, 208, 8, MAROON)]
     for x, y, angle, colour in placed:
-        c.shade([p for p in Frame(x + 3, y + 4, angle).box(0, 0, 37, 39)], NAVY, 8)
+        c.shade(Frame(x + 3, y + 4, angle).box(0, 0, 37, 39), NAVY, 8)
         diskette(c, Frame(x, y, angle), colour)
     return c
 
