@@ -5,8 +5,9 @@
 #include "common/UUtils.h"
 #include "script/UExtract.h"
 #include "setup/UCommandLine.h"
+#include "setup/UWizard.h"
 
-int WINAPI WinMain(HINSTANCE, HINSTANCE, LPSTR, int) {
+int WINAPI WinMain(HINSTANCE instance, HINSTANCE, LPSTR, int) {
   // A setup program is often started from a Downloads folder: no DLL that
   // lies beside it may ever be loaded.
   HardenDllSearch();
@@ -15,6 +16,8 @@ int WINAPI WinMain(HINSTANCE, HINSTANCE, LPSTR, int) {
     MessageBoxA(nullptr, ParametersDescription, "Parameters description", MB_OK);
   } else if (ExtractOnly) {
     ExtractPayload();
+  } else {
+    RunWizard(instance);
   }
   return 0;
 }

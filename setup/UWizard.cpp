@@ -1,0 +1,236 @@
+#include "setup/UWizard.h"
+
+#include <windowsx.h>
+
+#include <shellapi.h>
+
+#include <string>
+
+#include "common/UHandles.h"
+#include "common/UUtils.h"
+#include "ide/UConst.h"
+#include "setup/UControlIds.h"
+#include "setup/UPage.h"
+
+std::array<std::unique_ptr<TPage>, PageCount + 1> Pages;
+int PageIndex = 0;
+HWND DialogWnd = nullptr;
+HWND LinkLabelWnd = nullptr;
+HFONT LinkLabelFont = nullptr;
+
+INT_PTR TPage::HandleCommand(UINT, WPARAM, LPARAM) { return 0; }
+
+namespace {
+
+constexpr char LinkLabelClass[] = "TZ_ILABEL";
+constexpr char CancelQuestion[] = "Are you sure you want to cancel the install?";
+constexpr COLORREF LinkLabelColour = RGB(0, 0, 192);
+
+HINSTANCE ProgramInstance() { return GetModuleHandleA(nullptr); }
+
+}  // namespace
+
+// ---- Link label -------------------------------------------------------------
+
+void RegisterLinkLabelClass() {
+  WNDCLASSA linkClass = {};
+  if (!GetClassInfoA(ProgramInstance(), "Static", &linkClass)) return;
+  linkClass.lpszClassName = LinkLabelClass;
+  linkClass.hCursor = LoadCursorA(nullptr, IDC_HAND);
+  RegisterClassA(&linkClass);  // already registered, or failed: the wizard works without it
+}
+
+namespace {
+
+// Underlined "MS Sans Serif", 11 pixels high. Made once per process and
+// never deleted: the label uses it for as long as the program runs.
+HFONT LinkFont() {
+  if (!LinkLabelFont)
+    LinkLabelFont = CreateFontA(-11, 0, 0, 0, FW_NORMAL, FALSE, TRUE, FALSE, DEFAULT_CHARSET,
+                                OUT_DEFAULT_PRECIS, CLIP_DEFAULT_PRECIS, DEFAULT_QUALITY,
+                                DEFAULT_PITCH | FF_DONTCARE, "MS Sans Serif");
+  return LinkLabelFont;
+}
+
+SIZE MeasureLabelText(HWND dialog, HFONT font) {
+  SIZE extent = {0, 0};
+  TWindowDC dc(dialog);
+  if (!dc.Get()) return extent;
+  TSelection selected(dc.Get(), font);
+  GetTextExtentPoint32A(dc.Get(), CompanyName, static_cast<int>(sizeof CompanyName - 1), &extent);
+  return extent;
+}
+
+// The label sits 30 pixels from the left edge, 4 pixels below the top of the
+// Back button, sized to its text.
+void CreateLinkLabel(HWND dialog) {
+  HFONT font = LinkFont();
+  SIZE extent = MeasureLabelText(dialog, font);
+  RECT back = {};
+  GetWindowRect(GetDlgItem(dialog, IDC_BACK), &back);
+  POINT topLeft = {back.left, back.top};
+  ScreenToClient(dialog, &topLeft);
+  LinkLabelWnd = CreateWindowExA(0, LinkLabelClass, CompanyName, WS_CHILD | WS_VISIBLE | SS_NOTIFY, 30,
+                                 topLeft.y + 4, extent.cx, extent.cy, dialog, nullptr, ProgramInstance(),
+                                 nullptr);
+  if (LinkLabelWnd) SendMessageA(LinkLabelWnd, WM_SETFONT, reinterpret_cast<WPARAM>(font), FALSE);
+}
+
+// A press of the left button on a child of the dialog; on the label it opens
+// the maker's web page at once, not on the release.
+void OnChildButtonDown(HWND dialog, LPARAM lParam) {
+  POINT point = {GET_X_LPARAM(lParam), GET_Y_LPARAM(lParam)};
+  if (LinkLabelWnd && ChildWindowFromPoint(dialog, point) == LinkLabelWnd)
+    ShellExecuteA(GetDesktopWindow(), "open", MakerWebPage, "", "", SW_SHOWNORMAL);
+}
+
+INT_PTR OnCtlColorStatic(WPARAM wParam, LPARAM lParam) {
+  if (!LinkLabelWnd || reinterpret_cast<HWND>(lParam) != LinkLabelWnd) return FALSE;
+  HDC dc = reinterpret_cast<HDC>(wParam);
+  SetTextColor(dc, LinkLabelColour);
+  SetBkMode(dc, TRANSPARENT);
+  return reinterpret_cast<INT_PTR>(GetStockObject(NULL_BRUSH));
+}
+
+}  // namespace
+
+// ---- Navigation -------------------------------------------------------------
+
+TPage* CurrentPage() {
+  if (PageIndex < 1 || PageIndex > PageCount) return nullptr;
+  return Pages[PageIndex].get();
+}
+
+namespace {
+
+void EnableControl(int id, bool enable) { EnableWindow(GetDlgItem(DialogWnd, id), enable ? TRUE : FALSE); }
+
+bool IsPageIndex(int index) { return index >= 1 && index <= PageCount && Pages[index]; }
+
+}  // namespace
+
+int Navigate(int delta) {
+  for (int entries = 0; entries < MaxPageEntries; ++entries) {
+    int target = PageIndex + delta;
+    if (!IsPageIndex(target)) return 0;  // at the first or last page: stay
+    if (delta != 0 && CurrentPage()) CurrentPage()->Leave();
+    PageIndex = target;
+    TPage* page = Pages[PageIndex].get();
+    page->Dialog = DialogWnd;
+    // The page's Enter may change both again.
+    EnableControl(IDC_BACK, PageIndex > 1);
+    EnableControl(IDC_NEXT, PageIndex < PageCount);
+    int result = page->Enter();
+    if (result < navBack || result > navForward) return result;
+    delta = result - navRepeat;
+  }
+  return 0;  // a page that keeps redirecting stays current
+}
+
+// ---- Dialog -----------------------------------------------------------------
+
+void InitWizardDialog(HWND dialog) {
+  DialogWnd = dialog;
+  auto module = reinterpret_cast<HINSTANCE>(GetWindowLongPtrA(dialog, GWLP_HINSTANCE));
+  SetClassLongPtrA(dialog, GCLP_HICON,
+                   reinterpret_cast<LONG_PTR>(LoadIconA(module, MAKEINTRESOURCEA(IDI_WIZARD))));
+  std::string title = std::string("Installation Wizard for ") + ProductTitle + " v" + ProductVersion;
+  SendMessageA(dialog, WM_SETTEXT, 0, reinterpret_cast<LPARAM>(title.c_str()));
+  CreateLinkLabel(dialog);
+  Navigate(0);
+}
+
+namespace {
+
+// Cancel, Esc, the close box and IDOK all arrive here. A finished wizard
+// closes at once; otherwise the user is asked first. A confirmed Cancel
+// during the install run ends the dialog only when the run has returned.
+void CancelWizard(HWND dialog, WPARAM wParam) {
+  TPage* page = CurrentPage();
+  if (auto* progress = dynamic_cast<TPageProgress*>(page))
+    if (progress->Running && progress->QueryCancel()) return;
+  if (dynamic_cast<TPageFinish*>(page)) {
+    EndDialog(dialog, static_cast<INT_PTR>(wParam));
+    return;
+  }
+  if (MessageBoxA(dialog, CancelQuestion, "Install", MB_YESNO) == IDYES)
+    EndDialog(dialog, static_cast<INT_PTR>(wParam));
+}
+
+INT_PTR OnCommand(HWND dialog, WPARAM wParam, LPARAM lParam) {
+  switch (LOWORD(wParam)) {
+    case IDOK:
+    case IDCANCEL:
+      CancelWizard(dialog, wParam);
+      return TRUE;
+    case IDC_NEXT:
+      return Navigate(+1);
+    case IDC_BACK:
+      return Navigate(-1);
+    default:
+      if (TPage* page = CurrentPage()) return page->HandleCommand(WM_COMMAND, wParam, lParam);
+      return FALSE;
+  }
+}
+
+INT_PTR DispatchWizardMessage(HWND dialog, UINT msg, WPARAM wParam, LPARAM lParam) {
+  switch (msg) {
+    case WM_PARENTNOTIFY:
+      if (LOWORD(wParam) == WM_LBUTTONDOWN) OnChildButtonDown(dialog, lParam);
+      return FALSE;
+    case WM_CTLCOLORSTATIC:
+      return OnCtlColorStatic(wParam, lParam);
+    case WM_INITDIALOG:
+      InitWizardDialog(dialog);
+      return TRUE;
+    case WM_COMMAND:
+      return OnCommand(dialog, wParam, lParam);
+    default:
+      return FALSE;
+  }
+}
+
+}  // namespace
+
+INT_PTR CALLBACK WizardDialogProc(HWND dialog, UINT msg, WPARAM wParam, LPARAM lParam) {
+  try {
+    return DispatchWizardMessage(dialog, msg, wParam, lParam);
+  } catch (...) {
+    return FALSE;  // nothing may unwind into the dialog manager
+  }
+}
+
+// ---- Entry ------------------------------------------------------------------
+
+namespace {
+
+void CreatePages() {
+  Pages[1] = std::make_unique<TPageWelcome>();
+  Pages[2] = std::make_unique<TPageSelectDelphi>();
+  Pages[3] = std::make_unique<TPageSelectDirectory>();
+  Pages[4] = std::make_unique<TPageReadyForInstall>();
+  Pages[5] = std::make_unique<TPageProgress>();
+  Pages[6] = std::make_unique<TPageFinish>();
+}
+
+void DestroyPages() {
+  for (int i = 1; i <= PageCount; ++i) Pages[i].reset();
+}
+
+}  // namespace
+
+INT_PTR RunWizard(HINSTANCE module) {
+  InitCommonControlsFromSystem();
+  RegisterLinkLabelClass();
+  INT_PTR result = -1;
+  try {
+    CreatePages();
+    PageIndex = 1;
+    result = DialogBoxParamA(module, MAKEINTRESOURCEA(IDD_WIZARD), nullptr, WizardDialogProc, 0);
+    if (result < 0) MessageBoxA(nullptr, "Error in create dialog", "Error", MB_OK);
+  } catch (...) {
+    result = -1;  // no memory for the pages: there is no wizard to show
+  }
+  DestroyPages();
+  return result;
+}

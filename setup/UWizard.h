@@ -1,0 +1,71 @@
+// The wizard frame: one modal dialog whose controls the six pages share, the
+// page table and its navigation, Cancel, the window title and icon, and the
+// maker's link label.
+#pragma once
+
+#include <windows.h>
+
+#include <array>
+#include <memory>
+
+// What a page's Enter answers to redirect the navigation; any other value
+// ends it.
+enum TNavigation : int {
+  navBack = 9,      // move one more page back
+  navRepeat = 10,   // enter the same page again (without leaving it)
+  navForward = 11,  // move one more page forward
+};
+
+// A wizard page. It has no window of its own: it shows, fills, reads and
+// hides controls of the wizard dialog through Dialog.
+class TPage {
+public:
+  virtual ~TPage() = default;
+  // The page becomes current; returns a navigation result.
+  virtual int Enter() = 0;
+  // The page stops being current: hide what it showed, keep what was entered.
+  virtual void Leave() = 0;
+  // A WM_COMMAND that the frame does not handle; the result becomes the
+  // dialog procedure's. The default does nothing.
+  virtual INT_PTR HandleCommand(UINT msg, WPARAM wParam, LPARAM lParam);
+
+  HWND Dialog = nullptr;  // set by the frame just before each Enter
+};
+
+constexpr int PageCount = 6;
+// The page table, 1-based: Pages[1] .. Pages[6]; Pages[0] stays empty. The
+// entry fills and empties it; the frame only uses it.
+extern std::array<std::unique_ptr<TPage>, PageCount + 1> Pages;
+extern int PageIndex;  // the current page, 1..6
+
+extern HWND DialogWnd;       // the wizard dialog, from WM_INITDIALOG on
+extern HWND LinkLabelWnd;    // the maker's link label; null if it failed
+extern HFONT LinkLabelFont;  // its font, kept for the life of the process
+
+// One navigation may enter pages at most this many times: a page that keeps
+// redirecting (navRepeat on every entry, or two pages sending each other
+// back and forth) then stays current instead of hanging the dialog.
+constexpr int MaxPageEntries = 32;
+
+// The window class "TZ_ILABEL": the system "Static" class with the hand
+// cursor. Registered once before the dialog opens; failure goes unreported.
+void RegisterLinkLabelClass();
+
+INT_PTR CALLBACK WizardDialogProc(HWND dialog, UINT msg, WPARAM wParam, LPARAM lParam);
+
+// WM_INITDIALOG: icon, title, link label, then page 1.
+void InitWizardDialog(HWND dialog);
+
+// Leaves the current page (unless delta is 0), moves by delta and enters the
+// new page, following its redirects. A move that would leave pages 1..6
+// stops on the current page and answers 0.
+int Navigate(int delta);
+
+// The current page; null when PageIndex names none.
+TPage* CurrentPage();
+
+// The wizard of a run without switches: common controls, label class, the
+// six pages, the modal dialog from the template of module, an error box if
+// it cannot be created, and the pages freed again. Returns the dialog's
+// result (IDOK or IDCANCEL), or -1 when it could not be created.
+INT_PTR RunWizard(HINSTANCE module);
