@@ -41,9 +41,10 @@ __declspec(dllexport) DWORD WINAPI qnwGetIdleTime(void) {
   info.cbSize = sizeof info;
   if (!get(&info)) return 0;
   now = GetTickCount();
-  /* The input time can be read a moment after the tick count has been taken
-   * on another processor: never report such a step backwards as 49 days. */
-  if ((LONG)(now - info.dwTime) < 0) return 0;
+  /* The two clocks need not tick in the same instant: an input time a few
+   * milliseconds ahead of the tick count is input just now, not input 49.7
+   * days ago. */
+  if (now - info.dwTime > 0xFFFF0000u) return 0;
   return now - info.dwTime;
 }
 
