@@ -1,1 +1,22 @@
-placeholder of payload resource 221
+//---------------------------------------------------------------------------
+
+#include <vcl.h>
+#pragma hdrstop
+USERES("zorv50.res");
+USEPACKAGE("vcl50.bpi");
+USEUNIT("qnwZorvane.pas");
+USEUNIT("qnwZorvCommon.pas");
+USEUNIT("qnwZorvUtil.pas");
+//---------------------------------------------------------------------------
+#pragma package(smart_init)
+//---------------------------------------------------------------------------
+
+//   Package source.
+//---------------------------------------------------------------------------
+
+#pragma argsused
+int WINAPI DllEntryPoint(HINSTANCE hinst, unsigned long reason, void*)
+{
+        return 1;
+}
+//---------------------------------------------------------------------------

@@ -1,1 +1,23 @@
-placeholder of payload resource 571
+//---------------------------------------------------------------------------
+
+#include <vcl.h>
+#pragma hdrstop
+USERES("zorv60.res");
+USEPACKAGE("rtl.bpi");
+USEPACKAGE("vcl.bpi");
+USEUNIT("qnwZorvane.pas");
+USEUNIT("qnwZorvCommon.pas");
+USEUNIT("qnwZorvUtil.pas");
+//---------------------------------------------------------------------------
+#pragma package(smart_init)
+//---------------------------------------------------------------------------
+
+//   Package source.
+//---------------------------------------------------------------------------
+
+#pragma argsused
+int WINAPI DllEntryPoint(HINSTANCE hinst, unsigned long reason, void*)
+{
+        return 1;
+}
+//---------------------------------------------------------------------------

@@ -1,1 +1,22 @@
-placeholder of payload resource 20
+qnwGetIdleSeconds=zorvane.hlp
+qnwGetIdleTime=zorvane.hlp
+qnwIdleServiceAvailable=zorvane.hlp
+qnwReleaseIdleService=zorvane.hlp
+qnwZorvane=zorvane.hlp
+qnwZorvCommon=zorvane.hlp
+qnwZorvUtil=zorvane.hlp
+TqnwAboutInfo=zorvane.hlp
+TqnwIdleEvent=zorvane.hlp
+TqnwZorvane_About=zorvane.hlp
+TqnwZorvane_Create=zorvane.hlp
+TqnwZorvane_Destroy=zorvane.hlp
+TqnwZorvane_Enabled=zorvane.hlp
+TqnwZorvane_Idle=zorvane.hlp
+TqnwZorvane_IdleLimit=zorvane.hlp
+TqnwZorvane_IdleSeconds=zorvane.hlp
+TqnwZorvane_IdleTime=zorvane.hlp
+TqnwZorvane_Interval=zorvane.hlp
+TqnwZorvane_OnActive=zorvane.hlp
+TqnwZorvane_OnIdle=zorvane.hlp
+TqnwZorvane=zorvane.hlp
+Zorvane=zorvane.hlp
