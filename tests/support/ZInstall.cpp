@@ -1,0 +1,124 @@
+#include "tests/support/ZInstall.h"
+
+#include "common/UTypes.h"
+#include "common/UUtils.h"
+#include "ide/UBorland.h"
+#include "ide/UConst.h"
+#include "script/UScript.h"
+#include "setup/UCommandLine.h"
+#include "tests/support/ZTest.h"
+
+namespace ztest {
+
+std::map<int, int32_t> RunInstallation(const std::string& rootPath, int32_t selectedItems, bool copyOnly) {
+  char folder[MAX_PATH] = "";
+  GetCurrentDirectoryA(MAX_PATH, folder);
+  ApplyPreviousSelection();
+  bool checked[InstallItemCount];
+  for (int i = 0; i < InstallItemCount; ++i) checked[i] = (InstallItemTable[i].ItemBit & selectedItems) != 0;
+  CollectSelection(checked);
+  RootPath = rootPath;
+  CopyOnly = copyOnly;
+
+  std::map<int, int32_t> failures;
+  {
+    TScript script;
+    script.Prepare();
+    for (; script.ScriptIndex < script.ScriptCount(); script.ScriptIndex += script.ProgressStep()) {
+      int32_t code = script.RunItem();
+      if (code != 0) failures[script.ScriptIndex] = code;
+    }
+  }
+  CopyOnly = false;
+  CurrentProduct = 0;
+  SetCurrentDirectoryA(folder);
+  return failures;
+}
+
+void RemoveProductRegistration() {
+  DeleteKeyTree(HKEY_LOCAL_MACHINE, std::string(UninstallRegRoot) + UninstallKeyName);
+  DeleteKeyTree(HKEY_LOCAL_MACHINE, ProductRegKey);
+  DeleteRegValue(HKEY_LOCAL_MACHINE, WindowsHelpKey, "zorvane.hlp");
+  DeleteRegValue(HKEY_LOCAL_MACHINE, WindowsHelpKey, "zorvane.cnt");
+}
+
+namespace {
+
+std::string RootName(HKEY root) {
+  return root == HKEY_LOCAL_MACHINE ? "HKLM" : root == HKEY_CURRENT_USER ? "HKCU" : "HKEY";
+}
+
+void ReadKey(HKEY root, const std::string& key, std::map<std::string, std::string>& items) {
+  HKEY k;
+  if (RegOpenKeyExA(root, key.c_str(), 0, KEY_READ, &k) != ERROR_SUCCESS) return;
+  items[RootName(root) + "\\" + key] = "<key>";
+  char name[16384];
+  for (DWORD i = 0;; ++i) {
+    DWORD nameSize = sizeof name, type = 0, dataSize = 0;
+    if (RegEnumValueA(k, i, name, &nameSize, nullptr, &type, nullptr, &dataSize) != ERROR_SUCCESS) break;
+    std::string data(dataSize, '\0');
+    nameSize = sizeof name;
+    RegEnumValueA(k, i, name, &nameSize, nullptr, &type, reinterpret_cast<BYTE*>(&data[0]), &dataSize);
+    data.resize(dataSize);
+    items[RootName(root) + "\\" + key + "\\\\" + name] = std::to_string(type) + ":" + data;
+  }
+  std::vector<std::string> subkeys;
+  for (DWORD i = 0;; ++i) {
+    DWORD nameSize = sizeof name;
+    if (RegEnumKeyExA(k, i, name, &nameSize, nullptr, nullptr, nullptr, nullptr) != ERROR_SUCCESS) break;
+    subkeys.push_back(name);
+  }
+  RegCloseKey(k);
+  for (const std::string& sub : subkeys) ReadKey(root, key + "\\" + sub, items);
+}
+
+void ReadFolder(const std::string& folder, std::map<std::string, std::string>& items) {
+  WIN32_FIND_DATAA entry;
+  HANDLE h = FindFirstFileA((folder + "\\*").c_str(), &entry);
+  if (h == INVALID_HANDLE_VALUE) return;
+  items[folder] = "<folder>";
+  std::vector<std::string> folders;
+  do {
+    std::string name = entry.cFileName;
+    if (name == "." || name == "..") continue;
+    std::string path = folder + "\\" + name;
+    if (entry.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY) folders.push_back(path);
+    else items[path] = ReadFileBytes(path);
+  } while (FindNextFileA(h, &entry));
+  FindClose(h);
+  for (const std::string& sub : folders) ReadFolder(sub, items);
+}
+
+}  // namespace
+
+TSnapshot& TSnapshot::Key(HKEY root, const std::string& key) {
+  Keys.emplace_back(root, key);
+  return *this;
+}
+
+TSnapshot& TSnapshot::Folder(const std::string& folder) {
+  Folders.push_back(folder);
+  return *this;
+}
+
+TSnapshot TSnapshot::Take() const {
+  TSnapshot taken = *this;
+  taken.Items.clear();
+  for (const auto& [root, key] : Keys) ReadKey(root, key, taken.Items);
+  for (const std::string& folder : Folders) ReadFolder(folder, taken.Items);
+  return taken;
+}
+
+std::string TSnapshot::Diff(const TSnapshot& before, const TSnapshot& after) {
+  std::string lines;
+  for (const auto& [name, value] : before.Items) {
+    auto found = after.Items.find(name);
+    if (found == after.Items.end()) lines += "- " + name + "\n";
+    else if (found->second != value) lines += "~ " + name + "\n";
+  }
+  for (const auto& [name, value] : after.Items)
+    if (!before.Items.count(name)) lines += "+ " + name + "\n";
+  return lines;
+}
+
+}  // namespace ztest

@@ -1,0 +1,51 @@
+// Whole installations without user interface, and snapshots of what an
+// installation touches, for tests that install, remove and compare.
+//
+// A test program that installs must carry the setup program's payload: the
+// runner extracts it from the running module (zorv_carry_payload in
+// tests/CMakeLists.txt).
+#pragma once
+
+#include <windows.h>
+
+#include <cstdint>
+#include <map>
+#include <string>
+#include <vector>
+
+namespace ztest {
+
+// Runs the shipped install script as the wizard does after its selection
+// and folder pages: the previous choice and the IDEs are read
+// (ApplyPreviousSelection), the items given as ItemBit values are chosen
+// (CollectSelection), RootPath is set, and every item is run in order.
+// Returns the failing items: index -> code. Leaves the process's current
+// folder and CurrentProduct as they were.
+std::map<int, int32_t> RunInstallation(const std::string& rootPath, int32_t selectedItems,
+                                       bool copyOnly = false);
+
+// The Add/Remove Programs entry, the product record and the Windows help
+// values of the product, removed (a test's clean start and end).
+void RemoveProductRegistration();
+
+// Everything below some registry keys and folders: each value as
+// "ROOT\key\\name" -> type and data, each file as its path -> contents,
+// each folder as its path -> "<folder>".
+class TSnapshot {
+public:
+  TSnapshot& Key(HKEY root, const std::string& key);
+  TSnapshot& Folder(const std::string& folder);
+  // Takes the snapshot now.
+  TSnapshot Take() const;
+  // The entries that differ, one a line ("+ ", "- " or "~ " and the name),
+  // empty when both are alike.
+  static std::string Diff(const TSnapshot& before, const TSnapshot& after);
+  const std::map<std::string, std::string>& Entries() const { return Items; }
+
+private:
+  std::vector<std::pair<HKEY, std::string>> Keys;
+  std::vector<std::string> Folders;
+  std::map<std::string, std::string> Items;
+};
+
+}  // namespace ztest

@@ -1,0 +1,289 @@
+// A complete installation and removal without user interface: stand-in
+// Delphi 5, Delphi 6 and C++Builder 6, every item that can be chosen, a
+// destination folder with a blank; then the deinstall engine on its log.
+#include <gtest/gtest.h>
+
+#include <memory>
+#include <set>
+
+#include "common/UTypes.h"
+#include "common/UUtils.h"
+#include "ide/UBorland.h"
+#include "ide/UConst.h"
+#include "script/UScriptItems.h"
+#include "tests/support/ZInstall.h"
+#include "tests/support/ZStandin.h"
+#include "tests/support/ZTest.h"
+#include "undo/UDeinstall.h"
+#include "undo/UUndoLog.h"
+
+using namespace ztest;
+
+namespace {
+
+const char IndexText[] = "\r\n:Index Zorvane component help=zorvane.hlp";
+const char LinkText[] = "\r\n:Link zorvane.hlp";
+// Every item whose IDE is there: Delphi 5, Delphi 6, C++Builder 6 and the
+// three extras.
+const int32_t AllChoosable = 0x004 | 0x008 | 0x040 | 0x080 | 0x100 | 0x200;
+const int32_t ChosenProducts = 0x04 | 0x40 | 0x80;
+
+std::string SystemFolder() { return GetBaseFolder(bfSystem); }
+
+class Integration : public testing::Test {
+protected:
+  void SetUp() override {
+    RemoveProductRegistration();
+    Clean();
+    // As on any Windows PC, another program is in Add/Remove Programs and
+    // another help file is registered.
+    ASSERT_TRUE(WriteRegString(HKEY_LOCAL_MACHINE, OtherProgram, "DisplayName", "Another program"));
+    ASSERT_TRUE(WriteRegString(HKEY_LOCAL_MACHINE, WindowsHelpKey, "other.hlp", "C:\\Other"));
+    D5 = std::make_unique<TStandinIde>("Delphi5");
+    D6 = std::make_unique<TStandinIde>("Delphi6");
+    B6 = std::make_unique<TStandinIde>("CBuilder6");
+    ASSERT_TRUE(D5->Ok() && D6->Ok() && B6->Ok());
+  }
+  void TearDown() override {
+    D5.reset();
+    D6.reset();
+    B6.reset();
+    RemoveProductRegistration();
+    Clean();
+    DeleteKeyTree(HKEY_LOCAL_MACHINE, OtherProgram);
+    DeleteRegValue(HKEY_LOCAL_MACHINE, WindowsHelpKey, "other.hlp");
+    RootPath.clear();
+  }
+
+  const std::string OtherProgram = std::string(UninstallRegRoot) + "another";
+
+  static void Clean() {
+    for (const char* package : {"zorv50.bpl", "zorv60.bpl"}) DeleteFileA((SystemFolder() + "\\" + package).c_str());
+  }
+
+  // What an installation touches, and what its removal must give back.
+  TSnapshot Watched() const {
+    TSnapshot s;
+    s.Key(HKEY_LOCAL_MACHINE, "Software\\Borland")
+        .Key(HKEY_LOCAL_MACHINE, "Software\\Quorvelworks")
+        .Key(HKEY_LOCAL_MACHINE, "Software\\Microsoft\\Windows\\CurrentVersion\\Uninstall")
+        .Key(HKEY_LOCAL_MACHINE, "Software\\Microsoft\\Windows\\Help")
+        .Key(HKEY_CURRENT_USER, "Software\\Borland")
+        .Folder(D5->Root())
+        .Folder(D6->Root())
+        .Folder(B6->Root())
+        .Folder(Dest.Path());
+    return s;
+  }
+
+  static bool RuntimePackagesThere() {
+    return FileExists(SystemFolder() + "\\zorv50.bpl") && FileExists(SystemFolder() + "\\zorv60.bpl");
+  }
+
+  void Uninstall(bool keepMarked = false) {
+    TDeinstall engine;
+    engine.KeepMarked = keepMarked;
+    ASSERT_EQ(engine.Open(RootPath + "\\uninst.log"), 0);
+    ASSERT_EQ(engine.ReadFacts(), 0);
+    engine.Run();
+  }
+
+  const TStandinIde& IdeOfRow(int row) const { return row == 3 ? *D5 : row == 7 ? *D6 : *B6; }
+
+  // install.log as the run must write it: the header, then the line of every
+  // item that runs for this choice, with the outcomes of working stand-ins.
+  std::string ExpectedInstallLog() const {
+    std::string log = "Start installation for standard edition of Zorvane component v1.19\r\nRootPath: " + RootPath +
+                      "\r\nBorland products: Delphi5,Delphi6,CBuilder6\r\n";
+    std::set<int32_t> seenFolders;
+    int product = 0;
+    std::string searchPaths[9];
+    for (const TScriptItem& item : ScriptItemsRun()) {
+      std::string path = JoinPath(BaseOf(item.Base, product), ItemPath(item));
+      std::string line;
+      switch (item.Opcode) {
+        case siSelectProduct: product = item.Value; break;
+        case siCreateDirectory: line = "Creating directory: " + path + "...Success"; break;
+        case siClearDirectory: line = "Clearing directory: " + path + "...Success"; break;
+        case siExtractFile:
+        case siExtractIfNewer: line = "Copying file: " + path + "...Success"; break;
+        case siRegisterHelp: line = "Registering windows help: " + ItemPath(item) + "...Success"; break;
+        case siRegisterUninstall: line = "Registering Uninstall: unqnw.exe...Success"; break;
+        case siCompilePackage: line = "Compiling package: " + ItemPath(item) + "...Success"; break;
+        case siCheckFile: line = "Check file: " + path + "...Success"; break;
+        case siCopyFile:
+          line = "Copying file: from " + path + " to " + SystemFolder() + "\\" + item.Target->Path + " ...Success";
+          break;
+        case siRegisterPackage:
+          line = "Registering package: " + path + "...Success\r\nAdding search path: " +
+                 path.substr(0, path.rfind('\\')) + "...Success";
+          break;
+        case siAddSearchPath: line = "Adding search path: " + path + "...Success"; break;
+        case siAppendText:
+          line = "Modifying file: " + IdeOfRow(product).Help() + "\\" + BorlandProduct(product).HelpFile(item.Value) +
+                 "...Success";
+          break;
+        case siMergeFiles:
+          line = "Merging files: " + path + ", " + IdeOfRow(product).Help() + "\\" + item.Path2 + "...Success";
+          break;
+        case siDeleteFile: line = "Deleting file: " + path + "...Success"; break;
+        default: break;
+      }
+      if (!line.empty()) log += line + "\r\n";
+    }
+    return log;
+  }
+
+  // uninst.log as the run must write it.
+  std::string ExpectedUndoLog() const {
+    std::string log(UndoLogMagic, UndoLogMagicSize);
+    const std::string facts[] = {"", ProductTitle, ProductVersion, EditionLabel, RootPath, ProductRegKey, "",
+                                 UninstallKeyName};
+    for (const TScriptItem& item : ScriptItemsRun()) {
+      if (!(item.Flags & ifUndo)) continue;
+      TUndoRecord record;
+      record.Kind = ScriptItemId(item);
+      record.Value = item.Value;
+      record.Base = item.Base;
+      record.Text = item.Opcode == siUndoInfo ? facts[item.Value] : ItemPath(item);
+      log += EncodeUndoRecord(record);
+    }
+    return log;
+  }
+
+  // The items that this choice runs: every block of an IDE that is not
+  // there is skipped.
+  static std::vector<TScriptItem> ScriptItemsRun() {
+    std::vector<TScriptItem> run;
+    uint16_t skipUntil = 0;
+    int32_t skipMask = 0;
+    for (const TScriptItem& item : ScriptItems) {
+      if (skipUntil) {
+        if (item.Opcode == skipUntil && item.Value == skipMask) skipUntil = 0;
+        continue;
+      }
+      if (item.Opcode == siIfItem && !(item.Value & AllChoosable)) {
+        skipUntil = siEndIfItem;
+        skipMask = item.Value;
+        continue;
+      }
+      run.push_back(item);
+    }
+    return run;
+  }
+
+  std::string BaseOf(int32_t base, int product) const {
+    switch (base) {
+      case bfRootPath: return RootPath;
+      case bfProductRoot: return IdeOfRow(product).Root();
+      case bfProductHelp: return IdeOfRow(product).Help() + "\\";
+      case bfSystem: return SystemFolder();
+      default: return std::string();
+    }
+  }
+
+  TTempDir Dest{"integration"};
+  std::string Destination = Dest / "My Zorvane";
+  std::unique_ptr<TStandinIde> D5, D6, B6;
+};
+
+}  // namespace
+
+TEST_F(Integration, InstallsIntoEveryIdeAndRemovesEveryTrace) {
+  TSnapshot before = Watched().Take();
+  std::string d6als = ReadFileBytes(D6->HelpFile("delphi6.als"));
+
+  EXPECT_EQ(RunInstallation(Destination, AllChoosable), (std::map<int, int32_t>{}));
+  EXPECT_EQ(ReadFileBytes(RootPath + "\\install.log"), ExpectedInstallLog());
+  EXPECT_EQ(ReadFileBytes(RootPath + "\\uninst.log"), ExpectedUndoLog());
+
+  // Built by the stand-ins, copied and registered with the description.
+  EXPECT_TRUE(FileExists(RootPath + "\\delphi5\\dclzorv50.bpl"));
+  EXPECT_TRUE(FileExists(RootPath + "\\CBuilder6\\zorv60.bpl"));
+  EXPECT_TRUE(RuntimePackagesThere());
+  DWORD type;
+  std::string data;
+  ASSERT_TRUE(GetRegValue(HKEY_CURRENT_USER, D6->KnownPackagesKey(), RootPath + "\\delphi6\\dclzorv60.bpl", type, data));
+  EXPECT_EQ(data, std::string("Standard edition of Zorvane component v1.19") + '\0');
+  std::string path, original;
+  ASSERT_TRUE(B6->LibrarySearchPath(path));
+  EXPECT_EQ(path, std::string(B6->Row().LibraryPath) + ";" + RootPath + "\\CBuilder6;" + RootPath + "\\Source");
+  // The help texts, each on a line of its own at the end.
+  auto endsWith = [](const std::string& text, const std::string& end) {
+    return text.size() >= end.size() && text.compare(text.size() - end.size(), end.size(), end) == 0;
+  };
+  EXPECT_TRUE(endsWith(ReadFileBytes(D5->HelpFile("delphi5.ohi")), std::string(IndexText) + "\r\n"));
+  EXPECT_TRUE(endsWith(ReadFileBytes(B6->HelpFile("bcb6.ohl")), std::string(LinkText) + "\r\n"));
+  EXPECT_FALSE(FileExists(D5->HelpFile("delphi5.gid")));
+  EXPECT_NE(ReadFileBytes(D6->HelpFile("delphi6.als")), d6als);
+  std::string folder;
+  EXPECT_TRUE(ReadRegString(HKEY_LOCAL_MACHINE, WindowsHelpKey, "zorvane.hlp", folder));
+  EXPECT_EQ(folder, RootPath + "\\Help");
+  EXPECT_TRUE(KeyExists(HKEY_LOCAL_MACHINE, ProductRegKey));
+  std::string command;
+  ASSERT_TRUE(ReadRegString(HKEY_LOCAL_MACHINE, std::string(UninstallRegRoot) + "zorvane", "UninstallString", command));
+  EXPECT_EQ(command, "\"" + RootPath + "\\unqnw.exe\" \"" + RootPath + "\\uninst.log\"");
+
+  Uninstall();
+  // What stays: the runtime packages in the system folder, the help index
+  // caches (the help system builds them anew) and the merged keywords.
+  EXPECT_EQ(TSnapshot::Diff(before, Watched().Take()),
+            "~ " + B6->HelpFile("bcb6.als") + "\n" +
+            "- " + B6->HelpFile("bcb6.gid") + "\n" +
+            "- " + D5->HelpFile("delphi5.gid") + "\n" +
+            "~ " + D6->HelpFile("delphi6.als") + "\n" +
+            "- " + D6->HelpFile("delphi6.gid") + "\n");
+  EXPECT_TRUE(RuntimePackagesThere());
+}
+
+TEST_F(Integration, KeepModeLeavesTheProductKey) {
+  RunInstallation(Destination, AllChoosable);
+  ASSERT_TRUE(WriteProductRecord());
+  Uninstall(true);
+  EXPECT_FALSE(DirExists(RootPath));
+  EXPECT_FALSE(KeyExists(HKEY_LOCAL_MACHINE, std::string(UninstallRegRoot) + "zorvane"));
+  std::string version;
+  EXPECT_TRUE(ReadRegString(HKEY_LOCAL_MACHINE, ProductRegKey, "Version", version));
+  EXPECT_EQ(version, "1.19");
+}
+
+TEST_F(Integration, ASecondInstallationRemovesTheFirstBeforeItWrites) {
+  RunInstallation(Destination, AllChoosable);
+  TSnapshot first = Watched().Take();
+  // Something of the first installation's that the second does not write.
+  WriteFileBytes(RootPath + "\\Source\\left over.txt", "from the first installation");
+
+  EXPECT_EQ(RunInstallation(Destination, AllChoosable), (std::map<int, int32_t>{}));
+  EXPECT_EQ(TSnapshot::Diff(first, Watched().Take()), "");
+  EXPECT_FALSE(FileExists(RootPath + "\\Source\\left over.txt"));
+}
+
+TEST_F(Integration, AFailingBuildShowsInTheCheckAfterIt) {
+  D5.reset();
+  TStandinOptions failing;
+  failing.FailingBuilds = true;
+  D5 = std::make_unique<TStandinIde>("Delphi5", failing);
+  // The compile items succeed; the checks after them (113, 116) fail, and so
+  // does the copy of the runtime package that was never built (114).
+  EXPECT_EQ(RunInstallation(Destination, 0x004),
+            (std::map<int, int32_t>{{113, 1}, {114, ERROR_FILE_NOT_FOUND}, {116, 1}}));
+  std::string log = ReadFileBytes(RootPath + "\\install.log");
+  EXPECT_NE(log.find("Compiling package: zorv50.dpk...Success\r\nCheck file: " + RootPath +
+                     "\\delphi5\\zorv50.bpl...Fail\r\n"),
+            std::string::npos);
+}
+
+TEST_F(Integration, AnIdeNeverStartedHasItsPackageRegisteredAndNoSearchPath) {
+  D6.reset();
+  TStandinOptions neverStarted;
+  neverStarted.NoSearchPath = true;
+  D6 = std::make_unique<TStandinIde>("Delphi6", neverStarted);
+  std::map<int, int32_t> failures = RunInstallation(Destination, 0x008);
+  EXPECT_EQ(failures, (std::map<int, int32_t>{{147, -2}}));
+  DWORD type;
+  std::string data;
+  EXPECT_TRUE(GetRegValue(HKEY_CURRENT_USER, D6->KnownPackagesKey(), RootPath + "\\delphi6\\dclzorv60.bpl", type, data));
+  std::string log = ReadFileBytes(RootPath + "\\install.log");
+  EXPECT_NE(log.find("Registering package: " + RootPath + "\\delphi6\\dclzorv60.bpl...Success\r\nModifying file:"),
+            std::string::npos);
+}
