@@ -5,6 +5,7 @@
 
 #include <windows.h>
 
+#include <string>
 #include <utility>
 
 // A kernel handle whose "none" value is Invalid (INVALID_HANDLE_VALUE for
@@ -155,4 +156,26 @@ public:
 
 private:
   HMODULE H = nullptr;
+};
+
+// A uniquely named file that GetTempFileNameA creates in a folder, deleted
+// when the owner goes unless it was released (moved into place).
+class TTempFile {
+public:
+  TTempFile(const std::string& folder, const char* prefix) {
+    char name[MAX_PATH] = "";
+    if (GetTempFileNameA(folder.c_str(), prefix, 0, name)) Name = name;
+  }
+  ~TTempFile() {
+    if (!Name.empty()) DeleteFileA(Name.c_str());
+  }
+  TTempFile(const TTempFile&) = delete;
+  TTempFile& operator=(const TTempFile&) = delete;
+
+  explicit operator bool() const { return !Name.empty(); }
+  const std::string& Path() const { return Name; }
+  void Release() { Name.clear(); }
+
+private:
+  std::string Name;
 };

@@ -6,28 +6,6 @@
 
 namespace {
 
-// A uniquely named file that GetTempFileNameA creates in a folder, deleted
-// when the owner goes unless it was released (moved into place).
-class TTempFile {
-public:
-  TTempFile(const std::string& folder, const char* prefix) {
-    char name[MAX_PATH] = "";
-    if (GetTempFileNameA(folder.c_str(), prefix, 0, name)) Name = name;
-  }
-  ~TTempFile() {
-    if (!Name.empty()) DeleteFileA(Name.c_str());
-  }
-  TTempFile(const TTempFile&) = delete;
-  TTempFile& operator=(const TTempFile&) = delete;
-
-  explicit operator bool() const { return !Name.empty(); }
-  const std::string& Path() const { return Name; }
-  void Release() { Name.clear(); }
-
-private:
-  std::string Name;
-};
-
 // The folder of a path, for the temporary file that is moved over it.
 std::string FolderOf(const std::string& path) {
   std::size_t p = path.rfind('\\');

@@ -57,27 +57,6 @@ DWORD CopyMatches(const std::string& mask, const std::string& from, const std::s
   return 0;
 }
 
-// A uniquely named file that GetTempFileNameA creates in a folder, deleted
-// when the owner goes.
-class TTempFile {
-public:
-  TTempFile(const std::string& folder, const char* prefix) {
-    char name[MAX_PATH] = "";
-    if (GetTempFileNameA(folder.c_str(), prefix, 0, name)) Name = name;
-  }
-  ~TTempFile() {
-    if (!Name.empty()) DeleteFileA(Name.c_str());
-  }
-  TTempFile(const TTempFile&) = delete;
-  TTempFile& operator=(const TTempFile&) = delete;
-
-  explicit operator bool() const { return !Name.empty(); }
-  const std::string& Path() const { return Name; }
-
-private:
-  std::string Name;
-};
-
 // The product version of payload resource n, read from a copy written under
 // a unique name in the temporary-files folder (a fixed name there could be
 // planted or swapped by another program); the copy is deleted on every path.

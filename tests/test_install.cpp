@@ -20,16 +20,6 @@ namespace {
 
 const std::string UninstallKey = std::string(UninstallRegRoot) + UninstallKeyName;
 
-// The payload files by resource number, as the build gathered them.
-std::map<int, std::string> PayloadFiles() {
-  std::map<int, std::string> files;
-  std::istringstream list(ReadFileBytes(BuildDir() + "\\resources\\payload.lst"));
-  int number;
-  std::string file;
-  while (list >> number >> file) files[number] = BuildDir() + "\\" + file;
-  return files;
-}
-
 bool IsBegin(uint16_t op) { return op == siIfItem || op == siIfProduct; }
 
 // The items of the shipped script that a selection lets run, walked with the

@@ -25,16 +25,6 @@ TSwitches Parse(const std::vector<std::string>& arguments) {
   return {CopyOnly, EnableControls, ShowParameters, ExtractOnly};
 }
 
-// The payload files by resource number, as the build gathered them.
-std::map<int, std::string> PayloadFiles() {
-  std::map<int, std::string> files;
-  std::istringstream list(ReadFileBytes(BuildDir() + "\\resources\\payload.lst"));
-  int number;
-  std::string file;
-  while (list >> number >> file) files[number] = BuildDir() + "\\" + file;
-  return files;
-}
-
 // What /X must write: every extract item's path and its resource.
 std::map<std::string, int> ExpectedExtraction() {
   std::map<std::string, int> files;

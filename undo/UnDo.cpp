@@ -207,10 +207,10 @@ bool RemoveSearchPathEntry(std::string& value, const std::string& folder) {
 bool ReplaceFileContent(const std::string& path, const std::string& content) {
   std::size_t slash = LastCharPos(path, '\\');
   std::string folder = slash > 0 ? path.substr(0, slash) : std::string(".");
-  char temp[MAX_PATH] = "";
-  if (!GetTempFileNameA(folder.c_str(), "zrv", 0, temp)) return false;
-  bool replaced = WriteWholeFile(temp, content) &&
-                  MoveFileExA(temp, path.c_str(), MOVEFILE_REPLACE_EXISTING | MOVEFILE_WRITE_THROUGH);
-  if (!replaced) DeleteFileA(temp);
-  return replaced;
+  TTempFile temp(folder, "zrv");
+  if (!temp || !WriteWholeFile(temp.Path(), content) ||
+      !MoveFileExA(temp.Path().c_str(), path.c_str(), MOVEFILE_REPLACE_EXISTING | MOVEFILE_WRITE_THROUGH))
+    return false;
+  temp.Release();  // it is the help file now
+  return true;
 }

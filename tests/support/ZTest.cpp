@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <cstdio>
+#include <sstream>
 #include <stdexcept>
 
 namespace ztest {
@@ -137,6 +138,15 @@ bool GetRegValue(HKEY root, const std::string& key, const std::string& name, DWO
   }
   RegCloseKey(k);
   return r == ERROR_SUCCESS;
+}
+
+std::map<int, std::string> PayloadFiles() {
+  std::map<int, std::string> files;
+  std::istringstream list(ReadFileBytes(BuildDir() + "\\resources\\payload.lst"));
+  int number;
+  std::string file;
+  while (list >> number >> file) files[number] = BuildDir() + "\\" + file;
+  return files;
 }
 
 std::string ReadFileBytes(const std::string& path) {

@@ -5,6 +5,7 @@
 #include <windows.h>
 
 #include <functional>
+#include <map>
 #include <string>
 #include <vector>
 
@@ -57,6 +58,10 @@ void SetRegValue(HKEY root, const std::string& key, const std::string& name, DWO
                  const std::string& data);
 bool GetRegValue(HKEY root, const std::string& key, const std::string& name, DWORD& type,
                  std::string& data);
+
+// The setup program's payload files by resource number, as the build
+// gathered them (the build's resources\payload.lst).
+std::map<int, std::string> PayloadFiles();
 
 // Files.
 std::string ReadFileBytes(const std::string& path);
