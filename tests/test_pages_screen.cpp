@@ -37,11 +37,11 @@ RECT WindowRectIn(HWND child, HWND dialog) {
 
 // A real press and release of the left button at a point of the screen.
 void ClickAt(POINT p) {
-  // Moved there first, with the move itself in the input: the pointer of
-  // the X display then is where the press happens.
+  // Every event carries the point: a press alone may be placed where the
+  // pointer was before the move had been taken.
   const int w = GetSystemMetrics(SM_CXSCREEN) - 1, h = GetSystemMetrics(SM_CYSCREEN) - 1;
-  for (DWORD flags : {MOUSEEVENTF_MOVE | MOUSEEVENTF_ABSOLUTE, MOUSEEVENTF_LEFTDOWN | MOUSEEVENTF_ABSOLUTE,
-                      MOUSEEVENTF_LEFTUP | MOUSEEVENTF_ABSOLUTE}) {
+  for (DWORD button : {0, MOUSEEVENTF_LEFTDOWN, MOUSEEVENTF_LEFTUP}) {
+    DWORD flags = MOUSEEVENTF_MOVE | MOUSEEVENTF_ABSOLUTE | button;
     INPUT input = {};
     input.type = INPUT_MOUSE;
     input.mi.dx = p.x * 65535 / w;
@@ -87,38 +87,52 @@ TEST(PagesScreen, TheSelectionPagesTextLeavesTheFirstItemsVisibleAndClickable) {
   ASSERT_EQ(PageIndex, 2);
   SetForegroundWindow(dialog);
   InvalidateRect(dialog, nullptr, TRUE);
-  PumpMessages(500);
-
-  RECT window;
-  GetWindowRect(dialog, &window);
-  TPixelCanvas shot(window.right - window.left, window.bottom - window.top, RGB(1, 200, 3));
-  HDC screen = GetDC(nullptr);
-  ASSERT_TRUE(BitBlt(shot.DC(), 0, 0, shot.Width(), shot.Height(), screen, window.left, window.top, SRCCOPY));
-  ReleaseDC(nullptr, screen);
-  MakeDirs(BuildDir() + "\\screenshots");
-  EXPECT_TRUE(shot.SavePng(BuildDir() + "\\screenshots\\select-page.png"));
 
   HWND list = wizard.Item(IDC_CHECK_LIST);
   RECT text = WindowRectIn(wizard.Item(IDC_PAGE_TEXT), dialog);
   const COLORREF grey = GetSysColor(COLOR_GRAYTEXT), shadow = GetSysColor(COLOR_BTNSHADOW);
+  // The caption and check-box frame of items 0 and 1, which lie under the
+  // text control, in the window's coordinates.
+  RECT captions[2], frames[2];
   for (int index : {0, 1}) {
-    SCOPED_TRACE("item " + std::to_string(index));
     RECT item;
     ASSERT_NE(SendMessageA(list, LB_GETITEMRECT, index, reinterpret_cast<LPARAM>(&item)), LB_ERR);
-    RECT cell = InWindow(item, list, dialog);
-    RECT overlap;
-    ASSERT_TRUE(IntersectRect(&overlap, &cell, &text));  // under the text control
-    RECT textCell = cell;
-    textCell.left += CheckWidth + 3;
-    EXPECT_GT(shot.Count(textCell, grey), 10);  // its caption, greyed
-    RECT checkCell = cell;
-    checkCell.right = checkCell.left + CheckWidth + 2;
-    EXPECT_GT(shot.Count(checkCell, shadow), 10);  // its check box's frame
+    RECT cell = InWindow(item, list, dialog), overlap;
+    ASSERT_TRUE(IntersectRect(&overlap, &cell, &text)) << index;
+    captions[index] = frames[index] = cell;
+    captions[index].left += CheckWidth + 3;
+    frames[index].right = cell.left + CheckWidth + 2;
+  }
+  RECT window;
+  GetWindowRect(dialog, &window);
+  TPixelCanvas shot(window.right - window.left, window.bottom - window.top, RGB(1, 200, 3));
+  auto shows = [&](int index) {
+    return shot.Count(captions[index], grey) > 10 && shot.Count(frames[index], shadow) > 10;
+  };
+  // Read from the screen until both items show, or for five seconds: a busy
+  // machine may paint late, a covered item never shows.
+  WaitUntil(
+      [&] {
+        PumpMessages(100);
+        HDC screen = GetDC(nullptr);
+        BitBlt(shot.DC(), 0, 0, shot.Width(), shot.Height(), screen, window.left, window.top, SRCCOPY);
+        ReleaseDC(nullptr, screen);
+        return shows(0) && shows(1);
+      },
+      5000);
+  MakeDirs(BuildDir() + "\\screenshots");
+  EXPECT_TRUE(shot.SavePng(BuildDir() + "\\screenshots\\select-page.png"));
+  for (int index : {0, 1}) {
+    SCOPED_TRACE("item " + std::to_string(index));
+    EXPECT_GT(shot.Count(captions[index], grey), 10);  // its caption, greyed
+    EXPECT_GT(shot.Count(frames[index], shadow), 10);  // its check box's frame
 
     // A real click on it reaches the list box: the item becomes current.
+    RECT item;
+    SendMessageA(list, LB_GETITEMRECT, index, reinterpret_cast<LPARAM>(&item));
     POINT middle = {(item.left + item.right) / 2, (item.top + item.bottom) / 2};
     ClientToScreen(list, &middle);
     ClickAt(middle);
-    EXPECT_EQ(SendMessageA(list, LB_GETCURSEL, 0, 0), index);
+    EXPECT_TRUE(WaitUntil([&] { return SendMessageA(list, LB_GETCURSEL, 0, 0) == index; }, 5000));
   }
 }
