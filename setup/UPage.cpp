@@ -1,20 +1,77 @@
+// The welcome, ready and finish pages. The selection and folder pages are in
+// UPageSelect.cpp, the progress page in UPageProgress.cpp.
 #include "setup/UPage.h"
 
-int TPageWelcome::Enter() { return 1; }
+#include "ide/UBorland.h"
+#include "ide/UConst.h"
+#include "setup/UControlIds.h"
+#include "setup/UPageControls.h"
+
+namespace {
+
+// "standard edition of Zorvane component v1.19"
+std::string EditionOfProduct() {
+  return std::string(EditionLabel) + " of " + ProductTitle + " v" + ProductVersion;
+}
+
+std::string WelcomeText() {
+  return std::string("Welcome to the ") + ProductTitle + " Setup program. This program will install " +
+         EditionOfProduct() + " on you computer.\r\n\r\n" + ProductDescription +
+         "It is strongly recommended that you exit all version of Delphi and CBuilder "
+         "before running this Setup program.\r\n\r\n"
+         "Click Next to continue with the Setup program.";
+}
+
+std::string ReadyText() {
+  return "You are now ready to install " + EditionOfProduct() +
+         " on you computer.\r\n\r\n"
+         "Press the Start button to begin the installation or the Back button to reenter the installation "
+         "information.";
+}
+
+std::string FinishText() {
+  return "Setup has finished installing " + EditionOfProduct() + " on you computer.\r\n\r\nClick Finish to exit Setup.";
+}
+
+}  // namespace
+
+// ---- Welcome ----------------------------------------------------------------
+
+int TPageWelcome::Enter() {
+  SetTextHeight(Dialog, 1);
+  SetPageText(Dialog, WelcomeText());
+  ShowControls(Dialog, {IDC_PAGE_TEXT}, true);
+  SetFocus(GetDlgItem(Dialog, IDC_NEXT));
+  return 1;
+}
+
 void TPageWelcome::Leave() {}
 
-int TPageSelectDelphi::Enter() { return 1; }
-void TPageSelectDelphi::Leave() {}
+// ---- Ready ------------------------------------------------------------------
 
-int TPageSelectDirectory::Enter() { return 1; }
-void TPageSelectDirectory::Leave() {}
+int TPageReadyForInstall::Enter() {
+  SetTextHeight(Dialog, 2);
+  SetPageText(Dialog, ReadyText());
+  ShowControls(Dialog, {IDC_PAGE_TEXT}, true);
+  SetControlText(Dialog, IDC_NEXT, "Start");
+  SetFocus(GetDlgItem(Dialog, IDC_NEXT));
+  return 1;
+}
 
-int TPageReadyForInstall::Enter() { return 1; }
-void TPageReadyForInstall::Leave() {}
+void TPageReadyForInstall::Leave() { SetControlText(Dialog, IDC_NEXT, "&Next >"); }
 
-int TPageProgress::Enter() { return 1; }
-void TPageProgress::Leave() {}
-bool TPageProgress::QueryCancel() { return false; }
+// ---- Finish -----------------------------------------------------------------
 
-int TPageFinish::Enter() { return 1; }
+int TPageFinish::Enter() {
+  ShowControls(Dialog, {IDC_BACK, IDC_NEXT}, false);
+  ShowControls(Dialog, {IDC_STATUS_TEXT}, true);
+  // Cancel, now Finish, is the only way on: Enter presses it too.
+  HWND finish = GetDlgItem(Dialog, IDCANCEL);
+  SetFocus(finish);
+  SendMessageA(finish, BM_SETSTYLE, BS_DEFPUSHBUTTON, TRUE);
+  SetPageText(Dialog, FinishText());
+  SetControlText(Dialog, IDCANCEL, "Finish");
+  return WriteProductRecord() ? 1 : 0;
+}
+
 void TPageFinish::Leave() {}

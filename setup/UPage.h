@@ -1,6 +1,13 @@
 // The six wizard pages, in the order of the page table: welcome, choice of
 // IDEs and extras, destination folder, ready, progress, finish.
+//
+// A page has no window of its own: it shows, fills, reads and hides controls
+// of the wizard dialog (UControlIds.h) through Dialog. What the user chose
+// is left in the globals that the script runner reads: SelectedItems and
+// SelectedProducts (CollectSelection) and RootPath.
 #pragma once
+
+#include <windows.h>
 
 #include <memory>
 #include <string>
@@ -18,21 +25,58 @@ class TPageSelectDelphi : public TPage {
 public:
   int Enter() override;
   void Leave() override;
+  // A notification of the check list (control 1013) re-evaluates Next.
+  INT_PTR HandleCommand(UINT msg, WPARAM wParam, LPARAM lParam) override;
+
+  // Bit i is set for every checked list position i.
+  int CheckedMask() const;
+  // Next is enabled exactly when something, IDE or extra, is checked.
+  void UpdateNextButton();
 
   int PreviousProducts = 0;  // "InstallVersions" of a previous installation
   bool FirstEnter = true;
   std::unique_ptr<TqnwCheckListBox> CheckList;  // on control 1013, from the first Enter
+
+private:
+  void FillCheckList();
 };
 
 class TPageSelectDirectory : public TPage {
 public:
   int Enter() override;
+  // Stores the folder field in RootPath, without one trailing "\" or "/".
   void Leave() override;
+  // The Browse button.
+  INT_PTR HandleCommand(UINT msg, WPARAM wParam, LPARAM lParam) override;
+  // Next only with a full path in the field (see IsFullFolderPath); else a
+  // message box says why and the page stays.
+  bool CanLeave(int delta) override;
+
+  // The previous installation's folder, else one beside the first proposed
+  // IDE, else one under Program Files; empty when none of them is known.
+  void ComputeDefaultFolder();
+  // Folder into the field, caret at its end, focus on the field.
+  void ShowFolder();
+  // The shell's folder browser; true with Folder set when the user chose a
+  // folder, false (Folder empty) otherwise.
+  bool Browse();
+  static int CALLBACK BrowseCallback(HWND wnd, UINT msg, LPARAM lParam, LPARAM data);
+  // Puts the browser just below the Browse button, right edges aligned,
+  // inside the work area's bottom.
+  void PlaceBrowseWindow(HWND wnd);
 
   std::string PreviousRootDir;  // "RootDir" of a previous installation
   bool FirstEnter = true;
   std::string Folder;  // shown in the folder field
 };
+
+// Whether a destination folder (as the field holds it, a trailing "\" or
+// "/" allowed) names one fixed place: a drive letter, a colon and then
+// nothing or a separator ("C:", "C:\", "D:/Work"), or a UNC path with server
+// and share ("\\server\share"). Anything else ("", "Zorvane", "\Zorvane",
+// "C:Zorvane") would be taken relative to the setup program's current
+// folder.
+bool IsFullFolderPath(const std::string& folder);
 
 class TPageReadyForInstall : public TPage {
 public:
@@ -44,14 +88,19 @@ class TPageProgress : public TPage {
 public:
   int Enter() override;
   void Leave() override;
-  // Whether a Cancel during the run is to be refused.
+  // Whether a Cancel during the run is to be refused: never, so the user is
+  // asked as on every other page.
   virtual bool QueryCancel();
+  // Runs the whole install script, then moves on to the finish page.
+  int RunScript();
 
   bool Running = false;  // true while the install script runs
 };
 
 class TPageFinish : public TPage {
 public:
+  // The final text and the product record: 1 when the record was written,
+  // else 0.
   int Enter() override;
   void Leave() override;
 };

@@ -19,6 +19,7 @@ HWND LinkLabelWnd = nullptr;
 HFONT LinkLabelFont = nullptr;
 
 INT_PTR TPage::HandleCommand(UINT, WPARAM, LPARAM) { return 0; }
+bool TPage::CanLeave(int) { return true; }
 
 namespace {
 
@@ -113,6 +114,9 @@ int Navigate(int delta) {
   for (int entries = 0; entries < MaxPageEntries; ++entries) {
     int target = PageIndex + delta;
     if (!IsPageIndex(target)) return 0;  // at the first or last page: stay
+    // Only the user's own move is asked about, before Leave stores anything;
+    // a redirect of Enter is the page's own wish.
+    if (entries == 0 && delta != 0 && CurrentPage() && !CurrentPage()->CanLeave(delta)) return 0;
     if (delta != 0 && CurrentPage()) CurrentPage()->Leave();
     PageIndex = target;
     TPage* page = Pages[PageIndex].get();

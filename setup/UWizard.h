@@ -28,6 +28,10 @@ public:
   // A WM_COMMAND that the frame does not handle; the result becomes the
   // dialog procedure's. The default does nothing.
   virtual INT_PTR HandleCommand(UINT msg, WPARAM wParam, LPARAM lParam);
+  // Asked before Next or Back (delta +1 or -1) leaves the page: a page that
+  // answers false has told the user why and stays current. The default lets
+  // every move go.
+  virtual bool CanLeave(int delta);
 
   HWND Dialog = nullptr;  // set by the frame just before each Enter
 };
@@ -57,8 +61,9 @@ INT_PTR CALLBACK WizardDialogProc(HWND dialog, UINT msg, WPARAM wParam, LPARAM l
 void InitWizardDialog(HWND dialog);
 
 // Leaves the current page (unless delta is 0), moves by delta and enters the
-// new page, following its redirects. A move that would leave pages 1..6
-// stops on the current page and answers 0.
+// new page, following its redirects. A move that would leave pages 1..6, or
+// that the current page refuses (CanLeave), stops on the current page and
+// answers 0.
 int Navigate(int delta);
 
 // The current page; null when PageIndex names none.

@@ -2,6 +2,7 @@
 // the extraction of the payload, and the DLLs it must never load.
 #include <gtest/gtest.h>
 
+#include <functional>
 #include <map>
 #include <set>
 #include <sstream>
@@ -197,7 +198,8 @@ const std::set<std::string> KnownDlls = {"advapi32.dll", "comdlg32.dll", "gdi32.
 // cannot be told so: Wine's own user32 imports it, and would load a planted
 // one into every program; that Windows' user32 does not is what the import
 // table check above relies on.
-std::string RunBesideMarkers(const std::string& arguments, bool answerBox) {
+std::string RunBesideMarkers(const std::string& arguments, bool answerBox,
+                             const std::function<void(TProcess&)>& drive = nullptr) {
   TTempDir dir("markers");
   std::string exe = CopySetup(dir);
   for (const char* name : {"version.dll", "comctl32.dll", "uxtheme.dll"})
@@ -212,6 +214,7 @@ std::string RunBesideMarkers(const std::string& arguments, bool answerBox) {
     HWND box = WaitProcessWindow(setup.Id(), "", 15000, "#32770");
     if (box) PostMessageA(box, WM_COMMAND, IDOK, 0);
   }
+  if (drive) drive(setup);
   EXPECT_EQ(setup.Wait(20000), 0) << arguments;
   DeleteKeyTree(HKEY_CURRENT_USER, "Software\\Wine\\AppDefaults\\pkgsetup.exe");
   std::string log = FileExists("C:\\ztest-markers.log") ? ReadFileBytes("C:\\ztest-markers.log") : "";
@@ -230,4 +233,13 @@ TEST(SetupProgram, ImportsOnlyKnownDlls) {
 TEST(SetupProgram, LoadsNoDllFromItsOwnFolder) {
   EXPECT_EQ(RunBesideMarkers("/X", false), "");
   EXPECT_EQ(RunBesideMarkers("/?", true), "");
+  // The wizard, whose progress bar and check boxes need comctl32: it comes
+  // from the system folder (InitCommonControlsFromSystem).
+  EXPECT_EQ(RunBesideMarkers("", false,
+                             [](TProcess& setup) {
+                               HWND wizard = WaitProcessWindow(setup.Id(), WizardTitle, 20000);
+                               ASSERT_NE(wizard, nullptr);
+                               CancelWizard(setup, wizard);
+                             }),
+            "");
 }

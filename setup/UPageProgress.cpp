@@ -1,0 +1,100 @@
+// The progress page: runs the whole install script inside the Next command
+// that entered it, shows its progress and its errors, and moves on to the
+// finish page.
+#include <windows.h>
+
+#include <commctrl.h>
+
+#include <cstdio>
+#include <memory>
+
+#include "ide/UConst.h"
+#include "script/UScript.h"
+#include "setup/UControlIds.h"
+#include "setup/UPage.h"
+#include "setup/UPageControls.h"
+
+namespace {
+
+// The input messages that may reach the dialog between two items: a key
+// first, else a mouse message (WM_KEYFIRST .. WM_KEYLAST of the old
+// headers, WM_MOUSEFIRST .. WM_MOUSEWHEEL).
+constexpr UINT KeyboardFirst = 0x100, KeyboardLast = 0x108;
+constexpr UINT MouseFirst = 0x200, MouseLast = 0x20A;
+
+// All error texts of a run share one buffer of this size.
+constexpr std::size_t ErrorTextSize = 264;
+
+std::string ProgressText() {
+  return std::string("Performing install of the ") + EditionLabel + " of " + ProductTitle + " v" + ProductVersion +
+         " on you computer.\r\n\r\nPlease wait...";
+}
+
+// Takes at most one waiting key or mouse message of the thread and handles
+// it, so that Cancel and the link label answer during the run. Window
+// messages sent from elsewhere are answered by PeekMessage itself.
+void DispatchOneInputMessage() {
+  MSG msg;
+  if (PeekMessageA(&msg, nullptr, KeyboardFirst, KeyboardLast, PM_REMOVE) ||
+      PeekMessageA(&msg, nullptr, MouseFirst, MouseLast, PM_REMOVE)) {
+    TranslateMessage(&msg);
+    DispatchMessageA(&msg);
+  }
+}
+
+// "Error in ScriptItem=..." with the runner's message after a line break.
+// The head always fits the buffer; a message too long for the rest is cut
+// at the buffer's end.
+void ShowItemError(HWND dialog, const TScript& runner, int32_t code, char (&text)[ErrorTextSize]) {
+  std::snprintf(text, sizeof text, "Error in ScriptItem=%d, ErrorCode=%xh ScriptItemId=%x with text\r\n%s",
+                static_cast<int>(runner.ScriptIndex), static_cast<unsigned>(code),
+                static_cast<unsigned>(ScriptItemId(runner.CurrentItem())), runner.Message.c_str());
+  MessageBoxA(dialog, text, "Error", MB_OK);
+}
+
+}  // namespace
+
+int TPageProgress::Enter() {
+  ShowControls(Dialog, {IDC_PROGRESS_FRAME, IDC_PROGRESS_BAR, IDC_STATUS_TEXT}, true);
+  EnableWindow(GetDlgItem(Dialog, IDC_NEXT), FALSE);
+  EnableWindow(GetDlgItem(Dialog, IDC_BACK), FALSE);
+  UpdateWindow(Dialog);
+  SetPageText(Dialog, ProgressText());
+  return RunScript();
+}
+
+int TPageProgress::RunScript() {
+  Running = true;
+  auto runner = std::make_unique<TScript>();
+  runner->Prepare();
+  HWND bar = GetDlgItem(Dialog, IDC_PROGRESS_BAR);
+  SendMessageA(bar, PBM_SETRANGE, 0, MAKELPARAM(0, runner->ScriptCount() - 1));
+  SendMessageA(bar, PBM_SETPOS, 0, 0);
+
+  char errorText[ErrorTextSize];
+  std::string step;  // the template's "Copying" gives way to an empty line
+  while (runner->ScriptIndex < runner->ScriptCount()) {
+    ItemCaption(*runner, step);
+    SetControlText(Dialog, IDC_STATUS_TEXT, step);
+    int32_t code = runner->RunItem();
+    // A failing item never stops the run.
+    if (code != 0) ShowItemError(Dialog, *runner, code, errorText);
+    SendMessageA(bar, PBM_DELTAPOS, runner->ProgressStep(), 0);
+    ++runner->ScriptIndex;
+    DispatchOneInputMessage();
+  }
+
+  // On to the finish page. Next is disabled now; a click on it arrives
+  // under Wine but not under Windows, so the frame is asked directly.
+  Navigate(+1);
+  Leave();  // hides the status line again, which the finish page showed
+  runner.reset();  // closes both logs
+  Running = false;
+  return 1;
+}
+
+void TPageProgress::Leave() {
+  ShowControls(Dialog, {IDC_PROGRESS_FRAME, IDC_PROGRESS_BAR, IDC_STATUS_TEXT}, false);
+}
+
+bool TPageProgress::QueryCancel() { return false; }

@@ -1,0 +1,269 @@
+// The two pages on which the user chooses: the IDEs and extras, and the
+// destination folder.
+#include <windows.h>
+
+#include <shlobj.h>
+
+#include "common/UTypes.h"
+#include "common/UUtils.h"
+#include "ide/UBorland.h"
+#include "ide/UConst.h"
+#include "setup/UControlIds.h"
+#include "setup/UPage.h"
+#include "setup/UPageControls.h"
+
+// ---- Selection of IDEs and extras -------------------------------------------
+
+namespace {
+
+// The check list box, which this page brings into the program, measures a
+// system bitmap while the program starts, before WinMain has restricted the
+// DLL search; under Wine that loads uxtheme.dll, from the program's own
+// folder first. So the search is restricted before any other start-up code
+// of the program runs (priority 101 comes before every unnumbered one).
+struct TEarlyDllHardening {
+  TEarlyDllHardening() { HardenDllSearch(); }
+};
+TEarlyDllHardening EarlyDllHardening __attribute__((init_priority(101)));
+
+std::string SelectionText(int previousProducts) {
+  if (previousProducts > 0)
+    return std::string("The previous version of ") + ProductTitle +
+           " was found. Click to \"Next\" button for update it.";
+  return std::string("Which versions of Delphi and/or CBuilder will you be installing ") + ProductTitle + " to ?";
+}
+
+}  // namespace
+
+int TPageSelectDelphi::Enter() {
+  if (FirstEnter) {
+    CheckList = std::make_unique<TqnwCheckListBox>(GetDlgItem(Dialog, IDC_CHECK_LIST));
+    CheckList->OnChange = [this](TqnwCheckListBox&) { UpdateNextButton(); };
+    PreviousProducts = ApplyPreviousSelection();
+    FirstEnter = false;
+  }
+  SetTextHeight(Dialog, 3);
+  SetPageText(Dialog, SelectionText(PreviousProducts));
+  ShowControls(Dialog, {IDC_PAGE_TEXT, IDC_CHECK_LIST}, true);
+  FillCheckList();
+  SetFocus(CheckList->Handle);
+  UpdateNextButton();
+  return 1;
+}
+
+// List position i is row i + 1 of the install items. An item of an IDE that
+// is not installed cannot be chosen; the extras always can.
+void TPageSelectDelphi::FillCheckList() {
+  CheckList->Clear();
+  for (const TInstallItem& item : InstallItemTable) {
+    int i = CheckList->AddItem(item.Caption);
+    const TBorlandProduct* ide = FindProductByBit(item.ProductBit);
+    CheckList->SetItemEnabled(i, !ide || ide->Installed);
+    if (item.Checked) CheckList->SetChecked(i, true);
+  }
+}
+
+void TPageSelectDelphi::Leave() {
+  ShowControls(Dialog, {IDC_CHECK_LIST}, false);
+  if (!CheckList) return;
+  bool checked[InstallItemCount];
+  for (int i = 0; i < InstallItemCount; ++i) checked[i] = i < CheckList->ItemCount() && CheckList->IsChecked(i);
+  CollectSelection(checked);
+}
+
+INT_PTR TPageSelectDelphi::HandleCommand(UINT msg, WPARAM wParam, LPARAM lParam) {
+  if (LOWORD(wParam) != IDC_CHECK_LIST) return TPage::HandleCommand(msg, wParam, lParam);
+  UpdateNextButton();
+  return 1;
+}
+
+int TPageSelectDelphi::CheckedMask() const {
+  int mask = 0;
+  if (!CheckList) return mask;
+  for (int i = 0; i < CheckList->ItemCount(); ++i)
+    if (CheckList->IsChecked(i)) mask += 1 << i;
+  return mask;
+}
+
+void TPageSelectDelphi::UpdateNextButton() {
+  EnableWindow(GetDlgItem(Dialog, IDC_NEXT), CheckedMask() != 0 ? TRUE : FALSE);
+}
+
+// ---- Destination folder -----------------------------------------------------
+
+namespace {
+
+std::string FolderText() {
+  return std::string("Setup will install ") + ProductTitle +
+         " into following folder, click Browse, and select another folder.\r\n\r\n"
+         "You can choose not to install " +
+         ProductTitle + " by clicking Cancel to exit Setup.";
+}
+
+const char NoFullPathText[] =
+    "Please enter the full path of the destination folder, beginning with a drive letter, "
+    "for example C:\\Program Files\\Zorvane.\r\n\r\n"
+    "A folder without a drive letter would be created inside the folder from which Setup was "
+    "started, where no uninstall could remove it.";
+
+bool IsSeparator(char c) { return c == '\\' || c == '/'; }
+
+bool EndsWithSeparator(const std::string& text) { return !text.empty() && IsSeparator(text.back()); }
+
+// folder + "\Zorvane", with no second backslash.
+void AppendProductFolder(std::string& folder) {
+  if (folder.empty() || folder.back() != '\\') folder += '\\';
+  folder += ProductFolderName;
+}
+
+// The folder field's text, as Leave reads it.
+std::string FolderFieldText(HWND dialog) {
+  char text[MAX_PATH] = "";  // 260 characters with the terminating zero
+  SendMessageA(GetDlgItem(dialog, IDC_FOLDER_EDIT), WM_GETTEXT, sizeof text, reinterpret_cast<LPARAM>(text));
+  return text;
+}
+
+// The shell's allocator, released at the end of the scope.
+class TShellMalloc {
+public:
+  TShellMalloc() {
+    if (FAILED(SHGetMalloc(&Malloc))) Malloc = nullptr;
+  }
+  ~TShellMalloc() {
+    if (Malloc) Malloc->Release();
+  }
+  TShellMalloc(const TShellMalloc&) = delete;
+  TShellMalloc& operator=(const TShellMalloc&) = delete;
+  IMalloc* Get() const { return Malloc; }
+
+private:
+  IMalloc* Malloc = nullptr;
+};
+
+}  // namespace
+
+bool IsFullFolderPath(const std::string& folder) {
+  std::string path = folder;
+  if (EndsWithSeparator(path)) path.pop_back();
+  auto letter = [](char c) { return (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z'); };
+  if (path.size() >= 2 && letter(path[0]) && path[1] == ':') return path.size() == 2 || IsSeparator(path[2]);
+  // \\server\share: two separators, a server name, one separator, a share name.
+  if (path.size() < 5 || !IsSeparator(path[0]) || !IsSeparator(path[1])) return false;
+  std::size_t shareStart = path.find_first_of("\\/", 2);
+  return shareStart != std::string::npos && shareStart > 2 && shareStart + 1 < path.size() &&
+         !IsSeparator(path[shareStart + 1]);
+}
+
+int TPageSelectDirectory::Enter() {
+  if (FirstEnter) {
+    if (!ReadRegString(HKEY_LOCAL_MACHINE, ProductRegKey, "RootDir", PreviousRootDir)) PreviousRootDir.clear();
+    ComputeDefaultFolder();
+    FirstEnter = false;
+  } else {
+    Folder = RootPath;  // as the page stored it when it was last left
+  }
+  SetTextHeight(Dialog, 2);
+  SetPageText(Dialog, FolderText());
+  ShowControls(Dialog, {IDC_PAGE_TEXT, IDC_BROWSE, IDC_FOLDER_FRAME, IDC_FOLDER_EDIT}, true);
+  ShowFolder();
+  return 1;
+}
+
+void TPageSelectDirectory::ComputeDefaultFolder() {
+  // Only the first proposed IDE counts: its root folder's parent.
+  std::string candidate;
+  for (int i = 1; i <= BorlandProductCount; ++i) {
+    const TBorlandProduct& row = BorlandProduct(i);
+    if (!row.Preselected) continue;
+    candidate = row.RootFolder;
+    std::size_t slash = LastCharPos(candidate, '\\');
+    if (slash > 0) candidate.resize(slash - 1);
+    break;
+  }
+  if (!PreviousRootDir.empty()) {
+    Folder = PreviousRootDir;  // exactly as stored, nothing appended
+    return;
+  }
+  if (candidate.empty() &&
+      !ReadRegString(HKEY_LOCAL_MACHINE, "Software\\Microsoft\\Windows\\CurrentVersion", "ProgramFilesDir", candidate))
+    candidate.clear();
+  if (!candidate.empty()) AppendProductFolder(candidate);
+  Folder = candidate;
+}
+
+void TPageSelectDirectory::ShowFolder() {
+  HWND edit = GetDlgItem(Dialog, IDC_FOLDER_EDIT);
+  SendMessageA(edit, WM_SETTEXT, 0, reinterpret_cast<LPARAM>(Folder.c_str()));
+  SendMessageA(edit, EM_SETSEL, Folder.size(), Folder.size());
+  SetFocus(edit);
+}
+
+INT_PTR TPageSelectDirectory::HandleCommand(UINT msg, WPARAM wParam, LPARAM lParam) {
+  if (msg != WM_COMMAND || LOWORD(wParam) != IDC_BROWSE) return TPage::HandleCommand(msg, wParam, lParam);
+  if (Browse()) {
+    // The previous installation's folder is taken as it is; any other gets
+    // the product's own folder inside it.
+    if (Folder != PreviousRootDir && !Folder.empty()) AppendProductFolder(Folder);
+    ShowFolder();
+  }
+  return 1;
+}
+
+bool TPageSelectDirectory::Browse() {
+  Folder.clear();
+  TShellMalloc shell;
+  if (!shell.Get()) return false;
+  auto* buffer = static_cast<char*>(shell.Get()->Alloc(MAX_PATH));
+  if (!buffer) return false;
+  buffer[0] = '\0';
+  std::string title = std::string("Select directory for ") + ProductTitle;
+  BROWSEINFOA info = {};
+  info.hwndOwner = Dialog;
+  info.pidlRoot = nullptr;  // the desktop
+  info.pszDisplayName = buffer;
+  info.lpszTitle = title.c_str();
+  info.ulFlags = BIF_RETURNONLYFSDIRS;
+  info.lpfn = BrowseCallback;
+  info.lParam = reinterpret_cast<LPARAM>(this);
+  bool chosen = false;
+  if (PIDLIST_ABSOLUTE list = SHBrowseForFolderA(&info)) {
+    SHGetPathFromIDListA(list, buffer);
+    shell.Get()->Free(list);
+    Folder = buffer;
+    chosen = true;
+  }
+  shell.Get()->Free(buffer);
+  return chosen;
+}
+
+int CALLBACK TPageSelectDirectory::BrowseCallback(HWND wnd, UINT msg, LPARAM, LPARAM data) {
+  if (msg == BFFM_INITIALIZED && data) reinterpret_cast<TPageSelectDirectory*>(data)->PlaceBrowseWindow(wnd);
+  return 0;
+}
+
+void TPageSelectDirectory::PlaceBrowseWindow(HWND wnd) {
+  RECT area = {}, button = {}, window = {};
+  SystemParametersInfoA(SPI_GETWORKAREA, 0, &area, 0);
+  GetWindowRect(GetDlgItem(Dialog, IDC_BROWSE), &button);
+  GetWindowRect(wnd, &window);
+  int width = window.right - window.left, height = window.bottom - window.top;
+  int left = button.right - width;
+  int top = button.bottom + 1;
+  if (top + height > area.bottom) top = area.bottom - height;
+  SetWindowPos(wnd, HWND_TOPMOST, left, top, 0, 0, SWP_NOSIZE | SWP_SHOWWINDOW);
+}
+
+bool TPageSelectDirectory::CanLeave(int delta) {
+  // Going back stores the field as it is; only going on towards the
+  // installation needs a folder that is one fixed place.
+  if (delta <= 0 || IsFullFolderPath(FolderFieldText(Dialog))) return true;
+  MessageBoxA(Dialog, NoFullPathText, "Destination Folder", MB_OK | MB_ICONEXCLAMATION);
+  SetFocus(GetDlgItem(Dialog, IDC_FOLDER_EDIT));
+  return false;
+}
+
+void TPageSelectDirectory::Leave() {
+  RootPath = FolderFieldText(Dialog);
+  if (EndsWithSeparator(RootPath)) RootPath.pop_back();
+  ShowControls(Dialog, {IDC_BROWSE, IDC_FOLDER_FRAME, IDC_FOLDER_EDIT}, false);
+}
