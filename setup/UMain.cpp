@@ -8,9 +8,9 @@
 #include "setup/UWizard.h"
 
 int WINAPI WinMain(HINSTANCE instance, HINSTANCE, LPSTR, int) {
-  // A setup program is often started from a Downloads folder: no DLL that
-  // lies beside it may ever be loaded.
-  HardenDllSearch();
+  // A setup program is often started from a Downloads folder, where no DLL
+  // that lies beside it may ever be loaded: the start-up code of UUtils has
+  // restricted the DLL search to the system folder before anything else ran.
   ParseCommandLine(CommandLineArguments(GetCommandLineA()));
   if (ShowParameters) {
     MessageBoxA(nullptr, ParametersDescription, "Parameters description", MB_OK);

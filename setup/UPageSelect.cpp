@@ -16,16 +16,6 @@
 
 namespace {
 
-// The check list box, which this page brings into the program, measures a
-// system bitmap while the program starts, before WinMain has restricted the
-// DLL search; under Wine that loads uxtheme.dll, from the program's own
-// folder first. So the search is restricted before any other start-up code
-// of the program runs (priority 101 comes before every unnumbered one).
-struct TEarlyDllHardening {
-  TEarlyDllHardening() { HardenDllSearch(); }
-};
-TEarlyDllHardening EarlyDllHardening __attribute__((init_priority(101)));
-
 std::string SelectionText(int previousProducts) {
   if (previousProducts > 0)
     return std::string("The previous version of ") + ProductTitle +
