@@ -38,6 +38,7 @@ std::map<int, int32_t> RunInstallation(const std::string& rootPath, int32_t sele
 void RemoveProductRegistration() {
   DeleteKeyTree(HKEY_LOCAL_MACHINE, std::string(UninstallRegRoot) + UninstallKeyName);
   DeleteKeyTree(HKEY_LOCAL_MACHINE, ProductRegKey);
+  RegDeleteKeyA(HKEY_LOCAL_MACHINE, "Software\\Quorvelworks");  // only when nothing else is left in it
   DeleteRegValue(HKEY_LOCAL_MACHINE, WindowsHelpKey, "zorvane.hlp");
   DeleteRegValue(HKEY_LOCAL_MACHINE, WindowsHelpKey, "zorvane.cnt");
 }
