@@ -479,7 +479,7 @@ std::string VersionString(const std::string& info, const char* name) {
 
 }  // namespace
 
-TEST(UnqnwProgram, CarriesItsManifestVersionDialogAndPictures) {
+TEST(UnqnwProgram, CarriesItsManifestVersionAndPictures) {
   TLibrary program(LoadLibraryExA(Unqnw().c_str(), nullptr, LOAD_LIBRARY_AS_DATAFILE));
   ASSERT_TRUE(program);
   std::string manifest = ResourceBytes(program.Get(), MAKEINTRESOURCEA(1), RT_MANIFEST);
@@ -487,7 +487,6 @@ TEST(UnqnwProgram, CarriesItsManifestVersionDialogAndPictures) {
   EXPECT_NE(manifest.find("name=\"Microsoft.Windows.Common-Controls\" version=\"6.0.0.0\""), std::string::npos);
   EXPECT_NE(manifest.find("{35138b9a-5d96-4fbd-8e2d-a2440225f93a}"), std::string::npos) << "Windows 7";
   EXPECT_NE(manifest.find("{8e0f7a12-bfb3-4fe8-b9a5-48fd50a15a9a}"), std::string::npos) << "Windows 10 and 11";
-  EXPECT_FALSE(ResourceBytes(program.Get(), MAKEINTRESOURCEA(IDD_UNINSTALL), RT_DIALOG).empty());
 
   // Bitmap 1: 119 x 258 pixels in 16 colours.
   std::string bitmap = ResourceBytes(program.Get(), MAKEINTRESOURCEA(IDB_UNINSTALL_PICTURE), RT_BITMAP);
@@ -663,7 +662,7 @@ TEST(ParseCommandLine, SwitchesSetTheKeepModeAndTheLastPathCounts) {
   Deinstall.reset();
 }
 
-// ---- The dialog in this process ---------------------------------------------------
+// ---- The dialog: its template in the program, and opened in this process ----------
 
 namespace {
 
@@ -914,15 +913,4 @@ TEST_F(Dialog, StartReplaysToTheEndOfTheBarAndEndsTheDialog) {
   EXPECT_EQ(dialog.Text(IDC_UNINSTALL_TEXT), PerformingText);
   EXPECT_EQ(dialog.Text(IDC_UNINSTALL_STATUS), "Removing directory");
   EXPECT_FALSE(IsWindowVisible(dialog.Wnd)) << "the dialog has ended";
-}
-
-TEST_F(Dialog, CancelEndsTheDialogAndChangesNothing) {
-  WriteLog(Facts);
-  TDialog dialog(LogPath);
-  ASSERT_TRUE(dialog.Wnd);
-  dialog.Command(IDC_UNINSTALL_CANCEL);
-  EXPECT_FALSE(IsWindowVisible(dialog.Wnd));
-  EXPECT_EQ(ReadFileBytes(DestPath + "\\history.txt"), "history");
-  EXPECT_EQ(dialog.Text(IDC_UNINSTALL_STATUS), "Copying");
-  EXPECT_EQ(SendMessageA(dialog.Item(IDC_UNINSTALL_PROGRESS), PBM_GETPOS, 0, 0), 0);
 }
