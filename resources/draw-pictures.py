@@ -335,6 +335,86 @@ def main():
     out_dir = sys.argv[1] if len(sys.argv) > 1 else os.path.dirname(os.path.abspath(__file__))
     write_bmp(side_picture(), os.path.join(out_dir, "wizard.bmp"))
     write_ico(icon_picture(), os.path.join(out_dir, "wizard.ico"))
+    write_uninstall_pictures(out_dir)
+
+
+# ---- The uninstaller's pictures ---------------------------------------------
+# The same computer on the same ground; the diskettes go into a waste basket.
+
+
+def waste_basket(c, f, wires=8):
+    """A wire waste basket, 48 wide at its rim and 52 high, with wires + 1
+    wires around it: the back wall shows through them, so whatever is drawn
+    between back() and front() lies inside it."""
+    step = 48.0 / wires
+
+    def back():
+        c.polygon([f(0, 2), f(48, 2), f(42, 50), f(6, 50)], TEAL)
+        c.shade([f(0, 2), f(48, 2), f(42, 50), f(6, 50)], NAVY, 10)
+        for i in range(1, wires):
+            u = step * i
+            c.line(*f(u, 3), *f(6 + u * 0.75, 49), GREY)
+
+    def front():
+        for i in range(wires + 1):
+            u = step * i
+            c.line(*f(u, 3), *f(6 + u * 0.75, 49), SILVER)
+        for v in (18, 34):
+            inset = v / 48.0 * 6
+            c.line(*f(inset, v), *f(48 - inset, v), SILVER)
+        # the rim and the base, lit from the top left
+        c.polygon(f.box(-1, 0, 49, 4), SILVER, BLACK)
+        c.line(*f(0, 1), *f(48, 1), WHITE)
+        c.polygon(f.box(5, 49, 43, 52), GREY, BLACK)
+
+    return back, front
+
+
+def uninstall_side_picture():
+    c = Canvas(119, 258, TEAL)
+    ground(c, top=70, bottom=150)
+    c.shade([(4, 158), (114, 158), (118, 168), (0, 168)], NAVY, 8)
+    system_unit(c, Frame(14, 108))
+    monitor(c, Frame(27, 43))
+    keyboard(c, Frame(10, 140))
+    # the basket on the ground with its shadow, one diskette already in it
+    c.shade([(58, 248), (110, 248), (118, 256), (64, 256)], NAVY, 8)
+    back, front = waste_basket(c, Frame(62, 200))
+    back()
+    diskette(c, Frame(72, 186, angle=12), MAROON)
+    front()
+    # the next one on its way in, with its trail
+    for i in range(3):
+        c.line(2 + 5 * i, 180 - 3 * i, 9 + 5 * i, 188 - 3 * i, WHITE)
+    diskette(c, Frame(8, 200, angle=-32), NAVY)
+    return c
+
+
+def uninstall_icon_picture():
+    """32 x 32: the small monitor with a waste basket in front of it."""
+    c = Canvas(32, 32, None)
+    c.polygon([(1, 1), (28, 1), (28, 24), (1, 24)], SILVER, BLACK)
+    c.hline(2, 26, 2, WHITE)
+    c.vline(2, 2, 22, WHITE)
+    c.hline(3, 27, 23, GREY)
+    c.vline(27, 3, 23, GREY)
+    c.rect(5, 5, 25, 19, GREY)
+    c.rect(6, 6, 24, 18, NAVY)
+    c.hline(8, 16, 8, AQUA)
+    c.hline(8, 19, 11, AQUA)
+    c.hline(8, 14, 14, AQUA)
+    c.put(23, 21, LIME)
+    c.polygon([(9, 25), (20, 25), (22, 28), (7, 28)], SILVER, BLACK)
+    back, front = waste_basket(c, Frame(16, 14, scale=0.32), wires=4)
+    back()
+    diskette(c, Frame(19, 7, angle=10, scale=0.32), MAROON)
+    front()
+    return c
+
+
+def write_uninstall_pictures(out_dir):
+    write_bmp(uninstall_side_picture(), os.path.join(out_dir, "uninstall.bmp"))
+    write_ico(uninstall_icon_picture(), os.path.join(out_dir, "uninstall.ico"))
 
 
 if __name__ == "__main__":

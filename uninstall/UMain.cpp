@@ -1,9 +1,18 @@
-// Entry point of unqnw, the uninstaller.
+// Entry point of unqnw, the uninstaller. Windows' Add/Remove Programs list
+// starts it with the path of the undo log on its command line.
 #include <windows.h>
 
 #include "common/UUtils.h"
+#include "uninstall/UUninstall.h"
 
-int WINAPI WinMain(HINSTANCE, HINSTANCE, LPSTR, int) {
+int WINAPI WinMain(HINSTANCE instance, HINSTANCE, LPSTR, int) {
+  // It runs with administrator rights from the installation's folder: no
+  // DLL that lies beside it may ever be loaded.
   HardenDllSearch();
+  try {
+    RunUninstaller(instance, GetCommandLineA());
+  } catch (...) {
+    // Nothing to report beyond what was shown: the result is 0 in any case.
+  }
   return 0;
 }

@@ -1,0 +1,916 @@
+// The uninstaller: its command line; the built unqnw.exe run as a process,
+// its error boxes and its dialog read and driven like a user does, on logs
+// written by real installations into stand-in IDEs; Wine's Add/Remove
+// Programs starting it; its resources and the DLLs it must never load; and
+// the dialog opened from its template in this process, where its controls
+// and its progress bar can be read directly.
+#include <gtest/gtest.h>
+
+#include <windows.h>
+#include <commctrl.h>
+
+#include <algorithm>
+#include <cstring>
+#include <iterator>
+#include <memory>
+#include <set>
+
+#include "common/UHandles.h"
+#include "common/UTypes.h"
+#include "common/UUtils.h"
+#include "ide/UBorland.h"
+#include "ide/UConst.h"
+#include "tests/support/ZInstall.h"
+#include "tests/support/ZStandin.h"
+#include "tests/support/ZTest.h"
+#include "undo/UUndoLog.h"
+#include "uninstall/UUninstall.h"
+#include "uninstall/UUninstallIds.h"
+
+using namespace ztest;
+
+namespace {
+
+const char DialogTitle[] = "Uninstall for Zorvane component v1.19";
+const char IntroText[] =
+    "Uninstall will remove the \"Standard edition of Zorvane component v1.19\" from you computer.\r\n\r\n"
+    "Click Start button to perform the uninstall. Click Cancel to exit the uninstall.";
+const char PerformingText[] = "Performing uninstall of the \"Standard edition of Zorvane component v1.19\"...";
+const char ErrorCaption[] = "Unistall error";
+// The id of the icon in Wine's message box template.
+const int MessageBoxIconId = 0x0440;
+
+std::string Unqnw() { return BinDir() + "\\unqnw.exe"; }
+std::string Quoted(const std::string& text) { return "\"" + text + "\""; }
+
+// The text of another process's window as Wine keeps it: no message is
+// sent, so this answers also while that process is busy replaying a log and
+// pumps no messages.
+std::string KeptText(HWND wnd) {
+  char text[1024] = "";
+  GetWindowTextA(wnd, text, sizeof text);
+  return text;
+}
+
+bool Visible(HWND dialog, int id) { return IsWindowVisible(GetDlgItem(dialog, id)) != FALSE; }
+bool Enabled(HWND dialog, int id) { return IsWindowEnabled(GetDlgItem(dialog, id)) != FALSE; }
+
+// The control that has the keyboard focus in the thread of a window.
+HWND FocusOf(HWND wnd) {
+  GUITHREADINFO info = {};
+  info.cbSize = sizeof info;
+  return GetGUIThreadInfo(GetWindowThreadProcessId(wnd, nullptr), &info) ? info.hwndFocus : nullptr;
+}
+
+// A click on a button of another process, as a user makes it: only on a
+// button that is visible and enabled (Wine would click a disabled one).
+void Click(HWND dialog, int id) {
+  HWND button = GetDlgItem(dialog, id);
+  ASSERT_TRUE(IsWindowVisible(button) && IsWindowEnabled(button)) << id;
+  PostMessageA(button, BM_CLICK, 0, 0);
+}
+
+void PressKey(HWND dialog, UINT key) {
+  HWND focus = FocusOf(dialog);
+  PostMessageA(focus ? focus : dialog, WM_KEYDOWN, key, 0);
+  PostMessageA(focus ? focus : dialog, WM_KEYUP, key, 0xC0000000);
+}
+
+// The visible top-level window with this title, of whichever process.
+struct TFindTitled {
+  const std::string* Title;
+  HWND Found;
+};
+
+BOOL CALLBACK FindTitledProc(HWND wnd, LPARAM param) {
+  auto* f = reinterpret_cast<TFindTitled*>(param);
+  if (!IsWindowVisible(wnd) || KeptText(wnd) != *f->Title) return TRUE;
+  f->Found = wnd;
+  return FALSE;
+}
+
+HWND FindTitledWindow(const std::string& title) {
+  TFindTitled find = {&title, nullptr};
+  EnumWindows(FindTitledProc, reinterpret_cast<LPARAM>(&find));
+  return find.Found;
+}
+
+// What a running replay shows, sampled until the process ends.
+struct TWatched {
+  std::vector<std::string> Statuses;  // each new text of the status label
+  std::set<std::string> Texts;        // of the text area, while the status label shows
+  bool ButtonsEnabled = false;        // Start or Cancel enabled before the last record
+  bool BarShown = true;               // group frame and bar, while the status label shows
+  DWORD Lasted = 0;                   // from the start until the dialog is gone
+};
+
+TWatched WatchReplay(TProcess& program, HWND dialog) {
+  struct TSample {
+    std::size_t Status;  // index in Statuses
+    bool ButtonsEnabled;
+  };
+  std::vector<TSample> samples;
+  TWatched seen;
+  HWND status = GetDlgItem(dialog, IDC_UNINSTALL_STATUS);
+  DWORD started = GetTickCount();
+  while (program.Running() && IsWindow(dialog) && GetTickCount() - started < 30000) {
+    // Read first, and kept only if the status label still shows after it:
+    // the dialog hides as the replay ends.
+    std::string text = KeptText(status), area = KeptText(GetDlgItem(dialog, IDC_UNINSTALL_TEXT));
+    bool enabled = Enabled(dialog, IDC_UNINSTALL_START) || Enabled(dialog, IDC_UNINSTALL_CANCEL);
+    bool barShown = Visible(dialog, IDC_UNINSTALL_GROUP) && Visible(dialog, IDC_UNINSTALL_PROGRESS);
+    // The label shows its template's text for a moment before the first
+    // record sets it.
+    if (IsWindowVisible(status) && !(seen.Statuses.empty() && text == "Copying")) {
+      if (seen.Statuses.empty() || seen.Statuses.back() != text) seen.Statuses.push_back(text);
+      samples.push_back({seen.Statuses.size() - 1, enabled});
+      seen.Texts.insert(area);
+      seen.BarShown &= barShown;
+    }
+    Sleep(2);
+  }
+  seen.Lasted = GetTickCount() - started;
+  // Cancel comes back as the replay ends, while the last text still shows.
+  for (const TSample& sample : samples)
+    if (sample.Status + 1 < seen.Statuses.size()) seen.ButtonsEnabled |= sample.ButtonsEnabled;
+  return seen;
+}
+
+// The records that a replay walks: those after the ufReverse record.
+std::size_t ReplayedRecords(const std::string& log) {
+  std::size_t count = 0, length = 0, offset = UndoLogMagicSize;
+  bool replaying = false;
+  TUndoRecord record;
+  while (ReadUndoRecordAt(log, offset, log.size(), record, length)) {
+    if (replaying) ++count;
+    if (record.Opcode() == siUndoInfo && record.Value == ufReverse) replaying = true;
+    offset += length;
+  }
+  return count;
+}
+
+// ---- An installation to remove ------------------------------------------------
+
+// A real installation into stand-in Delphi 5 and C++Builder 6, with help
+// files and demos, in a destination folder with a blank: the paths of the
+// Add/Remove Programs command are quoted.
+class Uninstaller : public testing::Test {
+protected:
+  void SetUp() override {
+    RemoveProductRegistration();
+    Clean();
+    // As on any Windows PC, another program is in Add/Remove Programs.
+    ASSERT_TRUE(WriteRegString(HKEY_LOCAL_MACHINE, OtherProgram, "DisplayName", "Another program"));
+    D5 = std::make_unique<TStandinIde>("Delphi5");
+    B6 = std::make_unique<TStandinIde>("CBuilder6");
+    ASSERT_TRUE(D5->Ok() && B6->Ok());
+    Before = Watched().Take();
+    ASSERT_EQ(RunInstallation(Destination, Chosen), (std::map<int, int32_t>{}));
+    ASSERT_TRUE(FileExists(Log()));
+    Installed = Watched().Take();
+  }
+  void TearDown() override {
+    D5.reset();
+    B6.reset();
+    RemoveProductRegistration();
+    Clean();
+    DeleteKeyTree(HKEY_LOCAL_MACHINE, OtherProgram);
+    RootPath.clear();
+  }
+
+  const std::string OtherProgram = std::string(UninstallRegRoot) + "another";
+
+  static void Clean() {
+    for (const char* package : {"zorv50.bpl", "zorv60.bpl"})
+      DeleteFileA((GetBaseFolder(bfSystem) + "\\" + package).c_str());
+  }
+
+  TSnapshot Watched() const {
+    TSnapshot s;
+    s.Key(HKEY_LOCAL_MACHINE, "Software\\Borland")
+        .Key(HKEY_LOCAL_MACHINE, "Software\\Quorvelworks")
+        .Key(HKEY_LOCAL_MACHINE, "Software\\Microsoft\\Windows\\CurrentVersion\\Uninstall")
+        .Key(HKEY_LOCAL_MACHINE, "Software\\Microsoft\\Windows\\Help")
+        .Key(HKEY_CURRENT_USER, "Software\\Borland")
+        .Folder(D5->Root())
+        .Folder(B6->Root())
+        .Folder(Dest.Path());
+    return s;
+  }
+
+  // What a removal leaves of the installation: the help index caches that
+  // it deleted (the help system builds them anew) and the merged keywords.
+  std::string Remains() const {
+    return "~ " + B6->HelpFile("bcb6.als") + "\n" + "- " + B6->HelpFile("bcb6.gid") + "\n" + "- " +
+           D5->HelpFile("delphi5.gid") + "\n";
+  }
+
+  std::string Log() const { return Destination + "\\uninst.log"; }
+
+  // Starts bin\unqnw.exe and waits for its dialog.
+  HWND StartDialog(TProcess& program, const std::string& arguments) {
+    EXPECT_TRUE(program.Start(Quoted(Unqnw()) + " " + arguments));
+    HWND dialog = WaitProcessWindow(program.Id(), DialogTitle);
+    EXPECT_NE(dialog, nullptr) << arguments;
+    return dialog;
+  }
+
+  // Every IDE item that the stand-ins offer, the help files and the demos.
+  const int32_t Chosen = 0x004 | 0x040 | 0x080 | 0x100 | 0x200;
+  TTempDir Dest{"unqnw"};
+  std::string Destination = Dest / "My Zorvane";
+  std::unique_ptr<TStandinIde> D5, B6;
+  TSnapshot Before, Installed;
+};
+
+}  // namespace
+
+TEST_F(Uninstaller, DialogShowsTheLogAndLeavingChangesNothing) {
+  const struct {
+    const char* Way;
+    void (*Leave)(HWND dialog);
+  } ways[] = {
+      {"Cancel", [](HWND dialog) { Click(dialog, IDC_UNINSTALL_CANCEL); }},
+      {"Esc", [](HWND dialog) { PressKey(dialog, VK_ESCAPE); }},
+      {"close box", [](HWND dialog) { PostMessageA(dialog, WM_SYSCOMMAND, SC_CLOSE, 0); }},
+  };
+  for (const auto& way : ways) {
+    TProcess program;
+    HWND dialog = StartDialog(program, Quoted(Log()));
+    ASSERT_NE(dialog, nullptr);
+    EXPECT_EQ(GetWindow(dialog, GW_OWNER), nullptr);
+    EXPECT_EQ(WindowText(GetDlgItem(dialog, IDC_UNINSTALL_TEXT)), IntroText);
+    EXPECT_TRUE(Visible(dialog, IDC_UNINSTALL_TEXT));
+    for (int hidden : {IDC_UNINSTALL_GROUP, IDC_UNINSTALL_PROGRESS, IDC_UNINSTALL_STATUS})
+      EXPECT_FALSE(Visible(dialog, hidden)) << hidden;
+    EXPECT_TRUE(Enabled(dialog, IDC_UNINSTALL_START) && Enabled(dialog, IDC_UNINSTALL_CANCEL));
+    EXPECT_EQ(FocusOf(dialog), GetDlgItem(dialog, IDC_UNINSTALL_START)) << "Start has the focus";
+
+    way.Leave(dialog);
+    EXPECT_EQ(program.Wait(15000), 0) << way.Way;
+    EXPECT_EQ(TSnapshot::Diff(Installed, Watched().Take()), "") << way.Way;
+  }
+}
+
+TEST_F(Uninstaller, StartRemovesEverythingTheLogRecorded) {
+  const std::size_t records = ReplayedRecords(ReadFileBytes(Log()));
+  TProcess program;
+  HWND dialog = StartDialog(program, Quoted(Log()));
+  ASSERT_NE(dialog, nullptr);
+  Click(dialog, IDC_UNINSTALL_START);
+  TWatched seen = WatchReplay(program, dialog);
+  EXPECT_FALSE(IsWindow(dialog)) << "the dialog closes by itself";
+  EXPECT_EQ(program.Wait(5000), 0);
+
+  // The last change first: the product key, the demos, each IDE's records
+  // from its help index back to its folder (the selection records show the
+  // text before them), the uninstall entry, the help, the folders.
+  EXPECT_EQ(seen.Statuses, (std::vector<std::string>{
+                               "Removing registry key",
+                               "Removing directory",  // Demo\CBuilder, Demo\Delphi, Demo
+                               "Removing file",
+                               "Unregistering help",
+                               "Unregistering package",  // search path, then the package
+                               "Removing directory",
+                               "Removing file",
+                               "Unregistering help",
+                               "Unregistering package",
+                               "Removing directory",
+                               "Unregistering uninstall",
+                               "Unregistering help",
+                               "Removing directory",  // Help, Source, the destination
+                           }));
+  EXPECT_EQ(seen.Texts, (std::set<std::string>{PerformingText}));
+  EXPECT_FALSE(seen.ButtonsEnabled) << "Start and Cancel stay disabled for the whole replay";
+  EXPECT_TRUE(seen.BarShown);
+  EXPECT_GE(seen.Lasted, records * 50) << records << " records";
+  EXPECT_EQ(TSnapshot::Diff(Before, Watched().Take()), Remains());
+}
+
+TEST_F(Uninstaller, KeepModeSkipsTheProductKeyAndEnterStarts) {
+  ASSERT_TRUE(WriteProductRecord());
+  TSnapshot product;
+  product.Key(HKEY_LOCAL_MACHINE, ProductRegKey);
+  TSnapshot recorded = product.Take();
+  ASSERT_GT(recorded.Entries().size(), 1u) << "the key with its values";
+
+  TProcess program;
+  HWND dialog = StartDialog(program, "/P " + Quoted(Log()));
+  ASSERT_NE(dialog, nullptr);
+  PressKey(dialog, VK_RETURN);  // Start is the default button
+  TWatched seen = WatchReplay(program, dialog);
+  EXPECT_FALSE(IsWindow(dialog)) << "the dialog closes by itself";
+  EXPECT_EQ(program.Wait(5000), 0);
+
+  ASSERT_FALSE(seen.Statuses.empty());
+  EXPECT_EQ(seen.Statuses.front(), "Skipping") << "the product key record comes first";
+  EXPECT_EQ(std::count(seen.Statuses.begin(), seen.Statuses.end(), "Skipping"), 1);
+  EXPECT_EQ(TSnapshot::Diff(recorded, product.Take()), "");
+  // Everything else is gone as without the switch.
+  RemoveProductRegistration();
+  EXPECT_EQ(TSnapshot::Diff(Before, Watched().Take()), Remains());
+}
+
+namespace {
+
+// A process of this test that is ended at the end if it still runs: one
+// started without waiting for it to be idle (a console program never is),
+// or one that another process started.
+class TChild {
+public:
+  bool Start(const std::string& commandLine) {
+    STARTUPINFOA si = {};
+    si.cb = sizeof si;
+    PROCESS_INFORMATION info = {};
+    std::string cmd = commandLine;
+    if (!CreateProcessA(nullptr, &cmd[0], nullptr, nullptr, FALSE, 0, nullptr, nullptr, &si, &info)) return false;
+    CloseHandle(info.hThread);
+    Process.Reset(info.hProcess);
+    return true;
+  }
+  bool Open(DWORD processId) {
+    Process.Reset(OpenProcess(PROCESS_TERMINATE | SYNCHRONIZE | PROCESS_QUERY_LIMITED_INFORMATION, FALSE, processId));
+    return Process.Valid();
+  }
+  ~TChild() {
+    if (Process && WaitForSingleObject(Process.Get(), 0) == WAIT_TIMEOUT) {
+      TerminateProcess(Process.Get(), 99);
+      WaitForSingleObject(Process.Get(), 5000);
+    }
+  }
+  // The exit code, or -2 when it has not ended in time.
+  int Wait(DWORD timeoutMs) {
+    if (!WaitUntil([&] { return WaitForSingleObject(Process.Get(), 0) == WAIT_OBJECT_0; }, timeoutMs)) return -2;
+    DWORD code = 0;
+    GetExitCodeProcess(Process.Get(), &code);
+    return static_cast<int>(code);
+  }
+  std::string Image() const {
+    char path[MAX_PATH] = "";
+    DWORD size = sizeof path;
+    return QueryFullProcessImageNameA(Process.Get(), 0, path, &size) ? path : "";
+  }
+
+private:
+  THandle Process;
+};
+
+}  // namespace
+
+TEST_F(Uninstaller, AddRemoveProgramsListsItAndStartsItOnItsLog) {
+  const std::string wineUninstaller = "C:\\windows\\system32\\uninstaller.exe";
+  std::string listed;
+  ASSERT_EQ(RunProcessOutput(wineUninstaller + " --list", "", listed), 0);
+  EXPECT_NE(listed.find("zorvane|||Quorvelworks Zorvane component v1.19"), std::string::npos) << listed;
+
+  TChild remover, unqnw;
+  ASSERT_TRUE(remover.Start(wineUninstaller + " --remove zorvane"));
+  HWND dialog = nullptr;
+  ASSERT_TRUE(WaitUntil([&] { return (dialog = FindTitledWindow(DialogTitle)) != nullptr; }, 20000));
+  DWORD processId = 0;
+  GetWindowThreadProcessId(dialog, &processId);
+  ASSERT_TRUE(unqnw.Open(processId));
+  EXPECT_EQ(LowerCase(unqnw.Image()), LowerCase(Destination + "\\unqnw.exe"));
+  EXPECT_EQ(WindowText(GetDlgItem(dialog, IDC_UNINSTALL_TEXT)), IntroText);
+  EXPECT_EQ(TSnapshot::Diff(Installed, Watched().Take()), "") << "nothing changes before Start";
+
+  Click(dialog, IDC_UNINSTALL_START);
+  EXPECT_EQ(unqnw.Wait(30000), 0);
+  EXPECT_EQ(remover.Wait(10000), 0);
+  // The running uninstaller cannot delete its own file, so that file and
+  // the destination folder holding it stay; everything else is gone, the
+  // Add/Remove Programs entry included.
+  EXPECT_EQ(ListFiles(Destination), (std::vector<std::string>{"unqnw.exe"}));
+  EXPECT_EQ(TSnapshot::Diff(Before, Watched().Take()),
+            Remains() + "+ " + Destination + "\n" + "+ " + Destination + "\\unqnw.exe\n");
+  ASSERT_EQ(RunProcessOutput(wineUninstaller + " --list", "", listed), 0);
+  EXPECT_EQ(listed.find("zorvane|||"), std::string::npos) << listed;
+}
+
+// ---- Logs it cannot use ---------------------------------------------------------
+
+TEST(UnqnwProgram, ReportsALogItCannotUseAndEnds) {
+  TTempDir dir("unqnw-logs");
+  const std::string missing = dir / "missing.log", empty = dir / "empty.log", wrong = dir / "wrong magic.log",
+                    shortLog = dir / "short.log";
+  WriteFileBytes(empty, "");
+  WriteFileBytes(wrong, "unqnw01" + std::string(16, '\0'));
+  WriteFileBytes(shortLog, "UNQNW0");
+  const struct {
+    std::string Arguments;
+    std::string Text;
+  } cases[] = {
+      {"", "No file with uninstall info."},
+      {"/P", "Could not open  file."},  // no path: nothing between the words
+      {"\\\\server\\share\\uninst.log", "Could not open  file."},  // a switch, not a path
+      {Quoted(missing), "Could not open " + missing + " file."},
+      {Quoted(empty), "Invalid " + empty + " file."},
+      {Quoted(wrong) + " /P", "Invalid " + wrong + " file."},
+      {Quoted(shortLog), "Invalid " + shortLog + " file."},
+  };
+  for (const auto& c : cases) {
+    TProcess program;
+    ASSERT_TRUE(program.Start(Quoted(Unqnw()) + (c.Arguments.empty() ? "" : " " + c.Arguments)));
+    HWND box = WaitProcessWindow(program.Id(), ErrorCaption, 15000, "#32770");
+    ASSERT_NE(box, nullptr) << c.Arguments;
+    EXPECT_EQ(MessageBoxText(box), c.Text) << c.Arguments;
+    EXPECT_EQ(GetWindow(box, GW_OWNER), nullptr);
+    // Which icon, only that process can tell (see the box of a dialog that
+    // cannot be created, below); an icon it is.
+    EXPECT_NE(SendMessageA(GetDlgItem(box, MessageBoxIconId), STM_GETICON, 0, 0), 0) << "an icon";
+    EXPECT_TRUE(GetDlgItem(box, IDOK) && !GetDlgItem(box, IDCANCEL)) << "OK only";
+    PostMessageA(box, WM_COMMAND, IDOK, 0);
+    EXPECT_EQ(program.Wait(15000), 0) << c.Arguments << ": no dialog after the box";
+  }
+}
+
+// ---- The program file -------------------------------------------------------------
+
+namespace {
+
+std::string Lower(std::string s) {
+  for (char& c : s) c = static_cast<char>(tolower(static_cast<unsigned char>(c)));
+  return s;
+}
+
+// The DLLs that a program's import table names, read from the file.
+std::vector<std::string> ImportedDlls(const std::string& exe) {
+  std::string image = ReadFileBytes(exe);
+  auto at = [&](std::size_t offset) { return image.data() + offset; };
+  auto* dos = reinterpret_cast<const IMAGE_DOS_HEADER*>(at(0));
+  auto* nt = reinterpret_cast<const IMAGE_NT_HEADERS32*>(at(dos->e_lfanew));
+  auto* sections = IMAGE_FIRST_SECTION(nt);
+  auto offsetOf = [&](DWORD rva) -> std::size_t {
+    for (WORD i = 0; i < nt->FileHeader.NumberOfSections; ++i) {
+      const IMAGE_SECTION_HEADER& s = sections[i];
+      if (rva >= s.VirtualAddress && rva < s.VirtualAddress + s.SizeOfRawData)
+        return rva - s.VirtualAddress + s.PointerToRawData;
+    }
+    return 0;
+  };
+  std::vector<std::string> names;
+  DWORD importRva = nt->OptionalHeader.DataDirectory[IMAGE_DIRECTORY_ENTRY_IMPORT].VirtualAddress;
+  if (!importRva) return names;
+  for (auto* d = reinterpret_cast<const IMAGE_IMPORT_DESCRIPTOR*>(at(offsetOf(importRva))); d->Name; ++d)
+    names.push_back(Lower(at(offsetOf(d->Name))));
+  return names;
+}
+
+// Windows' KnownDLLs (Windows 7 to 11) that a program of ours may import.
+const std::set<std::string> KnownDlls = {"advapi32.dll", "comdlg32.dll", "gdi32.dll", "imm32.dll",
+                                         "kernel32.dll", "msvcrt.dll",   "ole32.dll", "oleaut32.dll",
+                                         "shell32.dll",  "shlwapi.dll",  "user32.dll", "ws2_32.dll"};
+
+// A resource of a program file, as bytes.
+std::string ResourceBytes(HMODULE module, const char* name, const char* type) {
+  HRSRC found = FindResourceA(module, name, type);
+  HGLOBAL loaded = found ? LoadResource(module, found) : nullptr;
+  if (!loaded) return std::string();
+  return std::string(static_cast<const char*>(LockResource(loaded)), SizeofResource(module, found));
+}
+
+std::string VersionString(const std::string& info, const char* name) {
+  void* value = nullptr;
+  UINT size = 0;
+  std::string path = std::string("\\StringFileInfo\\041904E3\\") + name;
+  if (!VerQueryValueA(info.data(), path.c_str(), &value, &size) || !size) return std::string();
+  return std::string(static_cast<const char*>(value));
+}
+
+}  // namespace
+
+TEST(UnqnwProgram, CarriesItsManifestVersionAndPictures) {
+  TLibrary program(LoadLibraryExA(Unqnw().c_str(), nullptr, LOAD_LIBRARY_AS_DATAFILE));
+  ASSERT_TRUE(program);
+  std::string manifest = ResourceBytes(program.Get(), MAKEINTRESOURCEA(1), RT_MANIFEST);
+  EXPECT_NE(manifest.find("level=\"requireAdministrator\""), std::string::npos);
+  EXPECT_NE(manifest.find("name=\"Microsoft.Windows.Common-Controls\" version=\"6.0.0.0\""), std::string::npos);
+  EXPECT_NE(manifest.find("{35138b9a-5d96-4fbd-8e2d-a2440225f93a}"), std::string::npos) << "Windows 7";
+  EXPECT_NE(manifest.find("{8e0f7a12-bfb3-4fe8-b9a5-48fd50a15a9a}"), std::string::npos) << "Windows 10 and 11";
+
+  // Bitmap 1: 119 x 258 pixels in 16 colours.
+  std::string bitmap = ResourceBytes(program.Get(), MAKEINTRESOURCEA(IDB_UNINSTALL_PICTURE), RT_BITMAP);
+  ASSERT_GE(bitmap.size(), sizeof(BITMAPINFOHEADER));
+  auto* header = reinterpret_cast<const BITMAPINFOHEADER*>(bitmap.data());
+  EXPECT_EQ(header->biWidth, 119);
+  EXPECT_EQ(header->biHeight, 258);
+  EXPECT_EQ(header->biBitCount, 4);
+  // "MAINICON": one image, 32 x 32 in 16 colours.
+  std::string group = ResourceBytes(program.Get(), UNINSTALL_ICON_NAME, RT_GROUP_ICON);
+  ASSERT_EQ(group.size(), 6u + 14u);
+  EXPECT_EQ(group[4], 1) << "one image";
+  EXPECT_EQ(static_cast<unsigned char>(group[6]), 32);
+  EXPECT_EQ(static_cast<unsigned char>(group[7]), 32);
+  EXPECT_EQ(group[8], 16) << "colours";
+
+  DWORD handle = 0;
+  std::string info(GetFileVersionInfoSizeA(Unqnw().c_str(), &handle), '\0');
+  ASSERT_FALSE(info.empty());
+  ASSERT_TRUE(GetFileVersionInfoA(Unqnw().c_str(), 0, static_cast<DWORD>(info.size()), &info[0]));
+  EXPECT_EQ(VersionString(info, "FileDescription"), "uninstall");
+  EXPECT_EQ(VersionString(info, "ProductName"), "Uninstall");
+  EXPECT_EQ(VersionString(info, "InternalName"), "unqnw");
+  EXPECT_EQ(VersionString(info, "CompanyName"), CompanyName);
+  EXPECT_EQ(VersionString(info, "FileVersion"), "1.1.0.18");
+  EXPECT_EQ(VersionString(info, "ProductVersion"), "1.0.0.0");
+  VS_FIXEDFILEINFO* fixed = nullptr;
+  UINT size = 0;
+  ASSERT_TRUE(VerQueryValueA(info.data(), "\\", reinterpret_cast<void**>(&fixed), &size));
+  EXPECT_EQ(fixed->dwFileVersionMS, 0x00010001u);
+  EXPECT_EQ(fixed->dwFileVersionLS, 0x00000012u);
+  EXPECT_EQ(fixed->dwProductVersionMS, 0x00010000u);
+  EXPECT_EQ(fixed->dwProductVersionLS, 0u);
+  WORD* translation = nullptr;
+  ASSERT_TRUE(VerQueryValueA(info.data(), "\\VarFileInfo\\Translation", reinterpret_cast<void**>(&translation), &size));
+  ASSERT_EQ(size, 4u);
+  EXPECT_EQ(translation[0], 0x0419);
+  EXPECT_EQ(translation[1], 1251);
+}
+
+TEST(UnqnwProgram, ImportsOnlyKnownDlls) {
+  std::vector<std::string> imports = ImportedDlls(Unqnw());
+  EXPECT_FALSE(imports.empty());
+  for (const std::string& dll : imports) EXPECT_TRUE(KnownDlls.count(dll)) << dll << " is no KnownDLL";
+}
+
+// A copy of the uninstaller beside marker DLLs named like the system DLLs
+// that it needs but that are no KnownDLLs (comctl32 for the progress bar):
+// neither its error box nor its dialog may load one. Wine is told to prefer
+// the DLLs it finds, as Windows does for DLLs that are no KnownDLLs.
+TEST(UnqnwProgram, LoadsNoDllFromItsOwnFolder) {
+  TTempDir dir("markers");
+  std::string exe = dir / "unqnw.exe";
+  ASSERT_TRUE(CopyFileA(Unqnw().c_str(), exe.c_str(), FALSE));
+  for (const char* name : {"version.dll", "comctl32.dll", "uxtheme.dll"})
+    ASSERT_TRUE(CopyFileA((BinDir() + "\\zmarker.dll").c_str(), (dir / name).c_str(), FALSE));
+  WriteFileBytes(dir / "uninst.log", UndoLogMagic);  // accepted, and nothing to replay
+  DeleteFileA("C:\\ztest-markers.log");
+  const std::string overrides = "Software\\Wine\\AppDefaults\\unqnw.exe\\DllOverrides";
+  SetRegValue(HKEY_CURRENT_USER, overrides, "comctl32", REG_SZ, std::string("native,builtin", 15));
+  SetRegValue(HKEY_CURRENT_USER, overrides, "uxtheme", REG_SZ, std::string("native,builtin", 15));
+
+  for (const std::string& arguments : {std::string(), Quoted(dir / "uninst.log")}) {
+    TProcess program;
+    ASSERT_TRUE(program.Start(Quoted(exe) + " " + arguments, dir.Path()));
+    HWND window = WaitProcessWindow(program.Id(), "", 15000, "#32770");
+    ASSERT_NE(window, nullptr) << arguments;
+    // The box's OK and the dialog's Cancel both end the program.
+    PostMessageA(window, WM_COMMAND, arguments.empty() ? IDOK : IDCANCEL, 0);
+    EXPECT_EQ(program.Wait(15000), 0) << arguments;
+  }
+  DeleteKeyTree(HKEY_CURRENT_USER, "Software\\Wine\\AppDefaults\\unqnw.exe");
+  EXPECT_FALSE(FileExists("C:\\ztest-markers.log")) << ReadFileBytes("C:\\ztest-markers.log");
+  DeleteFileA("C:\\ztest-markers.log");
+}
+
+namespace {
+
+// The message box that the uninstaller shows in this thread, read from a
+// timer that the box's own message loop runs, and answered with OK.
+struct TSeenBox {
+  HWND Box = nullptr;
+  HWND Owner = nullptr;
+  std::string Caption, Text;
+  HICON Icon = nullptr;
+  bool OkOnly = false;
+};
+TSeenBox SeenBox;
+
+BOOL CALLBACK FindBoxProc(HWND wnd, LPARAM) {
+  char className[16] = "";
+  GetClassNameA(wnd, className, sizeof className);
+  if (lstrcmpA(className, "#32770") != 0 || !IsWindowVisible(wnd) || !GetDlgItem(wnd, 0xFFFF)) return TRUE;
+  SeenBox.Box = wnd;
+  return FALSE;
+}
+
+void CALLBACK ReadBoxProc(HWND, UINT, UINT_PTR timer, DWORD) {
+  EnumThreadWindows(GetCurrentThreadId(), FindBoxProc, 0);
+  HWND box = SeenBox.Box;
+  if (!box) return;
+  KillTimer(nullptr, timer);
+  SeenBox.Owner = GetWindow(box, GW_OWNER);
+  SeenBox.Caption = WindowText(box);
+  SeenBox.Text = MessageBoxText(box);
+  SeenBox.Icon = reinterpret_cast<HICON>(SendDlgItemMessageA(box, MessageBoxIconId, STM_GETICON, 0, 0));
+  SeenBox.OkOnly = GetDlgItem(box, IDOK) && !GetDlgItem(box, IDCANCEL) && !GetDlgItem(box, IDNO);
+  PostMessageA(box, WM_COMMAND, IDOK, 0);
+}
+
+}  // namespace
+
+// A program without the dialog's template: the start-up cannot create it.
+TEST(UnqnwProgram, ReportsADialogItCannotCreateWithTheErrorIcon) {
+  TTempDir dir("unqnw-fatal");
+  WriteFileBytes(dir / "uninst.log", UndoLogMagic);
+  TLibrary noDialog(LoadLibraryExA((BinDir() + "\\zmarker.dll").c_str(), nullptr, LOAD_LIBRARY_AS_DATAFILE));
+  ASSERT_TRUE(noDialog);
+  ASSERT_NE(SetTimer(nullptr, 0, 20, ReadBoxProc), 0u);
+  RunUninstaller(noDialog.Get(), ("unqnw.exe " + Quoted(dir / "uninst.log")).c_str());
+  ASSERT_NE(SeenBox.Box, nullptr);
+  EXPECT_EQ(SeenBox.Caption, "Fatal Error");
+  EXPECT_EQ(SeenBox.Text, "Could not create Uninstall dialog");
+  EXPECT_EQ(SeenBox.Owner, nullptr);
+  EXPECT_TRUE(SeenBox.OkOnly);
+  // Which icon, only the process that shows the box can tell.
+  EXPECT_EQ(SeenBox.Icon, LoadIconA(nullptr, IDI_HAND)) << "the error icon";
+  EXPECT_EQ(Deinstall, nullptr) << "the engine is gone at the end";
+}
+
+// ---- The command line -------------------------------------------------------------
+
+TEST(ParseCommandLine, SwitchesSetTheKeepModeAndTheLastPathCounts) {
+  TTempDir dir("unqnw-args");
+  const std::string good = dir / "my log.log", missing = dir / "missing.log", empty = dir / "empty.log",
+                    wrong = dir / "wrong.log";
+  WriteFileBytes(good, UndoLogMagic);
+  WriteFileBytes(empty, "");
+  WriteFileBytes(wrong, "UNQNWab");
+  const struct {
+    std::string Arguments;
+    int32_t Result;
+    std::string Path;
+    bool Keep;
+  } cases[] = {
+      {"", plNoArgument, "", false},
+      {"   ", plNoArgument, "", false},
+      {"/P", orCannotOpen, "", true},
+      {Quoted(good), orAccepted, good, false},
+      {"/P " + Quoted(good), orAccepted, good, true},
+      {Quoted(good) + " -p", orAccepted, good, true},
+      {"\\P " + Quoted(good), orAccepted, good, true},
+      {"/P /X " + Quoted(good), orAccepted, good, false},  // the last switch decides
+      {"/X " + Quoted(good) + " /p", orAccepted, good, true},
+      {"/PP " + Quoted(good), orAccepted, good, false},    // a switch, but not /P
+      {"P " + Quoted(good), orAccepted, good, false},      // no switch character: a path
+      {Quoted(missing) + " " + Quoted(good), orAccepted, good, false},
+      {Quoted(good) + " " + Quoted(missing), orCannotOpen, missing, false},
+      {Quoted(good) + " -", orCannotOpen, "-", false},     // one character: a path
+      // a network path begins with a backslash: a switch
+      {Quoted(good) + " \\\\server\\share\\uninst.log", orAccepted, good, false},
+      {"/p \"" + dir.Path() + "\\my\" \"log.log\"", orCannotOpen, "log.log", true},
+      {Quoted(empty), orEmpty, empty, false},
+      {Quoted(wrong), orInvalid, wrong, false},
+  };
+  for (const auto& c : cases) {
+    Deinstall = std::make_unique<TDeinstall>();
+    std::string commandLine = "\"C:\\Program Files\\My Zorvane\\unqnw.exe\" " + c.Arguments;
+    EXPECT_EQ(ParseCommandLine(commandLine.c_str()), c.Result) << c.Arguments;
+    EXPECT_EQ(LogFileName, c.Path) << c.Arguments;
+    EXPECT_EQ(Deinstall->KeepMarked, c.Keep) << c.Arguments;
+  }
+  Deinstall.reset();
+}
+
+// ---- The dialog: its template in the program, and opened in this process ----------
+
+namespace {
+
+struct TFact {
+  int32_t Value;
+  std::string Text;
+};
+
+std::string Record(uint16_t opcode, int32_t value, int32_t base, const std::string& text) {
+  TUndoRecord record;
+  record.Kind = ukUndo | opcode;
+  record.Value = value;
+  record.Base = base;
+  record.Text = text;
+  return EncodeUndoRecord(record);
+}
+
+// The uninstall dialog from the template linked into this program, opened
+// modeless and shown, on an engine loaded with a log.
+class TDialog {
+public:
+  explicit TDialog(const std::string& logPath) {
+    Deinstall = std::make_unique<TDeinstall>();
+    if (Deinstall->Open(logPath) != orAccepted) return;
+    Deinstall->ReadFacts();
+    Wnd = CreateDialogParamA(GetModuleHandleA(nullptr), MAKEINTRESOURCEA(IDD_UNINSTALL), nullptr,
+                             UninstallDialogProc, 0);
+    if (Wnd) ShowWindow(Wnd, SW_SHOW);
+  }
+  ~TDialog() {
+    if (Wnd) DestroyWindow(Wnd);
+    Deinstall.reset();
+    UninstallWnd = nullptr;
+  }
+  TDialog(const TDialog&) = delete;
+  TDialog& operator=(const TDialog&) = delete;
+
+  HWND Wnd = nullptr;
+  HWND Item(int id) const { return GetDlgItem(Wnd, id); }
+  std::string Text(int id) const { return WindowText(Item(id)); }
+  void Command(int id) const {
+    SendMessageA(Wnd, WM_COMMAND, MAKEWPARAM(id, BN_CLICKED), reinterpret_cast<LPARAM>(Item(id)));
+  }
+};
+
+class Dialog : public testing::Test {
+protected:
+  void TearDown() override { RootPath.clear(); }
+
+  // A log with these facts and a destination folder that holds one file.
+  std::string WriteLog(const std::vector<TFact>& facts) {
+    std::string log = UndoLogMagic;
+    for (const TFact& f : facts) log += Record(siUndoInfo, f.Value, 0, f.Text);
+    log += Record(siUndoInfo, ufRootPath, 0, DestPath) + Record(siUndoInfo, ufReverse, 0, "");
+    log += Record(siCreateDirectory, 0, bfRootPath, "") + Record(siExtractFile, 13, bfRootPath, "history.txt");
+    MakeDirs(DestPath);
+    WriteFileBytes(DestPath + "\\history.txt", "history");
+    WriteFileBytes(LogPath, log);
+    return log;
+  }
+
+  TTempDir Dir{"unqnw-dialog"};
+  std::string DestPath = Dir / "dest";
+  std::string LogPath = Dir / "uninst.log";
+  const std::vector<TFact> Facts = {{ufTitle, ProductTitle}, {ufVersion, ProductVersion}, {ufEdition, EditionLabel}};
+};
+
+}  // namespace
+
+namespace {
+
+// The controls of dialog 1 in template order: their template entries, and
+// whether each is shown once the dialog is up.
+struct TControl {
+  int Id;
+  const char* Class;
+  std::string Text;  // "#1" for the ordinal 1
+  DWORD Style, ExStyle;
+  short X, Y, Width, Height;
+  bool Shown;
+};
+
+const TControl Controls[] = {
+    {IDC_UNINSTALL_START, "button", "&Start", WS_CHILD | WS_VISIBLE | WS_TABSTOP | BS_DEFPUSHBUTTON, 0,
+     136, 164, 50, 14, true},
+    {IDC_UNINSTALL_CANCEL, "button", "&Cancel", WS_CHILD | WS_VISIBLE | WS_TABSTOP | BS_PUSHBUTTON, 0,
+     192, 164, 50, 14, true},
+    {IDC_UNINSTALL_PICTURE, "static", "#1", WS_CHILD | WS_VISIBLE | SS_BITMAP | SS_CENTERIMAGE | SS_SUNKEN, 0,
+     5, 2, 80, 155, true},
+    {-1, "static", "", WS_CHILD | WS_VISIBLE | WS_DISABLED | SS_BLACKFRAME, WS_EX_STATICEDGE,
+     4, 159, 241, 1, true},
+    {IDC_UNINSTALL_TEXT, "static", "text", WS_CHILD | SS_LEFT, 0, 92, 7, 148, 91, true},  // shown at start
+    {IDC_UNINSTALL_GROUP, "button", "", WS_CHILD | BS_GROUPBOX, 0, 93, 101, 151, 39, false},
+    {IDC_UNINSTALL_PROGRESS, "msctls_progress32", "Progress1", WS_CHILD | WS_BORDER, 0, 97, 122, 143, 14, false},
+    {IDC_UNINSTALL_STATUS, "static", "Copying", WS_CHILD | SS_LEFT, 0, 97, 109, 141, 8, false},
+};
+
+// Reads an extended dialog template (DLGTEMPLATEEX) as its parts.
+class TTemplateReader {
+public:
+  explicit TTemplateReader(const std::string& bytes) : Bytes(bytes) {}
+  template <class T>
+  T Get() {
+    T value{};
+    if (At + sizeof(T) <= Bytes.size()) memcpy(&value, Bytes.data() + At, sizeof(T));
+    At += sizeof(T);
+    return value;
+  }
+  // A string or an ordinal (0xFFFF, then the number): "#n" for the ordinal.
+  std::string NameOrOrdinal() {
+    if (Peek() == 0xFFFF) {
+      Get<WORD>();
+      return "#" + std::to_string(Get<WORD>());
+    }
+    std::string text;
+    for (WORD c; (c = Get<WORD>()) != 0 && At <= Bytes.size();) text += static_cast<char>(c);
+    return text;
+  }
+  void AlignToDword() { At = (At + 3) & ~std::size_t(3); }
+
+private:
+  WORD Peek() const {
+    WORD value = 0;
+    if (At + 2 <= Bytes.size()) memcpy(&value, Bytes.data() + At, 2);
+    return value;
+  }
+  const std::string& Bytes;
+  std::size_t At = 0;
+};
+
+// The class of a template item: the predefined ones are ordinals.
+std::string ClassName(const std::string& name) {
+  if (name == "#128") return "button";
+  if (name == "#130") return "static";
+  return LowerCase(name);
+}
+
+}  // namespace
+
+TEST(UnqnwProgram, DialogTemplateIsTheUninstallWizard) {
+  TLibrary program(LoadLibraryExA(Unqnw().c_str(), nullptr, LOAD_LIBRARY_AS_DATAFILE));
+  ASSERT_TRUE(program);
+  std::string bytes = ResourceBytes(program.Get(), MAKEINTRESOURCEA(IDD_UNINSTALL), RT_DIALOG);
+  TTemplateReader t(bytes);
+  EXPECT_EQ(t.Get<WORD>(), 1);  // dlgVer
+  EXPECT_EQ(t.Get<WORD>(), 0xFFFF) << "an extended template";
+  t.Get<DWORD>();  // helpID
+  EXPECT_EQ(t.Get<DWORD>(), 0u) << "no extended style";
+  EXPECT_EQ(t.Get<DWORD>(), static_cast<DWORD>(WS_POPUP | WS_CAPTION | WS_SYSMENU | DS_MODALFRAME | DS_CENTER |
+                                              DS_SETFOREGROUND | DS_NOIDLEMSG | DS_SETFONT));
+  const WORD count = t.Get<WORD>();
+  EXPECT_EQ(count, std::size(Controls));
+  EXPECT_EQ(t.Get<short>(), 0);
+  EXPECT_EQ(t.Get<short>(), 0);
+  EXPECT_EQ(t.Get<short>(), 250);
+  EXPECT_EQ(t.Get<short>(), 183);
+  EXPECT_EQ(t.NameOrOrdinal(), "") << "no menu";
+  EXPECT_EQ(t.NameOrOrdinal(), "") << "no class of its own";
+  EXPECT_EQ(t.NameOrOrdinal(), "UnInstall Wizard");
+  EXPECT_EQ(t.Get<WORD>(), 8) << "points";
+  t.Get<WORD>();  // weight
+  t.Get<BYTE>();  // italic
+  t.Get<BYTE>();  // charset
+  EXPECT_EQ(t.NameOrOrdinal(), "MS Sans Serif");
+  for (const TControl& c : Controls) {
+    if (&c - Controls >= count) break;
+    t.AlignToDword();
+    t.Get<DWORD>();  // helpID
+    EXPECT_EQ(t.Get<DWORD>(), c.ExStyle) << c.Id;
+    EXPECT_EQ(t.Get<DWORD>(), c.Style) << c.Id;
+    EXPECT_EQ(t.Get<short>(), c.X) << c.Id;
+    EXPECT_EQ(t.Get<short>(), c.Y) << c.Id;
+    EXPECT_EQ(t.Get<short>(), c.Width) << c.Id;
+    EXPECT_EQ(t.Get<short>(), c.Height) << c.Id;
+    EXPECT_EQ(t.Get<int32_t>(), c.Id);
+    EXPECT_EQ(ClassName(t.NameOrOrdinal()), c.Class) << c.Id;
+    EXPECT_EQ(t.NameOrOrdinal(), c.Text) << c.Id;
+    t.Get<WORD>();  // no creation data
+  }
+}
+
+TEST_F(Dialog, OpensWithItsPictureIconAndTextArea) {
+  WriteLog(Facts);
+  TDialog dialog(LogPath);
+  ASSERT_TRUE(dialog.Wnd);
+  EXPECT_EQ(UninstallWnd, dialog.Wnd);
+  EXPECT_EQ(Deinstall->DialogWindow, dialog.Wnd);
+  EXPECT_TRUE(Deinstall->HasDialog);
+  HWND child = GetWindow(dialog.Wnd, GW_CHILD);
+  for (const TControl& c : Controls) {
+    ASSERT_NE(child, nullptr) << c.Id;
+    EXPECT_EQ(GetDlgCtrlID(child), c.Id) << "template order";
+    char className[64] = "";
+    GetClassNameA(child, className, sizeof className);
+    EXPECT_EQ(LowerCase(className), c.Class) << "a class that exists: " << c.Id;
+    EXPECT_EQ(IsWindowVisible(child) != FALSE, c.Shown) << c.Id;
+    child = GetWindow(child, GW_HWNDNEXT);
+  }
+  EXPECT_EQ(dialog.Text(IDC_UNINSTALL_TEXT), IntroText);
+  EXPECT_EQ(WindowText(dialog.Wnd), DialogTitle);
+
+  auto picture = reinterpret_cast<HBITMAP>(SendMessageA(dialog.Item(IDC_UNINSTALL_PICTURE), STM_GETIMAGE, IMAGE_BITMAP, 0));
+  BITMAP bm = {};
+  ASSERT_TRUE(picture && GetObjectA(picture, sizeof bm, &bm));
+  EXPECT_EQ(bm.bmWidth, 119);
+  EXPECT_EQ(bm.bmHeight, 258);
+  HICON icon = LoadIconA(GetModuleHandleA(nullptr), UNINSTALL_ICON_NAME);
+  ASSERT_NE(icon, nullptr);
+  EXPECT_EQ(reinterpret_cast<HICON>(GetClassLongPtrA(dialog.Wnd, GCLP_HICON)), icon) << "the class's large icon";
+}
+
+TEST_F(Dialog, NamesTheProductFromTheLog) {
+  const struct {
+    std::string Edition;
+    std::string FullName;
+  } cases[] = {
+      {"standard edition", "Standard edition of Zorvane component v1.19"},
+      {"Pro edition", "Pro edition of Zorvane component v1.19"},
+      {"2nd edition", "2nd edition of Zorvane component v1.19"},
+      {"\xE9" "dition", "\xE9" "dition of Zorvane component v1.19"},  // only a..z are capitalised
+      {"", " of Zorvane component v1.19"},
+  };
+  for (const auto& c : cases) {
+    WriteLog({{ufTitle, ProductTitle}, {ufVersion, ProductVersion}, {ufEdition, c.Edition}});
+    TDialog dialog(LogPath);
+    ASSERT_TRUE(dialog.Wnd) << c.Edition;
+    EXPECT_EQ(Deinstall->FullName, c.FullName);
+    const std::string intro = "Uninstall will remove the \"" + c.FullName + "\" from you computer.\r\n\r\n";
+    EXPECT_EQ(Deinstall->IntroText, intro);
+    EXPECT_EQ(dialog.Text(IDC_UNINSTALL_TEXT),
+              intro + "Click Start button to perform the uninstall. Click Cancel to exit the uninstall.");
+    EXPECT_EQ(WindowText(dialog.Wnd), DialogTitle) << "title and version only";
+  }
+}
+
+TEST_F(Dialog, StartReplaysToTheEndOfTheBarAndEndsTheDialog) {
+  std::string log = WriteLog(Facts);
+  TDialog dialog(LogPath);
+  ASSERT_TRUE(dialog.Wnd);
+  dialog.Command(IDC_UNINSTALL_START);
+
+  EXPECT_FALSE(DirExists(DestPath));
+  EXPECT_TRUE(FileExists(LogPath)) << "the log lies outside the destination";
+  HWND bar = dialog.Item(IDC_UNINSTALL_PROGRESS);
+  const LRESULT top = SendMessageA(bar, PBM_GETRANGE, FALSE, 0);
+  EXPECT_EQ(top, 16 + (16 + 11) - 1) << "the bytes of the two records replayed";
+  EXPECT_EQ(SendMessageA(bar, PBM_GETPOS, 0, 0), top) << "the bar is at its end";
+  EXPECT_EQ(dialog.Text(IDC_UNINSTALL_TEXT), PerformingText);
+  EXPECT_EQ(dialog.Text(IDC_UNINSTALL_STATUS), "Removing directory");
+  EXPECT_FALSE(IsWindowVisible(dialog.Wnd)) << "the dialog has ended";
+}

@@ -1,0 +1,154 @@
+#include "uninstall/UUninstall.h"
+
+#include <vector>
+
+#include "common/UUtils.h"
+#include "uninstall/UUninstallIds.h"
+#include "undo/UProgress.h"
+
+std::unique_ptr<TDeinstall> Deinstall;
+std::string LogFileName;
+HWND UninstallWnd = nullptr;
+
+// The dialog template and the replay must agree on every control they share.
+static_assert(IDC_UNINSTALL_START == idUninstallStart && IDC_UNINSTALL_CANCEL == idUninstallCancel &&
+              IDC_UNINSTALL_CANCEL == IDCANCEL && IDC_UNINSTALL_TEXT == idUninstallText &&
+              IDC_UNINSTALL_GROUP == idUninstallGroup && IDC_UNINSTALL_PROGRESS == idUninstallProgress &&
+              IDC_UNINSTALL_STATUS == idUninstallStatus);
+
+namespace {
+
+// The texts as the uninstaller has always shown them, spelling included.
+constexpr char ErrorCaption[] = "Unistall error";
+constexpr char FatalCaption[] = "Fatal Error";
+constexpr char NoLogText[] = "No file with uninstall info.";
+constexpr char NoDialogText[] = "Could not create Uninstall dialog";
+constexpr char ClickStartText[] =
+    "Click Start button to perform the uninstall. Click Cancel to exit the uninstall.";
+
+// At least two characters, the first of them '-', '/' or '\'. A network
+// path (\\server\...) is therefore a switch too, never the log path.
+bool IsSwitch(const std::string& argument) {
+  return argument.size() >= 2 && (argument[0] == '-' || argument[0] == '/' || argument[0] == '\\');
+}
+
+bool IsKeepSwitch(const std::string& argument) {
+  return argument.size() == 2 && (argument[1] == 'P' || argument[1] == 'p');
+}
+
+// Every message of the uninstaller: no owner, OK, the error icon.
+void ShowUninstallError(const std::string& text, const char* caption) {
+  MessageBoxA(nullptr, text.c_str(), caption, MB_OK | MB_ICONERROR);
+}
+
+}  // namespace
+
+int32_t ParseCommandLine(const char* commandLine) {
+  std::vector<std::string> arguments = CommandLineArguments(commandLine);
+  LogFileName.clear();
+  if (arguments.empty()) return plNoArgument;
+  for (const std::string& argument : arguments) {
+    if (IsSwitch(argument)) Deinstall->KeepMarked = IsKeepSwitch(argument);
+    else LogFileName = argument;
+  }
+  return Deinstall->Open(LogFileName);
+}
+
+void InitUninstallDialog(HWND dialog) {
+  UninstallWnd = dialog;
+  Deinstall->SetDialog(dialog);
+  auto module = reinterpret_cast<HINSTANCE>(GetWindowLongPtrA(dialog, GWLP_HINSTANCE));
+  SetClassLongPtrA(dialog, GCLP_HICON, reinterpret_cast<LONG_PTR>(LoadIconA(module, UNINSTALL_ICON_NAME)));
+
+  TDeinstall& engine = *Deinstall;
+  // The edition label begins with a small letter in the log; here it
+  // starts the name.
+  engine.FullName = CapitaliseFirst(engine.LogEdition) + " of " + engine.LogTitle + " v" + engine.LogVersion;
+  engine.IntroText = "Uninstall will remove the \"" + engine.FullName + "\" from you computer.\r\n\r\n";
+  std::string caption = "Uninstall for " + engine.LogTitle + " v" + engine.LogVersion;
+  SendMessageA(dialog, WM_SETTEXT, 0, reinterpret_cast<LPARAM>(caption.c_str()));
+  std::string text = engine.IntroText + ClickStartText;
+  SetDlgItemTextA(dialog, IDC_UNINSTALL_TEXT, text.c_str());
+  ShowWindow(GetDlgItem(dialog, IDC_UNINSTALL_TEXT), SW_SHOW);
+}
+
+namespace {
+
+// The replay disables Start and Cancel and pumps no messages until it is
+// over; then the dialog ends at once, without a closing message. A replay
+// left by an exception is over as well: nothing is left to do but leave.
+void StartUninstall(HWND dialog, WPARAM wParam) {
+  try {
+    Deinstall->Run();
+  } catch (...) {
+  }
+  EndDialog(dialog, static_cast<INT_PTR>(wParam));
+}
+
+INT_PTR OnCommand(HWND dialog, WPARAM wParam) {
+  switch (LOWORD(wParam)) {
+    case IDC_UNINSTALL_CANCEL:  // also Esc and the close box: nothing has changed
+      EndDialog(dialog, static_cast<INT_PTR>(wParam));
+      return TRUE;
+    case IDC_UNINSTALL_START:  // also Enter: Start is the default button
+      StartUninstall(dialog, wParam);
+      return TRUE;
+    default:
+      return FALSE;
+  }
+}
+
+INT_PTR DispatchUninstallMessage(HWND dialog, UINT msg, WPARAM wParam) {
+  switch (msg) {
+    case WM_INITDIALOG:
+      InitUninstallDialog(dialog);
+      return TRUE;  // the dialog manager gives the focus to Start
+    case WM_COMMAND:
+      return OnCommand(dialog, wParam);
+    default:
+      return FALSE;
+  }
+}
+
+}  // namespace
+
+INT_PTR CALLBACK UninstallDialogProc(HWND dialog, UINT msg, WPARAM wParam, LPARAM) {
+  try {
+    return DispatchUninstallMessage(dialog, msg, wParam);
+  } catch (...) {
+    return FALSE;  // nothing may unwind into the dialog manager
+  }
+}
+
+namespace {
+
+void ReportOpenResult(int32_t result) {
+  switch (result) {
+    case plNoArgument:
+      ShowUninstallError(NoLogText, ErrorCaption);
+      break;
+    case orCannotOpen:
+      ShowUninstallError("Could not open " + LogFileName + " file.", ErrorCaption);
+      break;
+    default:  // orEmpty, orInvalid
+      ShowUninstallError("Invalid " + LogFileName + " file.", ErrorCaption);
+      break;
+  }
+}
+
+}  // namespace
+
+void RunUninstaller(HINSTANCE module, const char* commandLine) {
+  // The progress bar's window class.
+  InitCommonControlsFromSystem();
+  Deinstall = std::make_unique<TDeinstall>();
+  int32_t result = ParseCommandLine(commandLine);
+  if (result != orAccepted) {
+    ReportOpenResult(result);
+  } else {
+    Deinstall->ReadFacts();
+    if (DialogBoxParamA(module, MAKEINTRESOURCEA(IDD_UNINSTALL), nullptr, UninstallDialogProc, 0) == -1)
+      ShowUninstallError(NoDialogText, FatalCaption);
+  }
+  Deinstall.reset();
+}

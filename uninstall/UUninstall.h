@@ -1,0 +1,46 @@
+// The uninstaller: its start-up, its command line and the "UnInstall Wizard"
+// dialog, which shows what an undo log will remove and, on Start, lets the
+// deinstall engine replay the log with its progress shown in the dialog.
+//
+// The program knows nothing of the product by itself: title, version,
+// edition and everything it removes come from the log.
+#pragma once
+
+#include <windows.h>
+
+#include <cstdint>
+#include <memory>
+#include <string>
+
+#include "undo/UDeinstall.h"
+
+// The one engine, created at start-up and destroyed before the program ends.
+extern std::unique_ptr<TDeinstall> Deinstall;
+// The undo log's path from the command line; empty when it names none.
+extern std::string LogFileName;
+// The dialog, from WM_INITDIALOG on.
+extern HWND UninstallWnd;
+
+// ParseCommandLine's result for a command line without any argument; its
+// other results are those of TDeinstall::Open.
+constexpr int32_t plNoArgument = -1;
+
+// Reads the arguments of a whole command line (program name first, as
+// GetCommandLineA gives it): every switch sets Deinstall's keep mode anew (on
+// for exactly /P, -P or \P, off for any other), every other argument is the
+// log path, the last one counting. Then opens the log on Deinstall. Returns
+// plNoArgument without opening anything when there is no argument, otherwise
+// Open's result; with switches only, LogFileName is empty and that is
+// orCannotOpen.
+int32_t ParseCommandLine(const char* commandLine);
+
+// WM_INITDIALOG: attaches the dialog to Deinstall, sets the icon, the
+// product's full name, the introduction and the caption.
+void InitUninstallDialog(HWND dialog);
+
+INT_PTR CALLBACK UninstallDialogProc(HWND dialog, UINT msg, WPARAM wParam, LPARAM lParam);
+
+// Everything after the DLL search hardening: common controls, engine,
+// command line (GetCommandLineA's), then an error box or the dialog from the
+// resources of module; the engine is destroyed at the end.
+void RunUninstaller(HINSTANCE module, const char* commandLine);
