@@ -62,19 +62,7 @@ protected:
   }
 
   // What an installation touches, and what its removal must give back.
-  TSnapshot Watched() const {
-    TSnapshot s;
-    s.Key(HKEY_LOCAL_MACHINE, "Software\\Borland")
-        .Key(HKEY_LOCAL_MACHINE, "Software\\Quorvelworks")
-        .Key(HKEY_LOCAL_MACHINE, "Software\\Microsoft\\Windows\\CurrentVersion\\Uninstall")
-        .Key(HKEY_LOCAL_MACHINE, "Software\\Microsoft\\Windows\\Help")
-        .Key(HKEY_CURRENT_USER, "Software\\Borland")
-        .Folder(D5->Root())
-        .Folder(D6->Root())
-        .Folder(B6->Root())
-        .Folder(Dest.Path());
-    return s;
-  }
+  TSnapshot Watched() const { return InstallationWatch({D5->Root(), D6->Root(), B6->Root(), Dest.Path()}); }
 
   static bool RuntimePackagesThere() {
     return FileExists(SystemFolder() + "\\zorv50.bpl") && FileExists(SystemFolder() + "\\zorv60.bpl");

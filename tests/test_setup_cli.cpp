@@ -154,41 +154,6 @@ TEST(SetupProgram, ExtractsOnlyForTheLastSwitch) {
 
 namespace {
 
-std::string Lower(std::string s) {
-  for (char& c : s) c = static_cast<char>(tolower(static_cast<unsigned char>(c)));
-  return s;
-}
-
-// The DLLs that a program's import table names, read from the file.
-std::vector<std::string> ImportedDlls(const std::string& exe) {
-  std::string image = ReadFileBytes(exe);
-  auto at = [&](std::size_t offset) { return image.data() + offset; };
-  auto* dos = reinterpret_cast<const IMAGE_DOS_HEADER*>(at(0));
-  auto* nt = reinterpret_cast<const IMAGE_NT_HEADERS32*>(at(dos->e_lfanew));
-  auto* sections = IMAGE_FIRST_SECTION(nt);
-  auto offsetOf = [&](DWORD rva) -> std::size_t {
-    for (WORD i = 0; i < nt->FileHeader.NumberOfSections; ++i) {
-      const IMAGE_SECTION_HEADER& s = sections[i];
-      if (rva >= s.VirtualAddress && rva < s.VirtualAddress + s.SizeOfRawData)
-        return rva - s.VirtualAddress + s.PointerToRawData;
-    }
-    return 0;
-  };
-  std::vector<std::string> names;
-  DWORD importRva = nt->OptionalHeader.DataDirectory[IMAGE_DIRECTORY_ENTRY_IMPORT].VirtualAddress;
-  if (!importRva) return names;
-  for (auto* d = reinterpret_cast<const IMAGE_IMPORT_DESCRIPTOR*>(at(offsetOf(importRva))); d->Name; ++d)
-    names.push_back(Lower(at(offsetOf(d->Name))));
-  return names;
-}
-
-// Windows' KnownDLLs (HKLM\System\CurrentControlSet\Control\Session
-// Manager\KnownDLLs of Windows 7 to 11) that a program of ours may import:
-// Windows always loads them from the system folder.
-const std::set<std::string> KnownDlls = {"advapi32.dll", "comdlg32.dll", "gdi32.dll", "imm32.dll",
-                                         "kernel32.dll", "msvcrt.dll",   "ole32.dll", "oleaut32.dll",
-                                         "shell32.dll",  "shlwapi.dll",  "user32.dll", "ws2_32.dll"};
-
 // Runs a copy of the setup program beside marker DLLs named like the system
 // DLLs that it needs but that are no KnownDLLs; returns what the markers
 // logged (each one that was loaded writes its path).
@@ -227,7 +192,7 @@ std::string RunBesideMarkers(const std::string& arguments, bool answerBox,
 TEST(SetupProgram, ImportsOnlyKnownDlls) {
   std::vector<std::string> imports = ImportedDlls(BinDir() + "\\pkgsetup.exe");
   EXPECT_FALSE(imports.empty());
-  for (const std::string& dll : imports) EXPECT_TRUE(KnownDlls.count(dll)) << dll << " is no KnownDLL";
+  for (const std::string& dll : imports) EXPECT_TRUE(IsKnownDll(dll)) << dll << " is no KnownDLL";
 }
 
 TEST(SetupProgram, LoadsNoDllFromItsOwnFolder) {

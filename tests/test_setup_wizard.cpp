@@ -95,17 +95,7 @@ protected:
   }
   // What an installation touches.
   TSnapshot Watched(const std::string& folder) const {
-    TSnapshot s;
-    s.Key(HKEY_LOCAL_MACHINE, "Software\\Borland")
-        .Key(HKEY_LOCAL_MACHINE, "Software\\Quorvelworks")
-        .Key(HKEY_LOCAL_MACHINE, "Software\\Microsoft\\Windows\\CurrentVersion\\Uninstall")
-        .Key(HKEY_LOCAL_MACHINE, "Software\\Microsoft\\Windows\\Help")
-        .Key(HKEY_CURRENT_USER, "Software\\Borland")
-        .Folder(D5->Root())
-        .Folder(D6->Root())
-        .Folder(B6->Root())
-        .Folder(folder);
-    return s;
+    return InstallationWatch({D5->Root(), D6->Root(), B6->Root(), folder});
   }
 
   TStandinOptions D5Options;

@@ -185,18 +185,7 @@ protected:
       DeleteFileA((GetBaseFolder(bfSystem) + "\\" + package).c_str());
   }
 
-  TSnapshot Watched() const {
-    TSnapshot s;
-    s.Key(HKEY_LOCAL_MACHINE, "Software\\Borland")
-        .Key(HKEY_LOCAL_MACHINE, "Software\\Quorvelworks")
-        .Key(HKEY_LOCAL_MACHINE, "Software\\Microsoft\\Windows\\CurrentVersion\\Uninstall")
-        .Key(HKEY_LOCAL_MACHINE, "Software\\Microsoft\\Windows\\Help")
-        .Key(HKEY_CURRENT_USER, "Software\\Borland")
-        .Folder(D5->Root())
-        .Folder(B6->Root())
-        .Folder(Dest.Path());
-    return s;
-  }
+  TSnapshot Watched() const { return InstallationWatch({D5->Root(), B6->Root(), Dest.Path()}); }
 
   // What a removal leaves of the installation: the help index caches that
   // it deleted (the help system builds them anew) and the merged keywords.
@@ -428,39 +417,6 @@ TEST(UnqnwProgram, ReportsALogItCannotUseAndEnds) {
 
 namespace {
 
-std::string Lower(std::string s) {
-  for (char& c : s) c = static_cast<char>(tolower(static_cast<unsigned char>(c)));
-  return s;
-}
-
-// The DLLs that a program's import table names, read from the file.
-std::vector<std::string> ImportedDlls(const std::string& exe) {
-  std::string image = ReadFileBytes(exe);
-  auto at = [&](std::size_t offset) { return image.data() + offset; };
-  auto* dos = reinterpret_cast<const IMAGE_DOS_HEADER*>(at(0));
-  auto* nt = reinterpret_cast<const IMAGE_NT_HEADERS32*>(at(dos->e_lfanew));
-  auto* sections = IMAGE_FIRST_SECTION(nt);
-  auto offsetOf = [&](DWORD rva) -> std::size_t {
-    for (WORD i = 0; i < nt->FileHeader.NumberOfSections; ++i) {
-      const IMAGE_SECTION_HEADER& s = sections[i];
-      if (rva >= s.VirtualAddress && rva < s.VirtualAddress + s.SizeOfRawData)
-        return rva - s.VirtualAddress + s.PointerToRawData;
-    }
-    return 0;
-  };
-  std::vector<std::string> names;
-  DWORD importRva = nt->OptionalHeader.DataDirectory[IMAGE_DIRECTORY_ENTRY_IMPORT].VirtualAddress;
-  if (!importRva) return names;
-  for (auto* d = reinterpret_cast<const IMAGE_IMPORT_DESCRIPTOR*>(at(offsetOf(importRva))); d->Name; ++d)
-    names.push_back(Lower(at(offsetOf(d->Name))));
-  return names;
-}
-
-// Windows' KnownDLLs (Windows 7 to 11) that a program of ours may import.
-const std::set<std::string> KnownDlls = {"advapi32.dll", "comdlg32.dll", "gdi32.dll", "imm32.dll",
-                                         "kernel32.dll", "msvcrt.dll",   "ole32.dll", "oleaut32.dll",
-                                         "shell32.dll",  "shlwapi.dll",  "user32.dll", "ws2_32.dll"};
-
 // A resource of a program file, as bytes.
 std::string ResourceBytes(HMODULE module, const char* name, const char* type) {
   HRSRC found = FindResourceA(module, name, type);
@@ -530,7 +486,7 @@ TEST(UnqnwProgram, CarriesItsManifestVersionAndPictures) {
 TEST(UnqnwProgram, ImportsOnlyKnownDlls) {
   std::vector<std::string> imports = ImportedDlls(Unqnw());
   EXPECT_FALSE(imports.empty());
-  for (const std::string& dll : imports) EXPECT_TRUE(KnownDlls.count(dll)) << dll << " is no KnownDLL";
+  for (const std::string& dll : imports) EXPECT_TRUE(IsKnownDll(dll)) << dll << " is no KnownDLL";
 }
 
 // A copy of the uninstaller beside marker DLLs named like the system DLLs

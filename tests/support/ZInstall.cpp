@@ -122,4 +122,15 @@ std::string TSnapshot::Diff(const TSnapshot& before, const TSnapshot& after) {
   return lines;
 }
 
+TSnapshot InstallationWatch(const std::vector<std::string>& folders) {
+  TSnapshot s;
+  s.Key(HKEY_LOCAL_MACHINE, "Software\\Borland")
+      .Key(HKEY_LOCAL_MACHINE, "Software\\Quorvelworks")
+      .Key(HKEY_LOCAL_MACHINE, "Software\\Microsoft\\Windows\\CurrentVersion\\Uninstall")
+      .Key(HKEY_LOCAL_MACHINE, "Software\\Microsoft\\Windows\\Help")
+      .Key(HKEY_CURRENT_USER, "Software\\Borland");
+  for (const std::string& folder : folders) s.Folder(folder);
+  return s;
+}
+
 }  // namespace ztest

@@ -48,4 +48,9 @@ private:
   std::map<std::string, std::string> Items;
 };
 
+// What an installation touches in the registry (the IDEs' keys, the product
+// record, the Add/Remove Programs entries, the Windows help registration)
+// and in the given folders: the snapshot that its removal must give back.
+TSnapshot InstallationWatch(const std::vector<std::string>& folders);
+
 }  // namespace ztest

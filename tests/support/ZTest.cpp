@@ -218,6 +218,40 @@ bool ReadOnlyIsEnforced() {
   return enforced != 0;
 }
 
+std::vector<std::string> ImportedDlls(const std::string& exe) {
+  std::string image = ReadFileBytes(exe);
+  auto at = [&](std::size_t offset) { return image.data() + offset; };
+  auto* dos = reinterpret_cast<const IMAGE_DOS_HEADER*>(at(0));
+  auto* nt = reinterpret_cast<const IMAGE_NT_HEADERS32*>(at(dos->e_lfanew));
+  auto* sections = IMAGE_FIRST_SECTION(nt);
+  auto offsetOf = [&](DWORD rva) -> std::size_t {
+    for (WORD i = 0; i < nt->FileHeader.NumberOfSections; ++i) {
+      const IMAGE_SECTION_HEADER& s = sections[i];
+      if (rva >= s.VirtualAddress && rva < s.VirtualAddress + s.SizeOfRawData)
+        return rva - s.VirtualAddress + s.PointerToRawData;
+    }
+    return 0;
+  };
+  std::vector<std::string> names;
+  DWORD importRva = nt->OptionalHeader.DataDirectory[IMAGE_DIRECTORY_ENTRY_IMPORT].VirtualAddress;
+  if (!importRva) return names;
+  for (auto* d = reinterpret_cast<const IMAGE_IMPORT_DESCRIPTOR*>(at(offsetOf(importRva))); d->Name; ++d) {
+    std::string name = at(offsetOf(d->Name));
+    for (char& ch : name) ch = static_cast<char>(tolower(static_cast<unsigned char>(ch)));
+    names.push_back(name);
+  }
+  return names;
+}
+
+bool IsKnownDll(const std::string& name) {
+  static const char* const known[] = {"advapi32.dll", "comdlg32.dll", "gdi32.dll",    "imm32.dll",
+                                      "kernel32.dll", "msvcrt.dll",   "ole32.dll",    "oleaut32.dll",
+                                      "shell32.dll",  "shlwapi.dll",  "user32.dll",   "ws2_32.dll"};
+  for (const char* dll : known)
+    if (name == dll) return true;
+  return false;
+}
+
 int RunProcess(const std::string& commandLine, const std::string& currentDir, DWORD timeoutMs) {
   TProcess p;
   if (!p.Start(commandLine, currentDir)) return -1;

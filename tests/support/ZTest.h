@@ -82,6 +82,14 @@ bool ReadOnlyIsEnforced();
 // Every file below folder, as paths relative to it, sorted.
 std::vector<std::string> ListFiles(const std::string& folder);
 
+// The DLLs that a program's import table names (lower case), read from its
+// file.
+std::vector<std::string> ImportedDlls(const std::string& exe);
+// Whether a DLL is one of Windows' KnownDLLs that our programs may import
+// (HKLM\System\CurrentControlSet\Control\Session Manager\KnownDLLs of
+// Windows 7 to 11): Windows always loads those from the system folder.
+bool IsKnownDll(const std::string& name);
+
 // Starts a program and waits for it to end; returns its exit code, or -1 if
 // it could not be started, or -2 on a time-out (the process is then ended).
 int RunProcess(const std::string& commandLine, const std::string& currentDir = "",
