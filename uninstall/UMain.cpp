@@ -6,9 +6,9 @@
 #include "uninstall/UUninstall.h"
 
 int WINAPI WinMain(HINSTANCE instance, HINSTANCE, LPSTR, int) {
-  // It runs with administrator rights from the installation's folder: no
-  // DLL that lies beside it may ever be loaded.
-  HardenDllSearch();
+  // It runs with administrator rights from the installation's folder, where
+  // no DLL that lies beside it may ever be loaded: the start-up code of
+  // UUtils has restricted the DLL search to the system folder already.
   try {
     RunUninstaller(instance, GetCommandLineA());
   } catch (...) {
