@@ -206,8 +206,6 @@ INT_PTR CALLBACK WizardDialogProc(HWND dialog, UINT msg, WPARAM wParam, LPARAM l
 
 // ---- Entry ------------------------------------------------------------------
 
-namespace {
-
 void CreatePages() {
   Pages[1] = std::make_unique<TPageWelcome>();
   Pages[2] = std::make_unique<TPageSelectDelphi>();
@@ -220,8 +218,6 @@ void CreatePages() {
 void DestroyPages() {
   for (int i = 1; i <= PageCount; ++i) Pages[i].reset();
 }
-
-}  // namespace
 
 INT_PTR RunWizard(HINSTANCE module) {
   InitCommonControlsFromSystem();

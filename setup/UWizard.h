@@ -40,6 +40,9 @@ constexpr int PageCount = 6;
 // The page table, 1-based: Pages[1] .. Pages[6]; Pages[0] stays empty. The
 // entry fills and empties it; the frame only uses it.
 extern std::array<std::unique_ptr<TPage>, PageCount + 1> Pages;
+// The six pages of the page table in their order, and their end.
+void CreatePages();
+void DestroyPages();
 extern int PageIndex;  // the current page, 1..6
 
 extern HWND DialogWnd;       // the wizard dialog, from WM_INITDIALOG on

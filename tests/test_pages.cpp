@@ -32,17 +32,12 @@ protected:
   void SetUp() override {
     RemoveProductRegistration();
     RootPath.clear();
-    Pages[1] = std::make_unique<TPageWelcome>();
-    Pages[2] = std::make_unique<TPageSelectDelphi>();
-    Pages[3] = std::make_unique<TPageSelectDirectory>();
-    Pages[4] = std::make_unique<TPageReadyForInstall>();
-    Pages[5] = std::make_unique<TPageProgress>();
-    Pages[6] = std::make_unique<TPageFinish>();
+    CreatePages();
     PageIndex = 1;
   }
   void TearDown() override {
     Wizard.reset();
-    for (auto& page : Pages) page.reset();
+    DestroyPages();
     PageIndex = 0;
     RemoveProductRegistration();
     RegDeleteKeyA(HKEY_LOCAL_MACHINE, "Software\\Quorvelworks");  // only when nothing else is in it

@@ -55,16 +55,11 @@ void ClickAt(POINT p) {
 class TRealPages {
 public:
   TRealPages() {
-    Pages[1] = std::make_unique<TPageWelcome>();
-    Pages[2] = std::make_unique<TPageSelectDelphi>();
-    Pages[3] = std::make_unique<TPageSelectDirectory>();
-    Pages[4] = std::make_unique<TPageReadyForInstall>();
-    Pages[5] = std::make_unique<TPageProgress>();
-    Pages[6] = std::make_unique<TPageFinish>();
+    CreatePages();
     PageIndex = 1;
   }
   ~TRealPages() {
-    for (auto& page : Pages) page.reset();
+    DestroyPages();
     PageIndex = 0;
   }
   TRealPages(const TRealPages&) = delete;

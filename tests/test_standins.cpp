@@ -238,21 +238,6 @@ TEST(StandinIde, RemoveLeavesAloneWhatIsNotTheStandins) {
   EXPECT_FALSE(KeyExists(HKEY_LOCAL_MACHINE, row.RegKey));
 }
 
-// Removes a Unix symbolic link from the Linux side: Wine's RemoveDirectoryA
-// would remove the folder it leads to when that is empty.
-bool RemoveUnixLink(const std::string& folder, const std::string& name) {
-  std::string cmd = "\\\\?\\unix\\bin\\rm " + name;
-  STARTUPINFOA si = {};
-  si.cb = sizeof si;
-  PROCESS_INFORMATION pi = {};
-  if (!CreateProcessA(nullptr, &cmd[0], nullptr, nullptr, FALSE, 0, nullptr, folder.c_str(), &si, &pi))
-    return false;
-  if (pi.hProcess) CloseHandle(pi.hProcess);
-  if (pi.hThread) CloseHandle(pi.hThread);
-  std::string link = folder + "\\" + name;
-  return WaitUntil([&] { return GetFileAttributesA(link.c_str()) == INVALID_FILE_ATTRIBUTES; }, 5000);
-}
-
 TEST(StandinIde, RemoveNeverFollowsALinkOutOfTheRootFolder) {
   TTempDir base("linked");
   MakeDirs(base / "outside");  // empty: the case in which Wine would remove it

@@ -67,8 +67,11 @@ void RemoveTree(const std::string& folder) {
     throw std::runtime_error("RemoveTree refuses " + folder);
   DWORD attributes = GetFileAttributesA(folder.c_str());
   if (attributes == INVALID_FILE_ATTRIBUTES) return;
-  if (attributes & FILE_ATTRIBUTE_REPARSE_POINT) {  // never through a link
-    RemoveDirectoryA(folder.c_str());
+  if (attributes & FILE_ATTRIBUTE_REPARSE_POINT) {
+    // Never through a link; and not with RemoveDirectoryA either, which under
+    // Wine removes the folder a link leads to when that is empty.
+    std::size_t slash = folder.rfind('\\');
+    RemoveUnixLink(folder.substr(0, slash), folder.substr(slash + 1));
     return;
   }
   WIN32_FIND_DATAA entry;
@@ -189,18 +192,33 @@ std::vector<std::string> ListFiles(const std::string& folder) {
   return out;
 }
 
-bool MakeFolderLink(const std::string& folder, const std::string& target, const std::string& name) {
-  std::string cmd = "\\\\?\\unix\\bin\\ln -s " + target + " " + name;
+namespace {
+
+// Starts a Linux program through Wine (its \\?\unix\ path) in folder. A
+// Unix process's handle cannot be waited for: done says when it has worked.
+bool RunUnixCommand(const std::string& folder, std::string command, const std::function<bool()>& done) {
   STARTUPINFOA si = {};
   si.cb = sizeof si;
   PROCESS_INFORMATION pi = {};
-  if (!CreateProcessA(nullptr, &cmd[0], nullptr, nullptr, FALSE, 0, nullptr, folder.c_str(), &si, &pi))
+  if (!CreateProcessA(nullptr, &command[0], nullptr, nullptr, FALSE, 0, nullptr, folder.c_str(), &si, &pi))
     return false;
   if (pi.hProcess) CloseHandle(pi.hProcess);
   if (pi.hThread) CloseHandle(pi.hThread);
-  // A Unix process's handle cannot be waited for: wait for the link itself.
+  return WaitUntil(done, 5000);
+}
+
+}  // namespace
+
+bool MakeFolderLink(const std::string& folder, const std::string& target, const std::string& name) {
   std::string link = folder + "\\" + name;
-  return WaitUntil([&] { return GetFileAttributesA(link.c_str()) != INVALID_FILE_ATTRIBUTES; }, 5000);
+  return RunUnixCommand(folder, "\\\\?\\unix\\bin\\ln -s " + target + " " + name,
+                        [&] { return GetFileAttributesA(link.c_str()) != INVALID_FILE_ATTRIBUTES; });
+}
+
+bool RemoveUnixLink(const std::string& folder, const std::string& name) {
+  std::string link = folder + "\\" + name;
+  return RunUnixCommand(folder, "\\\\?\\unix\\bin\\rm " + name,
+                        [&] { return GetFileAttributesA(link.c_str()) == INVALID_FILE_ATTRIBUTES; });
 }
 
 bool ReadOnlyIsEnforced() {

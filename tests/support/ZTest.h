@@ -74,6 +74,9 @@ void MakeDirs(const std::string& path);
 // FILE_ATTRIBUTE_REPARSE_POINT. Wine's CreateSymbolicLinkA makes nothing, so
 // the link is made by the Linux ln, started through Wine. False on failure.
 bool MakeFolderLink(const std::string& folder, const std::string& target, const std::string& name);
+// Removes such a link from the Linux side (Wine's RemoveDirectoryA would
+// remove the folder it leads to when that is empty).
+bool RemoveUnixLink(const std::string& folder, const std::string& name);
 
 // Whether the platform refuses to open a read-only file for writing. Wine
 // run by root does not (root may write any file), Windows always does.
