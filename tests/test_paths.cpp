@@ -144,6 +144,10 @@ TEST(DeleteTree, NeverFollowsALinkedFolder) {
   EXPECT_EQ(DeleteTree(dir / "top", true), static_cast<DWORD>(dtFolderNotRemoved));
   EXPECT_EQ(DeleteTree(dir / "top", false), static_cast<DWORD>(dtFolderNotRemoved));
   EXPECT_EQ(ListFiles(dir / "elsewhere"), (std::vector<std::string>{"inner\\deep.txt", "precious.txt"}));
+  // The links go before their targets, so that none is left dangling.
+  EXPECT_TRUE(RemoveUnixLink(dir / "install", "link"));
+  EXPECT_TRUE(RemoveUnixLink(dir / "install", "tolink"));
+  EXPECT_TRUE(RemoveUnixLink(dir.Path(), "top"));
 }
 
 TEST(ExtractResource, WritesTheResourceBytes) {
