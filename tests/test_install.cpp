@@ -11,6 +11,7 @@
 #include "ide/UConst.h"
 #include "script/UScript.h"
 #include "setup/UCommandLine.h"
+#include "tests/support/ZInstall.h"
 #include "tests/support/ZTest.h"
 #include "undo/UUndoLog.h"
 
@@ -19,31 +20,6 @@ using namespace ztest;
 namespace {
 
 const std::string UninstallKey = std::string(UninstallRegRoot) + UninstallKeyName;
-
-bool IsBegin(uint16_t op) { return op == siIfItem || op == siIfProduct; }
-
-// The items of the shipped script that a selection lets run, walked with the
-// blocks' own rule: a false begin item skips to its end item.
-std::vector<int> RunningItems(int32_t items, int32_t products) {
-  std::vector<int> running;
-  uint16_t skipUntil = 0;
-  int32_t skipMask = 0;
-  for (int i = 0; i < ScriptItemCount; ++i) {
-    const TScriptItem& item = ScriptItems[i];
-    if (skipUntil) {
-      if (item.Opcode == skipUntil && item.Value == skipMask) skipUntil = 0;
-      continue;
-    }
-    running.push_back(i);
-    if (!IsBegin(item.Opcode)) continue;
-    int32_t chosen = item.Opcode == siIfItem ? items : products;
-    if ((item.Value & chosen) == 0) {
-      skipUntil = item.Opcode == siIfItem ? siEndIfItem : siEndIfProduct;
-      skipMask = item.Value;
-    }
-  }
-  return running;
-}
 
 class CopyOnlyInstall : public testing::Test {
 protected:

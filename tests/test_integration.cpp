@@ -143,20 +143,7 @@ protected:
   // there is skipped.
   static std::vector<TScriptItem> ScriptItemsRun() {
     std::vector<TScriptItem> run;
-    uint16_t skipUntil = 0;
-    int32_t skipMask = 0;
-    for (const TScriptItem& item : ScriptItems) {
-      if (skipUntil) {
-        if (item.Opcode == skipUntil && item.Value == skipMask) skipUntil = 0;
-        continue;
-      }
-      if (item.Opcode == siIfItem && !(item.Value & AllChoosable)) {
-        skipUntil = siEndIfItem;
-        skipMask = item.Value;
-        continue;
-      }
-      run.push_back(item);
-    }
+    for (int i : RunningItems(AllChoosable, ChosenProducts)) run.push_back(ScriptItems[i]);
     return run;
   }
 
