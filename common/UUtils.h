@@ -9,6 +9,7 @@
 #include <windows.h>
 
 #include <cstdint>
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -52,6 +53,38 @@ DWORD ExtractResource(int32_t n, const std::string& path);
 // The product version of a file's version information, as its two 32-bit
 // halves; false when the file has none.
 bool GetFileVersion(const std::string& path, DWORD& mostSignificant, DWORD& leastSignificant);
+
+// ---- Whole files -------------------------------------------------------------
+
+// The whole content of a file just opened, from its start; content holds
+// what could be read. 0, or the Win32 error (ERROR_HANDLE_EOF when fewer
+// bytes came than the file's size).
+DWORD ReadOpenFile(HANDLE file, std::string& content);
+// Opens a file for reading, not shared, and reads it whole. 0 or the Win32
+// error (ERROR_FILE_NOT_FOUND for a file that is not there).
+DWORD ReadWholeFile(const std::string& path, std::string& content);
+// Writes all bytes; a write that comes up short counts as ERROR_DISK_FULL.
+DWORD WriteAll(HANDLE file, const void* data, std::size_t size);
+
+// What StagingPath adds to a target's name.
+inline constexpr char StagingSuffix[] = ".zvnew";
+// The one name beside target under which a new content of target is written
+// before it replaces target. It is always the same for one target, so that a
+// run cut short between the two steps leaves at most this one file behind,
+// which the next write of that target (or a removal) takes away.
+std::string StagingPath(const std::string& target);
+
+// Gives target a new content, whole or not at all: write fills the staging
+// file (0 or a Win32 error), which is flushed to the disk and then moved over
+// target in one step. A target that exists but cannot be opened for writing
+// without sharing (another program holds it, or it is read-only) is left
+// alone, as a rewrite in place would have been. On failure target keeps every
+// byte and no staging file remains. 0 or the Win32 error.
+DWORD WriteFileStaged(const std::string& target, const std::function<DWORD(HANDLE)>& write);
+// The same with the new content given whole.
+DWORD ReplaceFileContent(const std::string& target, const std::string& content);
+// Copies from over to the same way: into the staging name, then moved.
+DWORD CopyFileStaged(const std::string& from, const std::string& to);
 
 // ---- Loading system DLLs --------------------------------------------------
 

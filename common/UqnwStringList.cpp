@@ -3,31 +3,9 @@
 #include <windows.h>
 
 #include "common/UHandles.h"
+#include "common/UUtils.h"
 
 namespace {
-
-// The folder of a path, for the temporary file that is moved over it.
-std::string FolderOf(const std::string& path) {
-  std::size_t p = path.rfind('\\');
-  return p == std::string::npos ? std::string(".") : path.substr(0, p + 1);
-}
-
-// The save is refused wherever writing the target in place would be: when
-// it cannot be opened for writing without sharing (another program holds
-// it, or it is read-only). A rename alone might replace a file that another
-// program still has open.
-bool TargetBusy(const std::string& path) {
-  TFileHandle probe(CreateFileA(path.c_str(), GENERIC_WRITE, 0, nullptr, OPEN_EXISTING,
-                                FILE_ATTRIBUTE_NORMAL, nullptr));
-  if (probe) return false;
-  DWORD error = GetLastError();
-  return error != ERROR_FILE_NOT_FOUND;
-}
-
-bool WriteBytes(HANDLE file, const char* data, std::size_t size) {
-  DWORD written = 0;
-  return WriteFile(file, data, static_cast<DWORD>(size), &written, nullptr) && written == size;
-}
 
 // Collects lines in a fixed buffer and writes it out when the next line does
 // not fit; a line longer than the whole buffer is written on its own.
@@ -39,26 +17,29 @@ public:
     std::size_t size = entry.size() + 2;
     if (size > TqnwStringList::WriteBufferSize - Buffer.size()) Flush();
     if (size > TqnwStringList::WriteBufferSize) {
-      Ok = Ok && WriteBytes(File, (entry + "\r\n").data(), size);
+      Write((entry + "\r\n").data(), size);
       return;
     }
     Buffer += entry;
     Buffer += "\r\n";
   }
 
-  // Writes what is left; true when every write succeeded.
-  bool Finish() {
+  // Writes what is left; 0 when every write succeeded, else the first error.
+  DWORD Finish() {
     Flush();
-    return Ok;
+    return Error;
   }
 
 private:
   HANDLE File;
   std::string Buffer;
-  bool Ok = true;
+  DWORD Error = 0;
 
+  void Write(const char* data, std::size_t size) {
+    if (Error == 0) Error = WriteAll(File, data, size);
+  }
   void Flush() {
-    if (!Buffer.empty()) Ok = Ok && WriteBytes(File, Buffer.data(), Buffer.size());
+    if (!Buffer.empty()) Write(Buffer.data(), Buffer.size());
     Buffer.clear();
   }
 };
@@ -143,37 +124,20 @@ void TqnwStringList::SetText(const char* text) {
   }
 }
 
-void TqnwStringList::LoadFromFile(const std::string& path) {
+DWORD TqnwStringList::LoadFromFile(const std::string& path) {
   Clear();
-  TFileHandle file(CreateFileA(path.c_str(), GENERIC_READ, 0, nullptr, OPEN_EXISTING,
-                               FILE_ATTRIBUTE_NORMAL, nullptr));
-  if (!file) return;
-  LARGE_INTEGER size;
-  if (!GetFileSizeEx(file.Get(), &size) || size.QuadPart >= MAXDWORD) return;
-
-  // One byte more than the file for the terminating zero: a zero byte inside
-  // the file ends the text there.
-  std::string buffer(static_cast<std::size_t>(size.QuadPart) + 1, '\0');
-  DWORD read = 0;
-  if (!ReadFile(file.Get(), &buffer[0], static_cast<DWORD>(size.QuadPart), &read, nullptr)) read = 0;
-  buffer[read] = '\0';
-  file.Reset();
-  SetText(buffer.c_str());
+  std::string content;
+  DWORD error = ReadWholeFile(path, content);
+  if (error != 0) return error;
+  // A zero byte inside the file ends the text there.
+  SetText(content.c_str());
+  return 0;
 }
 
-bool TqnwStringList::WriteTo(const std::string& path) const {
-  TFileHandle file(CreateFileA(path.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS,
-                               FILE_ATTRIBUTE_NORMAL, nullptr));
-  if (!file) return false;
-  TLineWriter writer(file.Get());
-  for (int32_t i = 0; i < ItemCount; ++i) writer.Put(Items[i]);
-  return writer.Finish() && FlushFileBuffers(file.Get()) && file.Reset();
-}
-
-void TqnwStringList::SaveToFile(const std::string& path) const {
-  if (TargetBusy(path)) return;
-  TTempFile temp(FolderOf(path), "qsl");
-  if (!temp || !WriteTo(temp.Path())) return;
-  if (MoveFileExA(temp.Path().c_str(), path.c_str(), MOVEFILE_REPLACE_EXISTING | MOVEFILE_WRITE_THROUGH))
-    temp.Release();
+DWORD TqnwStringList::SaveToFile(const std::string& path) const {
+  return WriteFileStaged(path, [this](HANDLE file) {
+    TLineWriter writer(file);
+    for (int32_t i = 0; i < ItemCount; ++i) writer.Put(Items[i]);
+    return writer.Finish();
+  });
 }

@@ -3,9 +3,12 @@
 // and loading and saving of line-oriented text files. siMergeFiles uses it to
 // add the component's keywords to an IDE's sorted keyword file.
 //
-// No operation reports an error: a file that cannot be read leaves the list
-// empty, a file that cannot be written is left as it was.
+// Loading and saving report the Win32 error of a file that could not be
+// read or written (the merge logs it); a file that cannot be read leaves the
+// list empty, a file that cannot be written is left as it was.
 #pragma once
+
+#include <windows.h>
 
 #include <cstdint>
 #include <string>
@@ -50,17 +53,17 @@ public:
   // one line; LF CR ends two.
   void SetText(const char* text);
   // Replaces the list by the lines of a file; empty if it cannot be read.
-  void LoadFromFile(const std::string& path);
-  // Writes every entry followed by CR LF. The new content goes to a
-  // temporary file beside the target, which replaces the target only once
-  // it is complete: a failed save leaves the old file as it was.
-  void SaveToFile(const std::string& path) const;
+  // 0, or the Win32 error (ERROR_FILE_NOT_FOUND for a missing file).
+  DWORD LoadFromFile(const std::string& path);
+  // Writes every entry followed by CR LF. The new content goes to the
+  // staging file beside the target, which replaces the target only once it
+  // is complete: a failed save leaves the old file as it was. 0 or the Win32
+  // error.
+  DWORD SaveToFile(const std::string& path) const;
 
 private:
   std::vector<std::string> Items;  // Capacity slots, the first Count in use
   int32_t ItemCount = 0;
 
   void GrowIfFull();
-  // Writes every entry with its CR LF to path; false when any step failed.
-  bool WriteTo(const std::string& path) const;
 };

@@ -76,18 +76,6 @@ int32_t AddToSearchPath(const TBorlandProduct& row, const std::string& folder,
   return 0;
 }
 
-// The whole content of an open file, read from its start; false when its
-// size cannot be read.
-bool ReadWhole(HANDLE file, std::string& content) {
-  LARGE_INTEGER size;
-  if (!GetFileSizeEx(file, &size) || size.HighPart != 0) return false;
-  content.assign(static_cast<std::size_t>(size.LowPart), '\0');
-  DWORD read = 0;
-  if (!content.empty() && !ReadFile(file, &content[0], size.LowPart, &read, nullptr)) read = 0;
-  content.resize(read);
-  return true;
-}
-
 // The undo log's path: the last argument of an uninstall command, the text
 // between its last pair of double quotes or, unquoted, after its last blank.
 // Empty when there is none, or when it is longer than any path can be.
@@ -168,7 +156,7 @@ int32_t TScript::OpAppendText() {
                                FILE_ATTRIBUTE_NORMAL, nullptr));
   if (!file) return -1;
   std::string content;
-  if (!ReadWhole(file.Get(), content)) return -2;
+  if (ReadOpenFile(file.Get(), content) != 0) return -2;
 
   std::string text = ItemPath(item);
   Message = "Modifying file: " + path;

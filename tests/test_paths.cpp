@@ -189,6 +189,83 @@ TEST(ExtractResource, LeavesAReadOnlyFileAsItWas) {
   SetFileAttributesA((dir / "ro.txt").c_str(), FILE_ATTRIBUTE_NORMAL);
 }
 
+// Another program's handle on a file, without sharing unless told.
+class THeldFile {
+public:
+  explicit THeldFile(const std::string& path, DWORD share = 0)
+      : H(CreateFileA(path.c_str(), GENERIC_READ, share, nullptr, OPEN_EXISTING, 0, nullptr)) {}
+  ~THeldFile() { if (H != INVALID_HANDLE_VALUE) CloseHandle(H); }
+  bool Ok() const { return H != INVALID_HANDLE_VALUE; }
+
+private:
+  HANDLE H;
+};
+
+TEST(WholeFiles, ReadWholeFileReportsWhyItCouldNot) {
+  TTempDir dir;
+  std::string content = "left over";
+  EXPECT_EQ(ReadWholeFile(dir / "missing.txt", content), static_cast<DWORD>(ERROR_FILE_NOT_FOUND));
+  EXPECT_EQ(content, "");
+  WriteFileBytes(dir / "a.txt", std::string("one\0two", 7));
+  EXPECT_EQ(ReadWholeFile(dir / "a.txt", content), 0u);
+  EXPECT_EQ(content, std::string("one\0two", 7));
+  THeldFile held(dir / "a.txt");
+  ASSERT_TRUE(held.Ok());
+  EXPECT_EQ(ReadWholeFile(dir / "a.txt", content), static_cast<DWORD>(ERROR_SHARING_VIOLATION));
+}
+
+TEST(WholeFiles, AReplacementIsWholeOrNotAtAll) {
+  TTempDir dir;
+  std::string help = dir / "bcb5.ohl";
+  EXPECT_EQ(StagingPath(help), help + ".zvnew");
+  WriteFileBytes(help, "old content");
+  // A staging file left by a run that was cut short is taken over.
+  WriteFileBytes(StagingPath(help), "stale");
+  EXPECT_EQ(ReplaceFileContent(help, "new"), 0u);
+  EXPECT_EQ(ReadFileBytes(help), "new");
+  EXPECT_EQ(ListFiles(dir.Path()), std::vector<std::string>{"bcb5.ohl"});
+  EXPECT_EQ(ReplaceFileContent(dir / "made.txt", ""), 0u);  // a missing target is made
+  EXPECT_EQ(ReadFileBytes(dir / "made.txt"), "");
+  DeleteFileA((dir / "made.txt").c_str());
+
+  // A target held by another program keeps every byte, even when it shares
+  // everything, and no staging file remains.
+  for (DWORD share : {0ul, static_cast<unsigned long>(FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE)}) {
+    THeldFile held(help, share);
+    ASSERT_TRUE(held.Ok());
+    EXPECT_NE(ReplaceFileContent(help, "other"), 0u) << share;
+  }
+  EXPECT_EQ(ReadFileBytes(help), "new");
+  EXPECT_EQ(ListFiles(dir.Path()), std::vector<std::string>{"bcb5.ohl"});
+  // A writer that fails leaves the target too.
+  EXPECT_EQ(WriteFileStaged(help, [](HANDLE) -> DWORD { return ERROR_DISK_FULL; }),
+            static_cast<DWORD>(ERROR_DISK_FULL));
+  EXPECT_EQ(ReadFileBytes(help), "new");
+  EXPECT_EQ(ListFiles(dir.Path()), std::vector<std::string>{"bcb5.ohl"});
+  EXPECT_EQ(ReplaceFileContent(dir / "no folder\\x.ohl", "x"), static_cast<DWORD>(ERROR_PATH_NOT_FOUND));
+  EXPECT_FALSE(DirExists(dir / "no folder"));
+  // The staging name must fit as well as the target's.
+  std::string longName = dir.Path() + "\\" + std::string(MaxPathLength - dir.Path().size() - 3, 'x');
+  EXPECT_EQ(ReplaceFileContent(longName, "x"), static_cast<DWORD>(ERROR_FILENAME_EXCED_RANGE));
+}
+
+TEST(WholeFiles, AStagedCopyReplacesTheTargetOrLeavesIt) {
+  TTempDir dir;
+  WriteFileBytes(dir / "zorv50.bpl", "built");
+  WriteFileBytes(dir / "copy.bpl", "older");
+  EXPECT_EQ(CopyFileStaged(dir / "zorv50.bpl", dir / "copy.bpl"), 0u);
+  EXPECT_EQ(ReadFileBytes(dir / "copy.bpl"), "built");
+  EXPECT_EQ(CopyFileStaged(dir / "missing.bpl", dir / "copy.bpl"), static_cast<DWORD>(ERROR_FILE_NOT_FOUND));
+  {
+    THeldFile held(dir / "copy.bpl", FILE_SHARE_READ);
+    ASSERT_TRUE(held.Ok());
+    WriteFileBytes(dir / "zorv50.bpl", "rebuilt");
+    EXPECT_NE(CopyFileStaged(dir / "zorv50.bpl", dir / "copy.bpl"), 0u);
+  }
+  EXPECT_EQ(ReadFileBytes(dir / "copy.bpl"), "built");
+  EXPECT_EQ(ListFiles(dir.Path()), (std::vector<std::string>{"copy.bpl", "zorv50.bpl"}));
+}
+
 TEST(GetFileVersion, ReadsTheProductVersion) {
   DWORD ms = 0, ls = 0;
   // The uninstaller's product version is 1.0.0.0 (its file version 1.1.0.18).

@@ -1,9 +1,8 @@
 #include "undo/UDeinstall.h"
 
-#include <new>
-
 #include "common/UHandles.h"
 #include "common/UTypes.h"
+#include "common/UUtils.h"
 #include "ide/UBorland.h"
 #include "undo/UnDo.h"
 
@@ -27,14 +26,6 @@ private:
   TDeinstallProgress* Progress;
 };
 
-// Reads the file into data, which is sized to the file; a read that fails
-// or comes up short leaves data at what was read, for the checks to judge.
-void ReadAll(HANDLE file, std::string& data) {
-  DWORD read = 0;
-  if (!ReadFile(file, &data[0], static_cast<DWORD>(data.size()), &read, nullptr)) read = 0;
-  data.resize(read);
-}
-
 }  // namespace
 
 int32_t TDeinstall::SetDialog(HWND dialog) {
@@ -51,14 +42,12 @@ int32_t TDeinstall::Open(const std::string& path) {
                                FILE_ATTRIBUTE_NORMAL, nullptr));
   if (!file) return orCannotOpen;
   LARGE_INTEGER size;
-  if (!GetFileSizeEx(file.Get(), &size) || size.QuadPart <= 0 || size.QuadPart > INT32_MAX)
-    return orEmpty;
-  try {
-    LogData.assign(static_cast<std::size_t>(size.QuadPart), '\0');
-  } catch (const std::bad_alloc&) {
-    return orEmpty;
-  }
-  ReadAll(file.Get(), LogData);
+  if (!GetFileSizeEx(file.Get(), &size) || size.QuadPart <= 0) return orEmpty;
+  // A read that fails or comes up short leaves what was read, for the
+  // checks to judge; a file too large to hold counts as one whose size
+  // cannot be read.
+  DWORD error = ReadOpenFile(file.Get(), LogData);
+  if (error == ERROR_FILE_TOO_LARGE || error == ERROR_NOT_ENOUGH_MEMORY) return orEmpty;
   LogSize = static_cast<int32_t>(LogData.size());
   // The file closes here on every path; from now on only LogData counts.
   return HasUndoLogMagic(LogData) ? orAccepted : orInvalid;

@@ -33,34 +33,6 @@ std::string RecordPath(const TUndoRecord& record) {
   return JoinPath(folder, record.Text);
 }
 
-bool ReadWholeFile(const std::string& path, std::string& content) {
-  TFileHandle file(CreateFileA(path.c_str(), GENERIC_READ, 0, nullptr, OPEN_EXISTING,
-                               FILE_ATTRIBUTE_NORMAL, nullptr));
-  if (!file) return false;
-  LARGE_INTEGER size;
-  if (!GetFileSizeEx(file.Get(), &size) || size.QuadPart < 0 || size.QuadPart > MAXDWORD / 2)
-    return false;
-  content.assign(static_cast<std::size_t>(size.QuadPart), '\0');
-  DWORD read = 0;
-  if (!content.empty() &&
-      (!ReadFile(file.Get(), &content[0], static_cast<DWORD>(content.size()), &read, nullptr) ||
-       read != content.size()))
-    return false;
-  return true;
-}
-
-bool WriteWholeFile(const std::string& path, const std::string& content) {
-  TFileHandle file(CreateFileA(path.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS,
-                               FILE_ATTRIBUTE_NORMAL, nullptr));
-  if (!file) return false;
-  DWORD written = 0;
-  if (!content.empty() &&
-      (!WriteFile(file.Get(), content.data(), static_cast<DWORD>(content.size()), &written, nullptr) ||
-       written != content.size()))
-    return false;
-  return FlushFileBuffers(file.Get()) != FALSE && file.Reset();
-}
-
 // 0-based position of the first ';'-separated entry of list that equals
 // entry; npos when none does.
 std::size_t FindEntry(const std::string& list, const std::string& entry) {
@@ -132,7 +104,7 @@ int32_t UndoAppendText(const TUndoRecord& record) {
   std::string path = JoinPath(folder, helpFile);
 
   std::string content;
-  if (!ReadWholeFile(path, content)) return 0;
+  if (ReadWholeFile(path, content) != 0) return 0;
   std::size_t p = FindText(LowerCase(content), LowerCase(record.Text));
   if (p == 0) return 0;
   content.erase(p - 1, record.Text.size());  // the first occurrence only
@@ -201,16 +173,5 @@ bool RemoveSearchPathEntry(std::string& value, const std::string& folder) {
   if (at == std::string::npos) return false;
   value.erase(at, folder.size() + 1);
   if (at >= value.size() && !value.empty() && value.back() == ';') value.pop_back();
-  return true;
-}
-
-bool ReplaceFileContent(const std::string& path, const std::string& content) {
-  std::size_t slash = LastCharPos(path, '\\');
-  std::string folder = slash > 0 ? path.substr(0, slash) : std::string(".");
-  TTempFile temp(folder, "zrv");
-  if (!temp || !WriteWholeFile(temp.Path(), content) ||
-      !MoveFileExA(temp.Path().c_str(), path.c_str(), MOVEFILE_REPLACE_EXISTING | MOVEFILE_WRITE_THROUGH))
-    return false;
-  temp.Release();  // it is the help file now
   return true;
 }

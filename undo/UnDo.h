@@ -52,9 +52,3 @@ const char* UndoProgressText(uint16_t opcode);
 // together with the ";" after it, or the one before it when it was the last
 // entry. False, value unchanged, when no entry equals folder.
 bool RemoveSearchPathEntry(std::string& value, const std::string& folder);
-
-// Replaces the file's content with content: written to a new file in the
-// same folder first and moved over the target only when complete, so that a
-// failure never leaves the target cut short. False when it was not replaced
-// (the new file is then removed again).
-bool ReplaceFileContent(const std::string& path, const std::string& content);
