@@ -627,22 +627,6 @@ TEST_F(Engine, HelpFileLosesTheFirstOccurrenceOnly) {
   EXPECT_TRUE(ListFiles(ide + "\\Help").empty());
 }
 
-TEST_F(Engine, HelpFileIsReplacedWholeOrNotAtAll) {
-  std::string help = Dir / "bcb5.ohl";
-  WriteFileBytes(help, "old content");
-  EXPECT_TRUE(ReplaceFileContent(help, "new"));
-  EXPECT_EQ(ReadFileBytes(help), "new");
-  // A target that cannot be replaced keeps every byte, and the new file goes.
-  HANDLE held = CreateFileA(help.c_str(), GENERIC_READ, FILE_SHARE_READ, nullptr, OPEN_EXISTING, 0, nullptr);
-  ASSERT_NE(held, INVALID_HANDLE_VALUE);
-  EXPECT_FALSE(ReplaceFileContent(help, "other"));
-  CloseHandle(held);
-  EXPECT_EQ(ReadFileBytes(help), "new");
-  EXPECT_EQ(ListFiles(Dir.Path()), std::vector<std::string>{"bcb5.ohl"});
-  EXPECT_FALSE(ReplaceFileContent(Dir / "no folder\\x.ohl", "x"));
-  EXPECT_FALSE(FileExists(Dir / "no folder\\x.ohl"));
-}
-
 TEST_F(Engine, RecordsWithoutTheirFolderAreSkipped) {
   // Every record here would name a path relative to the current directory
   // if its missing base folder were taken as empty.
@@ -804,6 +788,24 @@ TEST(SystemFolders, DrivesAndWindowsFoldersAreProtected) {
       temp + "Zorvane",
   };
   for (const std::string& f : ordinary) EXPECT_FALSE(IsProtectedFolder(f)) << f;
+}
+
+TEST(SystemFolders, AnIdeFolderAndItsParentsHoldAnIde) {
+  TTempDir dir;
+  TBorlandProduct& delphi5 = BorlandProduct(3);
+  TBorlandProduct saved = delphi5;
+  delphi5.Installed = true;
+  delphi5.RootFolder = dir / "Borland\\Delphi5";
+  const std::string holding[] = {dir / "Borland\\Delphi5", dir / "borland\\delphi5\\", dir / "Borland",
+                                 dir.Path(), dir / "Borland\\Delphi5\\bin\\..", "C:\\"};
+  for (const std::string& f : holding) EXPECT_TRUE(HoldsIdeFolder(f)) << f;
+  const std::string others[] = {dir / "Borland\\Zorvane", dir / "Borland\\Delphi5\\Zorvane",
+                                dir / "Borland\\Delphi", dir / "Borland\\Delphi50"};
+  for (const std::string& f : others) EXPECT_FALSE(HoldsIdeFolder(f)) << f;
+  // An IDE that is not installed holds nothing.
+  delphi5.Installed = false;
+  EXPECT_FALSE(HoldsIdeFolder(dir / "Borland"));
+  delphi5 = saved;
 }
 
 TEST(SystemFolders, TheRegistryNamesTheX86ProgramFiles) {

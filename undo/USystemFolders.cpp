@@ -7,6 +7,7 @@
 
 #include "common/UHandles.h"
 #include "common/UUtils.h"
+#include "ide/UBorland.h"
 
 namespace {
 
@@ -172,5 +173,17 @@ bool IsProtectedFolder(const std::string& folder) {
   if (canonical.size() <= RootLength(canonical)) return true;
   for (const std::string& system : SystemFolders())
     if (IsSameOrParent(canonical, system)) return true;
+  return false;
+}
+
+bool HoldsIdeFolder(const std::string& folder) {
+  std::string canonical = CanonicalFolder(folder);
+  if (canonical.empty()) return true;
+  for (int i = 1; i <= BorlandProductCount; ++i) {
+    const TBorlandProduct& row = BorlandProduct(i);
+    if (!row.Installed || row.RootFolder.empty()) continue;
+    std::string ide = CanonicalFolder(row.RootFolder);
+    if (!ide.empty() && IsSameOrParent(canonical, ide)) return true;
+  }
   return false;
 }

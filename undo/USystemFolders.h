@@ -17,3 +17,8 @@ std::string CanonicalFolder(const std::string& path);
 // Whether folder is a drive root (also \\server\share), one of Windows' own
 // folders or a parent of one; also true when it cannot be resolved.
 bool IsProtectedFolder(const std::string& folder);
+
+// Whether folder is the root folder of an installed Borland IDE (as
+// DetectProducts last found them) or holds one: a folder that neither the
+// installation may clear nor its removal delete with its content.
+bool HoldsIdeFolder(const std::string& folder);
