@@ -131,9 +131,13 @@ DWORD ExtractResource(int32_t n, const std::string& path) {
   TFileHandle file(CreateFileA(path.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS,
                                FILE_ATTRIBUTE_NORMAL, nullptr));
   if (!file) return GetLastError();
-  DWORD written = 0;
-  if (!WriteFile(file.Get(), data, size, &written, nullptr)) return GetLastError();
-  return written == size ? 0 : ERROR_WRITE_FAULT;
+  DWORD error = WriteAll(file.Get(), data, size);
+  if (error == 0) return 0;
+  // A payload file cut short (a full disk) must not be taken for the real
+  // one: packages would be built from it. Nothing stays under its name.
+  file.Reset();
+  DeleteFileA(path.c_str());
+  return error;
 }
 
 bool GetFileVersion(const std::string& path, DWORD& mostSignificant, DWORD& leastSignificant) {

@@ -47,7 +47,9 @@ enum : DWORD {
 DWORD DeleteTree(const std::string& folder, bool keepFolder);
 
 // Writes payload resource number n (type "ZORVANE") of the program's own
-// module to path, replacing an existing file. Returns 0 or a Win32 error.
+// module to path, replacing an existing file, in one write straight from the
+// resource. A write that fails leaves no file under that name. Returns 0 or
+// a Win32 error.
 DWORD ExtractResource(int32_t n, const std::string& path);
 
 // The product version of a file's version information, as its two 32-bit
@@ -129,6 +131,9 @@ std::size_t LastCharPos(const std::string& text, char c);
 std::string LowerCase(std::string text);
 // text with its first character turned to upper case if it is a..z.
 std::string CapitaliseFirst(std::string text);
+// The system's text for a Win32 error, without its line break; the number
+// when the system has none.
+std::string SystemMessage(DWORD error);
 
 // ---- Command line ---------------------------------------------------------
 

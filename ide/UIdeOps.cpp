@@ -91,6 +91,26 @@ std::string UninstallLogPath(std::string command) {
   return path.size() <= MaxPathLength ? path : std::string();
 }
 
+// message with its "...Fail" ending; the error as the item's code.
+int32_t Failed(std::string& message, DWORD error) {
+  message += "...Fail";
+  return static_cast<int32_t>(error ? error : ERROR_GEN_FAILURE);
+}
+
+void TruncateTo(HANDLE file, std::size_t size) {
+  LARGE_INTEGER end;
+  end.QuadPart = static_cast<LONGLONG>(size);
+  if (SetFilePointerEx(file, end, nullptr, FILE_BEGIN)) SetEndOfFile(file);
+}
+
+// Whether the uninstaller in the destination folder is whole: a copy that
+// failed leaves none, and a program without its version information is no
+// uninstaller to register.
+bool UninstallerPresent(const std::string& path) {
+  DWORD ms = 0, ls = 0;
+  return GetFileVersion(path, ms, ls);
+}
+
 bool EndsWithCrLf(const std::string& text) {
   return text.size() >= 2 && text.compare(text.size() - 2, 2, "\r\n") == 0;
 }
@@ -151,15 +171,17 @@ int32_t TScript::OpAppendText() {
   std::string helpFile = row ? row->HelpFile(item.Value) : std::string();
   if (helpFile.empty()) return -1;  // an empty slot names no file to open
   std::string path = JoinPath(GetBaseFolder(item.Base), helpFile);
+  Message = "Modifying file: " + path;
 
+  // A running IDE may hold its help file open: that is reported with the
+  // system's error, like every other failure to read or write it.
   TFileHandle file(CreateFileA(path.c_str(), GENERIC_READ | GENERIC_WRITE, 0, nullptr, OPEN_EXISTING,
                                FILE_ATTRIBUTE_NORMAL, nullptr));
-  if (!file) return -1;
+  if (!file) return Failed(Message, GetLastError());
   std::string content;
-  if (ReadOpenFile(file.Get(), content) != 0) return -2;
+  if (DWORD error = ReadOpenFile(file.Get(), content)) return Failed(Message, error);
 
   std::string text = ItemPath(item);
-  Message = "Modifying file: " + path;
   // The search includes the text's leading CR LF, as the uninstaller's does.
   if (FindText(LowerCase(content), LowerCase(text)) > 0) {
     Message += "...Already";
@@ -167,12 +189,11 @@ int32_t TScript::OpAppendText() {
   }
   std::string line = text + "\r\n";
   if (EndsWithCrLf(content) && line.compare(0, 2, "\r\n") == 0) line.erase(0, 2);
-  DWORD written = 0;
-  if (!WriteFile(file.Get(), line.data(), static_cast<DWORD>(line.size()), &written, nullptr) ||
-      written != line.size()) {
-    DWORD error = GetLastError();
-    Message += "...Fail";
-    return static_cast<int32_t>(error ? error : ERROR_WRITE_FAULT);
+  if (DWORD error = WriteAll(file.Get(), line.data(), line.size())) {
+    // Nothing of the text may stay: a part of it would never be found and
+    // removed again.
+    TruncateTo(file.Get(), content.size());
+    return Failed(Message, error);
   }
   Message += "...Success";
   return 0;
@@ -199,9 +220,16 @@ int32_t TScript::OpCreateRegKey() {
 
 int32_t TScript::OpRegisterUninstall() {
   std::string name = std::string(CompanyName) + " " + ProductTitle + " v" + ProductVersion;
-  std::string command = QuotedIfBlank(JoinPath(RootPath, "unqnw.exe")) + " " +
-                        QuotedIfBlank(JoinPath(RootPath, "uninst.log"));
+  std::string uninstaller = JoinPath(RootPath, "unqnw.exe");
+  std::string command = QuotedIfBlank(uninstaller) + " " + QuotedIfBlank(JoinPath(RootPath, "uninst.log"));
   std::string key = std::string(UninstallRegRoot) + UninstallKeyName;
+  // An entry whose uninstaller is missing, damaged or not this run's own copy
+  // (its extraction failed) could never remove the installation: it is not
+  // written.
+  if (WriteFailed(uninstaller) || !UninstallerPresent(uninstaller)) {
+    Message = "Registering Uninstall: unqnw.exe...Fail";
+    return ERROR_FILE_NOT_FOUND;
+  }
   int32_t result = 0;
   if (!CreateRegKey(HKEY_LOCAL_MACHINE, key)) result = -1;
   if (result == 0 && !WriteRegString(HKEY_LOCAL_MACHINE, key, "DisplayName", name)) result = -2;
@@ -210,13 +238,17 @@ int32_t TScript::OpRegisterUninstall() {
   return result;
 }
 
-int32_t TScript::OpUninstallPrevious() {
+std::string PreviousInstallationLog() {
   std::string key = std::string(UninstallRegRoot) + UninstallKeyName;
   std::string name, command;
   if (!ReadRegString(HKEY_LOCAL_MACHINE, key, "DisplayName", name) ||
       !ReadRegString(HKEY_LOCAL_MACHINE, key, "UninstallString", command) || command.empty())
-    return 0;
-  std::string log = UninstallLogPath(command);
+    return std::string();
+  return UninstallLogPath(command);
+}
+
+int32_t TScript::OpUninstallPrevious() {
+  std::string log = PreviousInstallationLog();
   if (log.empty()) return 0;
   // The previous installation is reversed with its own log, everything
   // included (no keep mode), without a dialog. A missing or foreign log

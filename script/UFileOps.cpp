@@ -5,10 +5,13 @@
 
 #include <windows.h>
 
+#include <algorithm>
+
 #include "common/UHandles.h"
 #include "common/UTypes.h"
 #include "common/UUtils.h"
 #include "common/UqnwStringList.h"
+#include "undo/USystemFolders.h"
 
 namespace {
 
@@ -51,8 +54,7 @@ DWORD CopyMatches(const std::string& mask, const std::string& from, const std::s
   if (!listing.Valid()) return 0;  // nothing matched
   do {
     if (IsFolder(entry)) continue;
-    if (!CopyFileA((from + entry.cFileName).c_str(), (to + entry.cFileName).c_str(), FALSE))
-      return GetLastError();
+    if (DWORD error = CopyFileStaged(from + entry.cFileName, to + entry.cFileName)) return error;
   } while (FindNextFileA(listing.Get(), &entry));
   return 0;
 }
@@ -64,6 +66,25 @@ bool ResourceVersion(int32_t n, DWORD& mostSignificant, DWORD& leastSignificant)
   TTempFile copy(GetBaseFolder(bfTemp), "qnw");
   if (!copy || ExtractResource(n, copy.Path()) != 0) return false;
   return GetFileVersion(copy.Path(), mostSignificant, leastSignificant);
+}
+
+// Adds every line of from that into lacks, each at its sorted place, so that
+// a sorted keyword file stays sorted and a second merge adds nothing. A
+// missing file is an empty list; one that cannot be read or written (held
+// open by a running IDE) is reported, and into is then left as it was.
+bool IsMissing(DWORD error) { return error == ERROR_FILE_NOT_FOUND || error == ERROR_PATH_NOT_FOUND; }
+
+DWORD MergeLines(const std::string& from, const std::string& into) {
+  TqnwStringList lines, merged;
+  DWORD error = lines.LoadFromFile(from);
+  if (error != 0 && !IsMissing(error)) return error;
+  error = merged.LoadFromFile(into);
+  if (error != 0 && !IsMissing(error)) return error;
+  for (int32_t i = 0; i < lines.Count(); ++i) {
+    std::string line = lines.Get(i);
+    if (merged.IndexOf(line) == -1) merged.Add(line);
+  }
+  return merged.SaveToFile(into);
 }
 
 }  // namespace
@@ -80,7 +101,19 @@ int32_t TScript::OpExtractFile() {
   std::string path = FullPath(item);
   DWORD code = ExtractResource(item.Value, path);
   Message = "Copying file: " + path + Outcome(code == 0);
+  NoteWrite(path, code == 0);
   return static_cast<int32_t>(code);
+}
+
+void TScript::NoteWrite(const std::string& path, bool written) {
+  std::string name = LowerCase(path);
+  auto at = std::find(FailedWrites.begin(), FailedWrites.end(), name);
+  if (written && at != FailedWrites.end()) FailedWrites.erase(at);
+  if (!written && at == FailedWrites.end()) FailedWrites.push_back(name);
+}
+
+bool TScript::WriteFailed(const std::string& path) const {
+  return std::find(FailedWrites.begin(), FailedWrites.end(), LowerCase(path)) != FailedWrites.end();
 }
 
 int32_t TScript::OpExtractIfMissing() {
@@ -107,7 +140,9 @@ bool TScript::IsNewerResource() {
 
 int32_t TScript::OpClearDirectory() {
   std::string path = FullPath(CurrentItem());
-  DWORD errors = DeleteTree(path, true);
+  // Only a folder of the installation's own is emptied: never an IDE's
+  // folder or one that holds an IDE, never one of Windows' own.
+  DWORD errors = HoldsIdeFolder(path) || IsProtectedFolder(path) ? dtFolderNotRemoved : DeleteTree(path, true);
   // What could not be deleted shows in the log line only: the folder is
   // about to be filled anew, and a left-over file does not stop that.
   Message = "Clearing directory: " + path + Outcome(errors == 0);
@@ -144,8 +179,9 @@ int32_t TScript::OpCopyFile() {
   const TScriptItem& item = CurrentItem();
   std::string from = FullPath(item);
   std::string to = TargetPath(item);
-  BOOL copied = CopyFileA(from.c_str(), to.c_str(), FALSE);
-  DWORD code = copied ? 0 : GetLastError();
+  // Through the staging name: a copy that fails half way (a full disk)
+  // leaves the older file as it was, never a damaged one under its name.
+  DWORD code = CopyFileStaged(from, to);
   Message = CopyMessage(from, to, code == 0);
   return static_cast<int32_t>(code);
 }
@@ -163,16 +199,7 @@ int32_t TScript::OpMergeFiles() {
   const TScriptItem& item = CurrentItem();
   std::string from = FullPath(item);
   std::string into = FullPath2(item);
-  TqnwStringList lines, merged;
-  lines.LoadFromFile(from);
-  merged.LoadFromFile(into);
-  // Each missing line goes to its sorted place, so a sorted keyword file
-  // stays sorted and a second merge adds nothing.
-  for (int32_t i = 0; i < lines.Count(); ++i) {
-    std::string line = lines.Get(i);
-    if (merged.IndexOf(line) == -1) merged.Add(line);
-  }
-  merged.SaveToFile(into);
-  Message = "Merging files: " + from + ", " + into + Success;
-  return 0;
+  DWORD code = MergeLines(from, into);
+  Message = "Merging files: " + from + ", " + into + Outcome(code == 0);
+  return static_cast<int32_t>(code);
 }

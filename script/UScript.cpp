@@ -40,9 +40,9 @@ HANDLE CreateLogFile(const std::string& name) {
                      FILE_ATTRIBUTE_NORMAL, nullptr);
 }
 
-void WriteAll(const TFileHandle& file, const std::string& bytes) {
-  DWORD written = 0;
-  if (file) WriteFile(file.Get(), bytes.data(), static_cast<DWORD>(bytes.size()), &written, nullptr);
+// One install-log line; its outcome is not checked.
+void WriteLine(const TFileHandle& file, const std::string& bytes) {
+  if (file) WriteAll(file.Get(), bytes.data(), bytes.size());
 }
 
 }  // namespace
@@ -67,7 +67,7 @@ int32_t TScript::Prepare() {
   if (LogEnabled) OpenInstallLog();
   OpenUndoLog();
   ScriptIndex = 0;
-  return 0;
+  return static_cast<int32_t>(UndoLogError);
 }
 
 int32_t TScript::RunItem() {
@@ -79,10 +79,23 @@ int32_t TScript::RunItem() {
   }
   Message.clear();
   if (CopyOnly && !RunsInCopyOnly(item.Opcode)) return 0;
+  // Without an undo log nothing may change: what it would not record could
+  // never be removed again.
+  if (UndoLogError != 0) return static_cast<int32_t>(UndoLogError);
 
+  // The record goes first and is on the disk before the change is made, so
+  // that a run cut short at any point leaves the record of every change it
+  // made. Its bytes do not depend on the operation's result. A change whose
+  // record cannot be written is not made.
+  if (item.Flags & ifUndo) {
+    if (DWORD error = WriteUndoRecord()) {
+      Message = "Writing undo log: " + UndoLogPath + "...Fail";
+      if (LogEnabled) WriteLog(Message);
+      return static_cast<int32_t>(error);
+    }
+  }
   int32_t result = Dispatch(item);
   if (LogEnabled && !Message.empty()) WriteLog(Message);
-  if (item.Flags & ifUndo) WriteUndoRecord();
   return result;
 }
 
@@ -134,20 +147,40 @@ int32_t TScript::OpenInstallLog() {
   return 0;
 }
 
-void TScript::WriteLog(const std::string& text) { WriteAll(InstallLog, text + "\r\n"); }
+void TScript::WriteLog(const std::string& text) { WriteLine(InstallLog, text + "\r\n"); }
 
 int32_t TScript::OpenUndoLog() {
   UndoLog.Reset();
+  UndoLogSize = 0;
+  UndoLogPath = JoinPath(RootPath, "uninst.log");
   ForceDirectories(RootPath);
   UndoLog.Reset(CreateLogFile("uninst.log"));
-  if (!UndoLog) return -1;
-  WriteUndo(std::string(UndoLogMagic, UndoLogMagicSize));
-  return 0;
+  if (!UndoLog) {
+    UndoLogError = GetLastError();
+    if (UndoLogError == 0) UndoLogError = ERROR_CANNOT_MAKE;
+    return -1;
+  }
+  UndoLogError = WriteUndo(std::string(UndoLogMagic, UndoLogMagicSize));
+  return UndoLogError == 0 ? 0 : -1;
 }
 
-void TScript::WriteUndo(const std::string& bytes) { WriteAll(UndoLog, bytes); }
+DWORD TScript::WriteUndo(const std::string& bytes) {
+  if (!UndoLog) return ERROR_INVALID_HANDLE;
+  DWORD error = WriteAll(UndoLog.Get(), bytes.data(), bytes.size());
+  if (error == 0 && !FlushFileBuffers(UndoLog.Get())) error = GetLastError();
+  if (error == 0) {
+    UndoLogSize += bytes.size();
+    return 0;
+  }
+  // A record written in part would end the replay of every record after it:
+  // the log is cut back to its last whole record.
+  LARGE_INTEGER end;
+  end.QuadPart = static_cast<LONGLONG>(UndoLogSize);
+  if (SetFilePointerEx(UndoLog.Get(), end, nullptr, FILE_BEGIN)) SetEndOfFile(UndoLog.Get());
+  return error;
+}
 
-void TScript::WriteUndoRecord() {
+DWORD TScript::WriteUndoRecord() {
   const TScriptItem& item = CurrentItem();
   TUndoRecord record;
   record.Kind = ScriptItemId(item);
@@ -161,7 +194,7 @@ void TScript::WriteUndoRecord() {
     record.Text = item.Target->Path ? item.Target->Path : "";
     record.Base = item.Target->Base;
   }
-  WriteUndo(EncodeUndoRecord(record));
+  return WriteUndo(EncodeUndoRecord(record));
 }
 
 void TScript::CloseLogs() {

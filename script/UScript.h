@@ -6,6 +6,7 @@
 
 #include <cstdint>
 #include <string>
+#include <vector>
 
 #include "common/UHandles.h"
 #include "script/UScriptItems.h"
@@ -19,7 +20,8 @@ public:
   TScript& operator=(const TScript&) = delete;
 
   // Removes a previous installation, then creates both logs in RootPath.
-  // Always 0.
+  // 0, or the Win32 error that kept the undo log from being created: RunItem
+  // then changes nothing and returns that error.
   int32_t Prepare();
   int32_t ScriptCount() const { return Count; }
   // Runs the item at ScriptIndex (which it does not change); 0 on success,
@@ -29,6 +31,9 @@ public:
   int32_t ProgressStep() const { return 1; }
   // The item at ScriptIndex; an empty item (opcode 0) outside the table.
   const TScriptItem& CurrentItem() const;
+
+  // "uninst.log" in the destination folder, named by Prepare.
+  const std::string& UndoLogFile() const { return UndoLogPath; }
 
   int32_t ScriptIndex = 0;  // the caller reads and advances it
   std::string Message;      // the current item's install-log text
@@ -41,13 +46,20 @@ private:
   bool LogEnabled = true;
   TFileHandle InstallLog;
   TFileHandle UndoLog;
+  std::string UndoLogPath;
+  std::size_t UndoLogSize = 0;  // the bytes of whole records written so far
+  DWORD UndoLogError = 0;       // why the undo log could not be created
+  // The payload files of this run whose extraction failed, lower-cased.
+  std::vector<std::string> FailedWrites;
 
   int32_t Dispatch(const TScriptItem& item);
   int32_t OpenInstallLog();
   void WriteLog(const std::string& text);
   int32_t OpenUndoLog();
-  void WriteUndo(const std::string& bytes);
-  void WriteUndoRecord();
+  // Writes and flushes bytes to the undo log; on failure the log is cut back
+  // to its last whole record. 0 or the Win32 error.
+  DWORD WriteUndo(const std::string& bytes);
+  DWORD WriteUndoRecord();
   void CloseLogs();
 
   // File and folder operations (UFileOps.cpp).
@@ -63,6 +75,9 @@ private:
   int32_t OpCopyFile();
   int32_t OpCopyFiles();
   int32_t OpMergeFiles();
+  // Remembers whether a payload file was written whole.
+  void NoteWrite(const std::string& path, bool written);
+  bool WriteFailed(const std::string& path) const;
 
   // IDE integration operations (ide/UIdeOps.cpp).
   int32_t OpCompilePackage();
@@ -84,3 +99,8 @@ void ItemCaption(const TScript& runner, std::string& text);
 // The folder that siRegisterHelp writes as a help file's location; set only
 // by siSetHelpFolder, kept for the rest of the process.
 extern std::string HelpFolder;
+
+// The undo log of the installation that the Add/Remove Programs entry names
+// (the last argument of its "UninstallString"); empty without an entry that
+// has a "DisplayName" and names a log.
+std::string PreviousInstallationLog();

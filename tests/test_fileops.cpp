@@ -10,6 +10,7 @@
 #include "common/UHandles.h"
 #include "common/UTypes.h"
 #include "common/UUtils.h"
+#include "ide/UBorland.h"
 #include "script/UScript.h"
 #include "setup/UCommandLine.h"
 #include "tests/support/ZTest.h"
@@ -291,6 +292,24 @@ TEST_F(FileOps, ClearDirectoryShowsAFileInUseOnlyInItsLine) {
   EXPECT_EQ(ListFiles(At("ide")), std::vector<std::string>{"busy.txt"});
 }
 
+TEST_F(FileOps, ClearDirectoryNeverEmptiesAnIdesFolderOrItsParent) {
+  // A destination chosen as the IDEs' own folder: RootPath\Delphi5 is the
+  // Delphi 5 IDE itself.
+  MakeDirs(At("Delphi5\\bin"));
+  WriteFileBytes(At("Delphi5\\bin\\dcc32.exe"), "the IDE's compiler");
+  TBorlandProduct& row = BorlandProduct(3);
+  TBorlandProduct saved = row;
+  row.Installed = true;
+  row.RootFolder = At("Delphi5");
+  TOutcome ide = RunOne(Item(siClearDirectory, "Delphi5"));
+  TOutcome parent = RunOne(Item(siClearDirectory, ""));
+  row = saved;
+  EXPECT_EQ(ide.Code, 0);
+  EXPECT_EQ(ide.Message, "Clearing directory: " + At("Delphi5") + "...Fail");
+  EXPECT_EQ(parent.Message, "Clearing directory: " + Dir.Path() + "...Fail");
+  EXPECT_EQ(ReadFileBytes(At("Delphi5\\bin\\dcc32.exe")), "the IDE's compiler");
+}
+
 // ---- siSetCurrentDir -----------------------------------------------------
 
 TEST_F(FileOps, SetCurrentDirLeavesNoLineAndReportsTheError) {
@@ -430,12 +449,15 @@ TEST_F(FileOps, MergeFilesIntoAMissingFileWritesTheSortedLines) {
   EXPECT_EQ(outcome.Code, 0);
   EXPECT_EQ(ReadFileBytes(At("bcb6.als")), "a\r\nb\r\n");
 
-  // A keyword file that another program holds is left as it was, and the
-  // operation still does not fail the run.
+  // A keyword file that a running IDE holds is left as it was, and the merge
+  // that did not happen is reported with the system's error.
   WriteFileBytes(At("zorvane.als"), "c\r\n");
   TFileHandle holder = HoldOpen(At("bcb6.als"));
   ASSERT_TRUE(holder.Valid());
-  EXPECT_EQ(RunOne(Item2(siMergeFiles, "zorvane.als", "bcb6.als")).Code, 0);
+  outcome = RunOne(Item2(siMergeFiles, "zorvane.als", "bcb6.als"));
   holder.Reset();
+  EXPECT_EQ(outcome.Code, ERROR_SHARING_VIOLATION);
+  EXPECT_EQ(outcome.Message, "Merging files: " + At("zorvane.als") + ", " + At("bcb6.als") + "...Fail");
   EXPECT_EQ(ReadFileBytes(At("bcb6.als")), "a\r\nb\r\n");
+  EXPECT_EQ(ListFiles(Dir.Path()), (std::vector<std::string>{"bcb6.als", "zorvane.als"}));
 }

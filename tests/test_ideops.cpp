@@ -127,6 +127,24 @@ TEST_F(IdeOps, NeverStartsAProgramThatABlankInThePathNames) {
   EXPECT_EQ(log.substr(0, log.find('\n')), "\"" + tool + "\" \"my package.dpk\"");
 }
 
+TEST_F(IdeOps, AChangeIsMadeOnlyOnceItsRecordIsInTheUndoLog) {
+  // The tool sees the undo log from outside while it runs: the record of its
+  // own item is there already.
+  std::string root = Ide(3);
+  Tool(root, "dcc32.exe");
+  TScriptItem compile = Item(siCompilePackage, "p.dpk", 0x04);
+  compile.Flags = ifUndo;
+  TScript script(&compile, 1);
+  ASSERT_EQ(script.Prepare(), 0);
+  SetCurrentDirectoryA(RootPath.c_str());
+  EXPECT_EQ(script.RunItem(), 0);
+  SetCurrentDirectoryA(BinDir().c_str());
+  std::string log = ReadFileBytes(root + "\\bin\\dcc32.exe.log");
+  EXPECT_NE(log.find("\nuninst.log " + std::to_string(UndoLogMagicSize + UndoRecordOverhead + 5) + "\n"),
+            std::string::npos)
+      << log;
+}
+
 TEST_F(IdeOps, CompileFailuresStartNoProcess) {
   std::string root = Ide(3);
   Tool(root, "dcc32.exe");
@@ -251,19 +269,24 @@ TEST_F(IdeOps, AppendsAHelpTextUnlessItIsThere) {
 TEST_F(IdeOps, AppendTextNeedsAnExistingHelpFile) {
   std::string root = Ide(3);
   CurrentProduct = 3;
+  std::string file = root + "\\Help\\delphi5.ohi";
   std::string message = "x";
-  EXPECT_EQ(RunOne(Item(siAppendText, "\r\n:Link zorvane.hlp", 1, bfProductHelp), &message), -1);
-  EXPECT_EQ(message, "");
-  EXPECT_FALSE(FileExists(root + "\\Help\\delphi5.ohi"));  // a missing file is not created
+  // A missing file is not created; the item says so with the system's error.
+  EXPECT_EQ(RunOne(Item(siAppendText, "\r\n:Link zorvane.hlp", 1, bfProductHelp), &message), ERROR_FILE_NOT_FOUND);
+  EXPECT_EQ(message, "Modifying file: " + file + "...Fail");
+  EXPECT_FALSE(FileExists(file));
   // Delphi 5 has no third help file; slot 4 is no slot.
   EXPECT_EQ(RunOne(Item(siAppendText, "\r\n:Link zorvane.hlp", 3, bfProductHelp), &message), -1);
+  EXPECT_EQ(message, "");
   EXPECT_EQ(RunOne(Item(siAppendText, "\r\n:Link zorvane.hlp", 4, bfProductHelp), &message), -1);
-  // A help file held open by the IDE cannot be changed.
-  std::string file = root + "\\Help\\delphi5.ohi";
+  // A help file held open by the running IDE cannot be changed: its line and
+  // the real error say so.
   WriteFileBytes(file, "busy");
   HANDLE busy = CreateFileA(file.c_str(), GENERIC_READ, 0, nullptr, OPEN_EXISTING, 0, nullptr);
-  EXPECT_EQ(RunOne(Item(siAppendText, "\r\n:Link zorvane.hlp", 1, bfProductHelp), &message), -1);
+  EXPECT_EQ(RunOne(Item(siAppendText, "\r\n:Link zorvane.hlp", 1, bfProductHelp), &message),
+            ERROR_SHARING_VIOLATION);
   CloseHandle(busy);
+  EXPECT_EQ(message, "Modifying file: " + file + "...Fail");
   EXPECT_EQ(ReadFileBytes(file), "busy");
 }
 
@@ -296,12 +319,14 @@ TEST_F(IdeOps, RegistersTheUninstallerWithBothPathsQuotedWhenNeeded) {
     std::string Root;
     std::string Command;
   } cases[] = {
-      {"C:\\Program Files\\Zorvane",
-       "\"C:\\Program Files\\Zorvane\\unqnw.exe\" \"C:\\Program Files\\Zorvane\\uninst.log\""},
-      {"C:\\Tools\\Zorvane", "C:\\Tools\\Zorvane\\unqnw.exe C:\\Tools\\Zorvane\\uninst.log"},
+      {Dest / "Program Files\\Zorvane",
+       "\"" + Dest / "Program Files\\Zorvane\\unqnw.exe\" \"" + Dest / "Program Files\\Zorvane\\uninst.log\""},
+      {Dest / "Tools\\Zorvane", Dest / "Tools\\Zorvane\\unqnw.exe " + Dest / "Tools\\Zorvane\\uninst.log"},
   };
   for (const Case& c : cases) {
     RootPath = c.Root;
+    MakeDirs(RootPath);
+    ASSERT_TRUE(CopyFileA((BinDir() + "\\unqnw.exe").c_str(), (RootPath + "\\unqnw.exe").c_str(), FALSE));
     std::string message;
     EXPECT_EQ(RunOne(Item(siRegisterUninstall, "unqnw.exe", 0, bfRootPath), &message), 0);
     EXPECT_EQ(message, "Registering Uninstall: unqnw.exe...Success");
@@ -311,6 +336,29 @@ TEST_F(IdeOps, RegistersTheUninstallerWithBothPathsQuotedWhenNeeded) {
     ASSERT_TRUE(ReadRegString(HKEY_LOCAL_MACHINE, key, "UninstallString", text));
     EXPECT_EQ(text, c.Command);
   }
+}
+
+TEST_F(IdeOps, RegistersNoUninstallerThatIsMissingOrDamaged) {
+  const std::string key = std::string(UninstallRegRoot) + "zorvane";
+  std::string exe = RootPath + "\\unqnw.exe";
+  for (const char* bytes : {"", "MZ"}) {  // none, or no program
+    DeleteFileA(exe.c_str());
+    if (*bytes) WriteFileBytes(exe, bytes);
+    std::string message;
+    EXPECT_EQ(RunOne(Item(siRegisterUninstall, "unqnw.exe", 0, bfRootPath), &message), ERROR_FILE_NOT_FOUND)
+        << bytes;
+    EXPECT_EQ(message, "Registering Uninstall: unqnw.exe...Fail");
+    EXPECT_FALSE(KeyExists(HKEY_LOCAL_MACHINE, key)) << bytes;
+  }
+  // A whole uninstaller that this run failed to replace is not this run's.
+  ASSERT_TRUE(CopyFileA((BinDir() + "\\unqnw.exe").c_str(), exe.c_str(), FALSE));
+  TScriptItem items[] = {Item(siExtractFile, "unqnw.exe", 999, bfRootPath),  // no such payload
+                         Item(siRegisterUninstall, "unqnw.exe", 0, bfRootPath)};
+  TScript script(items, 2);
+  EXPECT_NE(script.RunItem(), 0);
+  script.ScriptIndex = 1;
+  EXPECT_EQ(script.RunItem(), ERROR_FILE_NOT_FOUND);
+  EXPECT_FALSE(KeyExists(HKEY_LOCAL_MACHINE, key));
 }
 
 namespace {

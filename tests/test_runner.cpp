@@ -107,6 +107,24 @@ TEST_F(Runner, CreatesTheDestinationForItsLogs) {
   EXPECT_TRUE(FileExists(parent / "a\\b\\Zorvane\\uninst.log"));
 }
 
+TEST_F(Runner, WithoutAnUndoLogNothingIsChanged) {
+  // A folder where the log should be: the log cannot be created.
+  MakeDirs(Dest / "uninst.log");
+  std::vector<TScriptItem> items = {Item(siCreateDirectory, ifUndo, "Source", 0, bfRootPath),
+                                    Item(siExtractFile, 0, "seven.txt", 7, bfRootPath),
+                                    Item(siCreateRegKey, ifUndo, "Software\\ZorvaneTests\\NoUndoLog",
+                                         static_cast<int32_t>(0x80000001))};
+  TScript script(items.data(), static_cast<int32_t>(items.size()));
+  int32_t prepared = script.Prepare();
+  EXPECT_EQ(prepared, ERROR_ACCESS_DENIED);
+  EXPECT_EQ(script.UndoLogFile(), Dest / "uninst.log");
+  for (; script.ScriptIndex < script.ScriptCount(); ++script.ScriptIndex)
+    EXPECT_EQ(script.RunItem(), prepared) << script.ScriptIndex;
+  EXPECT_FALSE(DirExists(Dest / "Source"));
+  EXPECT_FALSE(FileExists(Dest / "seven.txt"));
+  EXPECT_FALSE(KeyExists(HKEY_CURRENT_USER, "Software\\ZorvaneTests\\NoUndoLog"));
+}
+
 TEST_F(Runner, ASkippedBlockLeavesNoTrace) {
   SelectedItems = 0x2;
   std::vector<TScriptItem> items = {
