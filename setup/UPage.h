@@ -48,8 +48,8 @@ public:
   void Leave() override;
   // The Browse button.
   INT_PTR HandleCommand(UINT msg, WPARAM wParam, LPARAM lParam) override;
-  // Next only with a full path in the field (see IsFullFolderPath); else a
-  // message box says why and the page stays.
+  // Next only with a folder that CheckDestination accepts for the chosen
+  // items; else a message box says why and the page stays.
   bool CanLeave(int delta) override;
 
   // The previous installation's folder, else one beside the first proposed
@@ -69,14 +69,6 @@ public:
   bool FirstEnter = true;
   std::string Folder;  // shown in the folder field
 };
-
-// Whether a destination folder (as the field holds it, a trailing "\" or
-// "/" allowed) names one fixed place: a drive letter, a colon and then
-// nothing or a separator ("C:", "C:\", "D:/Work"), or a UNC path with server
-// and share ("\\server\share"). Anything else ("", "Zorvane", "\Zorvane",
-// "C:Zorvane") would be taken relative to the setup program's current
-// folder.
-bool IsFullFolderPath(const std::string& folder);
 
 class TPageReadyForInstall : public TPage {
 public:

@@ -8,6 +8,7 @@
 #include <cstdio>
 #include <memory>
 
+#include "common/UUtils.h"
 #include "ide/UConst.h"
 #include "script/UScript.h"
 #include "setup/UControlIds.h"
@@ -52,6 +53,13 @@ void ShowItemError(HWND dialog, const TScript& runner, int32_t code, char (&text
   MessageBoxA(dialog, text, "Error", MB_OK);
 }
 
+// Without its undo log an installation could never be removed again.
+std::string NoUndoLogText(const std::string& log, DWORD error) {
+  return "Setup cannot create its undo log\r\n" + log + "\r\n\r\n" + SystemMessage(error) +
+         "\r\n\r\nWithout it the installation could not be removed again, so nothing has been installed. "
+         "Please choose another destination folder.";
+}
+
 }  // namespace
 
 int TPageProgress::Enter() {
@@ -66,7 +74,13 @@ int TPageProgress::Enter() {
 int TPageProgress::RunScript() {
   Running = true;
   auto runner = std::make_unique<TScript>();
-  runner->Prepare();
+  if (int32_t error = runner->Prepare()) {
+    // Nothing has been changed: back to the ready page, from where the user
+    // can choose another folder.
+    MessageBoxA(Dialog, NoUndoLogText(runner->UndoLogFile(), static_cast<DWORD>(error)).c_str(), "Error", MB_OK);
+    Running = false;
+    return navBack;
+  }
   HWND bar = GetDlgItem(Dialog, IDC_PROGRESS_BAR);
   SendMessageA(bar, PBM_SETRANGE, 0, MAKELPARAM(0, runner->ScriptCount() - 1));
   SendMessageA(bar, PBM_SETPOS, 0, 0);

@@ -11,6 +11,7 @@
 #include "setup/UControlIds.h"
 #include "setup/UPage.h"
 #include "setup/UPageControls.h"
+#include "script/UDestination.h"
 
 // ---- Selection of IDEs and extras -------------------------------------------
 
@@ -90,12 +91,6 @@ std::string FolderText() {
          ProductTitle + " by clicking Cancel to exit Setup.";
 }
 
-const char NoFullPathText[] =
-    "Please enter the full path of the destination folder, beginning with a drive letter, "
-    "for example C:\\Program Files\\Zorvane.\r\n\r\n"
-    "A folder without a drive letter would be created inside the folder from which Setup was "
-    "started, where no uninstall could remove it.";
-
 bool IsSeparator(char c) { return c == '\\' || c == '/'; }
 
 bool EndsWithSeparator(const std::string& text) { return !text.empty() && IsSeparator(text.back()); }
@@ -111,6 +106,13 @@ std::string FolderFieldText(HWND dialog) {
   char text[MAX_PATH] = "";  // 260 characters with the terminating zero
   SendMessageA(GetDlgItem(dialog, IDC_FOLDER_EDIT), WM_GETTEXT, sizeof text, reinterpret_cast<LPARAM>(text));
   return text;
+}
+
+// The field's folder as RootPath keeps it: without one trailing "\" or "/".
+std::string FieldFolder(HWND dialog) {
+  std::string folder = FolderFieldText(dialog);
+  if (EndsWithSeparator(folder)) folder.pop_back();
+  return folder;
 }
 
 // The shell's allocator, released at the end of the scope.
@@ -131,18 +133,6 @@ private:
 };
 
 }  // namespace
-
-bool IsFullFolderPath(const std::string& folder) {
-  std::string path = folder;
-  if (EndsWithSeparator(path)) path.pop_back();
-  auto letter = [](char c) { return (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z'); };
-  if (path.size() >= 2 && letter(path[0]) && path[1] == ':') return path.size() == 2 || IsSeparator(path[2]);
-  // \\server\share: two separators, a server name, one separator, a share name.
-  if (path.size() < 5 || !IsSeparator(path[0]) || !IsSeparator(path[1])) return false;
-  std::size_t shareStart = path.find_first_of("\\/", 2);
-  return shareStart != std::string::npos && shareStart > 2 && shareStart + 1 < path.size() &&
-         !IsSeparator(path[shareStart + 1]);
-}
 
 int TPageSelectDirectory::Enter() {
   if (FirstEnter) {
@@ -183,6 +173,8 @@ void TPageSelectDirectory::ComputeDefaultFolder() {
 
 void TPageSelectDirectory::ShowFolder() {
   HWND edit = GetDlgItem(Dialog, IDC_FOLDER_EDIT);
+  // The field takes no more than Leave reads, so that a cut shows.
+  SendMessageA(edit, EM_SETLIMITTEXT, MaxPathLength, 0);
   SendMessageA(edit, WM_SETTEXT, 0, reinterpret_cast<LPARAM>(Folder.c_str()));
   SendMessageA(edit, EM_SETSEL, Folder.size(), Folder.size());
   SetFocus(edit);
@@ -245,15 +237,18 @@ void TPageSelectDirectory::PlaceBrowseWindow(HWND wnd) {
 
 bool TPageSelectDirectory::CanLeave(int delta) {
   // Going back stores the field as it is; only going on towards the
-  // installation needs a folder that is one fixed place.
-  if (delta <= 0 || IsFullFolderPath(FolderFieldText(Dialog))) return true;
-  MessageBoxA(Dialog, NoFullPathText, "Destination Folder", MB_OK | MB_ICONEXCLAMATION);
+  // installation needs a folder that the installation may fill and its
+  // removal delete.
+  if (delta <= 0) return true;
+  std::string folder = FieldFolder(Dialog);
+  TDestinationCheck check = CheckDestination(folder, SelectedItems, SelectedProducts);
+  if (check.Verdict == dvAccepted) return true;
+  MessageBoxA(Dialog, DestinationRefusal(folder, check).c_str(), "Destination Folder", MB_OK | MB_ICONEXCLAMATION);
   SetFocus(GetDlgItem(Dialog, IDC_FOLDER_EDIT));
   return false;
 }
 
 void TPageSelectDirectory::Leave() {
-  RootPath = FolderFieldText(Dialog);
-  if (EndsWithSeparator(RootPath)) RootPath.pop_back();
+  RootPath = FieldFolder(Dialog);
   ShowControls(Dialog, {IDC_BROWSE, IDC_FOLDER_FRAME, IDC_FOLDER_EDIT}, false);
 }

@@ -16,6 +16,7 @@
 #include "setup/UPage.h"
 #include "setup/UWizard.h"
 #include "tests/support/ZInstall.h"
+#include "tests/support/ZStandin.h"
 #include "tests/support/ZTest.h"
 #include "tests/wizard_support.h"
 
@@ -60,60 +61,188 @@ protected:
 
 }  // namespace
 
-TEST_F(WizardPages, NextFromTheFolderPageTakesOnlyAFullPath) {
+TEST_F(WizardPages, TheFolderPageProposesProgramFilesAndBackKeepsTheField) {
   ASSERT_NO_FATAL_FAILURE(OpenAtFolderPage());
   // No IDE and no previous installation: under Program Files.
   EXPECT_EQ(Field(), "C:\\Program Files\\Zorvane");
-
-  struct {
-    const char* Field;
-    const char* RootPath;  // null: refused, the page stays
-  } cases[] = {
-      {"", nullptr},
-      {"Zorvane", nullptr},     // would lie in Setup's current folder
-      {"\\Zorvane", nullptr},   // on Setup's current drive
-      {"C:Zorvane", nullptr},   // in the current folder of drive C:
-      {" C:\\Zorvane", nullptr},
-      {"\\\\server", nullptr},  // a server without a share
-      {"\\\\server\\", nullptr},
-      {"C:\\", "C:"},           // a drive's root as the product record keeps it ...
-      {"C:", "C:"},             // ... which a second run proposes
-      {"D:\\Work\\Zorvane\\", "D:\\Work\\Zorvane"},
-      {"c:/Zorvane/", "c:/Zorvane"},
-      {"\\\\server\\share\\Zorvane", "\\\\server\\share\\Zorvane"},
-  };
+  // Back is no step towards the installation: it keeps what the field holds,
+  // without one trailing separator, and asks nothing.
   TBoxAnswerer answer(IDOK);
+  SetField("Zorvane\\");
+  ASSERT_TRUE(Wizard->Click(IDC_BACK));
+  EXPECT_EQ(PageIndex, 2);
+  EXPECT_EQ(RootPath, "Zorvane");
+  EXPECT_TRUE(answer.Boxes.empty());
+}
+
+TEST_F(WizardPages, TheFolderFieldTakesNoMoreThanIsRead) {
+  ASSERT_NO_FATAL_FAILURE(OpenAtFolderPage());
+  std::string text = "C:\\" + std::string(300, 'x');
+  HWND edit = Wizard->Item(IDC_FOLDER_EDIT);
+  SendMessageA(edit, EM_SETSEL, 0, -1);
+  SendMessageA(edit, EM_REPLACESEL, TRUE, reinterpret_cast<LPARAM>(text.c_str()));
+  EXPECT_EQ(Field(), text.substr(0, MaxPathLength));
+}
+
+TEST_F(WizardPages, WithoutItsUndoLogTheRunChangesNothingAndGoesBack) {
+  TTempDir work("noundo");
+  WriteFileBytes(work / "a file", "x");
+  // A folder below a file: taken by the folder page, but no log can be made.
+  const std::string folder = work / "a file\\Zorvane";
+  ASSERT_NO_FATAL_FAILURE(OpenAtFolderPage());
+  TSnapshot watch = InstallationWatch({work.Path()});
+  TSnapshot before = watch.Take();
+  TBoxAnswerer answer(IDOK);
+  SetField(folder);
+  ASSERT_TRUE(Wizard->Click(IDC_NEXT));
+  ASSERT_EQ(PageIndex, 4);
+  ASSERT_TRUE(Wizard->Click(IDC_NEXT));  // Start
+  EXPECT_EQ(PageIndex, 4);
+  EXPECT_EQ(WindowText(Wizard->Item(IDC_NEXT)), "Start");
+  EXPECT_TRUE(IsWindowEnabled(Wizard->Item(IDC_BACK)));
+  ASSERT_EQ(answer.Boxes.size(), 1u);
+  EXPECT_EQ(answer.Boxes[0].Owner, Wizard->Wnd());
+  EXPECT_EQ(answer.Boxes[0].Caption, "Error");
+  EXPECT_EQ(answer.Boxes[0].Text.find("Setup cannot create its undo log\r\n" + folder + "\\uninst.log\r\n"), 0u)
+      << answer.Boxes[0].Text;
+  EXPECT_NE(answer.Boxes[0].Text.find("nothing has been installed"), std::string::npos);
+  EXPECT_EQ(TSnapshot::Diff(before, watch.Take()), "");
+}
+
+namespace {
+
+// The seven IDEs that can be chosen, as stand-ins where real ones would be.
+class FolderRefusals : public WizardPages {
+protected:
+  void SetUp() override {
+    for (const char* name : {"Delphi3", "Delphi4", "Delphi5", "Delphi6", "CBuilder4", "CBuilder5", "CBuilder6"}) {
+      Ides.push_back(std::make_unique<TStandinIde>(name));
+      ASSERT_TRUE(Ides.back()->Ok()) << name;
+    }
+    WizardPages::SetUp();
+  }
+  void TearDown() override {
+    WizardPages::TearDown();
+    Ides.clear();
+  }
+
+  // Goes back to the selection page, checks exactly the list positions of
+  // mask, and comes back to the folder page.
+  void Choose(int mask) {
+    while (PageIndex > 2) ASSERT_TRUE(Wizard->Click(IDC_BACK));
+    TqnwCheckListBox& list = *static_cast<TPageSelectDelphi&>(*Pages[2]).CheckList;
+    for (int i = 0; i < InstallItemCount; ++i) list.SetChecked(i, (mask >> i & 1) != 0);
+    ASSERT_TRUE(Wizard->Click(IDC_NEXT));
+    ASSERT_EQ(PageIndex, 3);
+  }
+
+  std::vector<std::unique_ptr<TStandinIde>> Ides;
+};
+
+// A path of exactly length characters below folder.
+std::string PathOfLength(const std::string& folder, std::size_t length) {
+  return folder + "\\" + std::string(length - folder.size() - 1, 'x');
+}
+
+}  // namespace
+
+TEST_F(FolderRefusals, OnlyAFolderWithNothingOfAnybodyElsesIsTaken) {
+  TTempDir work("dest");
+  // A first installation, as a second run of the wizard finds it.
+  const std::string previous = work / "previous";
+  ASSERT_TRUE(RunInstallation(previous, 0x3FF).empty());
+  ASSERT_TRUE(WriteProductRecord());
+  MakeDirs(work / "empty");
+  MakeDirs(work / "projects");
+  WriteFileBytes(work / "projects\\mine.pas", "unit mine;");
+  MakeDirs(work / "removed");  // what a removal from Add/Remove Programs leaves
+  ASSERT_TRUE(CopyFileA((BinDir() + "\\unqnw.exe").c_str(), (work / "removed\\unqnw.exe").c_str(), FALSE));
+  WriteFileBytes(work / "a file", "x");
+  MakeDirs(work / "elsewhere");
+  WriteFileBytes(work / "elsewhere\\theirs.txt", "x");
+  ASSERT_TRUE(MakeFolderLink(work.Path(), "elsewhere", "linked"));
+
+  const int all = 0x3FF, delphi5 = 0x004;  // list positions: everything, or Delphi 5 alone
+  const char* const fullPath = "drive letter";
+  struct {
+    int Mask;
+    std::string Field;
+    const char* Refusal;  // a phrase of the refusal; null: taken
+  } cases[] = {
+      {all, "C:\\Program Files\\Borland\\Delphi5", "installed Borland IDE"},  // an IDE's own folder
+      {all, "C:\\Program Files\\Borland", "installed Borland IDE"},           // the IDEs' parent
+      {all, "c:\\program files\\borland\\", "installed Borland IDE"},
+      {all, "C:\\Program Files\\Borland\\Delphi5\\..", "installed Borland IDE"},
+      {all, work / "projects", "already holds other files"},
+      {all, work / "a file", "belongs to a file"},
+      {all, work / "linked", "link to another folder"},
+      {all, "C:\\Program Files", "Windows' own folders"},
+      {all, "C:\\", "Windows' own folders"},
+      {all, "Q:\\Zorvane", "cannot use"},  // no such drive
+      {all, "", fullPath},
+      {all, "Zorvane", fullPath},     // would lie in Setup's current folder
+      {all, "\\Zorvane", fullPath},   // on Setup's current drive
+      {all, "C:Zorvane", fullPath},   // in the current folder of drive C:
+      {all, " C:\\Zorvane", fullPath},
+      {all, "\\\\server", fullPath},  // a server without a share
+      {all, "\\\\server\\", fullPath},
+      {all, work / "empty", nullptr},
+      {all, work / "removed", nullptr},
+      {all, work / "new\\Zorvane\\", nullptr},
+      {all, "C:\\Program Files\\Borland\\Zorvane", nullptr},
+      {all, previous, nullptr},  // replaced by the run
+      // The longest paths: "\CBuilder4\qnwZorvCommon.obj" with everything,
+      // "\delphi5\qnwZorvCommon.dcu" with Delphi 5 alone.
+      {all, PathOfLength(work.Path(), MaxPathLength - 28), nullptr},
+      {all, PathOfLength(work.Path(), MaxPathLength - 27), "at most 231 characters"},
+      {delphi5, PathOfLength(work.Path(), MaxPathLength - 27), nullptr},
+      {delphi5, PathOfLength(work.Path(), MaxPathLength - 26), nullptr},
+      {delphi5, PathOfLength(work.Path(), MaxPathLength - 25), "at most 233 characters"},
+  };
+  ASSERT_NO_FATAL_FAILURE(OpenAtFolderPage());
+  EXPECT_EQ(Field(), previous);
+  TSnapshot watch = InstallationWatch({work.Path(), "C:\\Program Files\\Borland"});
+  TBoxAnswerer answer(IDOK);
+  int mask = -1;
   for (const auto& c : cases) {
-    SCOPED_TRACE(std::string("field \"") + c.Field + "\"");
+    SCOPED_TRACE("field \"" + c.Field + "\"");
+    if (c.Mask != mask) {
+      ASSERT_NO_FATAL_FAILURE(Choose(mask = c.Mask));
+    }
     answer.Boxes.clear();
     RootPath = "unchanged";
+    TSnapshot before = watch.Take();
     SetField(c.Field);
     ASSERT_TRUE(Wizard->Click(IDC_NEXT));
-    if (!c.RootPath) {
+    if (c.Refusal) {
       EXPECT_EQ(PageIndex, 3);
       EXPECT_EQ(RootPath, "unchanged");
       EXPECT_EQ(Field(), c.Field);
       ASSERT_EQ(answer.Boxes.size(), 1u);
       EXPECT_EQ(answer.Boxes[0].Owner, Wizard->Wnd());
       EXPECT_EQ(answer.Boxes[0].Caption, "Destination Folder");
-      EXPECT_NE(answer.Boxes[0].Text.find("drive letter"), std::string::npos);
-      EXPECT_NE(answer.Boxes[0].Text.find("uninstall"), std::string::npos);
+      EXPECT_NE(answer.Boxes[0].Text.find(c.Refusal), std::string::npos) << answer.Boxes[0].Text;
       EXPECT_EQ(GetFocus(), Wizard->Item(IDC_FOLDER_EDIT));
+      EXPECT_EQ(TSnapshot::Diff(before, watch.Take()), "");
     } else {
       EXPECT_EQ(PageIndex, 4);
-      EXPECT_EQ(RootPath, c.RootPath);
+      std::string stored = c.Field;
+      if (stored.back() == '\\') stored.pop_back();
+      EXPECT_EQ(RootPath, stored);
       EXPECT_TRUE(answer.Boxes.empty());
       ASSERT_TRUE(Wizard->Click(IDC_BACK));
-      EXPECT_EQ(Field(), c.RootPath);
     }
   }
-  // Back is no step towards the installation: it keeps what the field holds.
-  SetField("Zorvane\\");
+  // The refusal of a folder that holds files names a folder of its own
+  // inside it, which would be taken.
+  ASSERT_NO_FATAL_FAILURE(Choose(all));
   answer.Boxes.clear();
-  ASSERT_TRUE(Wizard->Click(IDC_BACK));
-  EXPECT_EQ(PageIndex, 2);
-  EXPECT_EQ(RootPath, "Zorvane");
-  EXPECT_TRUE(answer.Boxes.empty());
+  SetField(work / "projects");
+  ASSERT_TRUE(Wizard->Click(IDC_NEXT));
+  ASSERT_EQ(answer.Boxes.size(), 1u);
+  EXPECT_NE(answer.Boxes[0].Text.find("for example " + work / "projects\\Zorvane."), std::string::npos)
+      << answer.Boxes[0].Text;
+  RemoveUnixLink(work.Path(), "linked");
 }
 
 namespace {

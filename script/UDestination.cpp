@@ -1,0 +1,203 @@
+#include "script/UDestination.h"
+
+#include <algorithm>
+
+#include "common/UHandles.h"
+#include "common/UTypes.h"
+#include "common/UUtils.h"
+#include "ide/UConst.h"
+#include "script/UScript.h"
+#include "script/UScriptItems.h"
+#include "undo/USystemFolders.h"
+#include "undo/UUndoLog.h"
+
+namespace {
+
+bool IsSeparator(char c) { return c == '\\' || c == '/'; }
+
+// The names that the script writes below the destination besides its items.
+const char* const LogNames[] = {"install.log", "uninst.log"};
+
+// What a completed removal started from Add/Remove Programs leaves: its own
+// running uninstaller, which it cannot delete.
+constexpr char LeftByRemoval[] = "unqnw.exe";
+
+// The fact of an undo log's fact section; empty when it has none.
+std::string LoggedFact(const std::string& data, int32_t fact) {
+  if (!HasUndoLogMagic(data)) return std::string();
+  std::size_t at = UndoLogMagicSize, length = 0;
+  TUndoRecord record;
+  while (ReadUndoRecordAt(data, at, data.size(), record, length) && record.Opcode() == siUndoInfo) {
+    if (record.Value == fact) return record.Text;
+    at += length;
+  }
+  return std::string();
+}
+
+bool SameFolder(const std::string& a, const std::string& b) {
+  std::string ca = CanonicalFolder(a);
+  return !ca.empty() && ca == CanonicalFolder(b);
+}
+
+// The drive or share that a full path lies on, with its separator.
+std::string RootOf(const std::string& folder) {
+  if (folder.size() >= 2 && folder[1] == ':') return folder.substr(0, 2) + "\\";
+  std::size_t share = folder.find_first_of("\\/", 2);
+  std::size_t end = share == std::string::npos ? std::string::npos : folder.find_first_of("\\/", share + 1);
+  return (end == std::string::npos ? folder : folder.substr(0, end)) + "\\";
+}
+
+// Whether the folder holds nothing but what a finished removal leaves; 0 or
+// the error of its listing.
+DWORD HoldsNothing(const std::string& folder, bool& empty) {
+  empty = true;
+  WIN32_FIND_DATAA entry;
+  TFindHandle listing(FindFirstFileA((folder + "\\*").c_str(), &entry));
+  if (!listing.Valid()) {
+    DWORD error = GetLastError();
+    return error == ERROR_FILE_NOT_FOUND || error == ERROR_NO_MORE_FILES ? 0 : error;
+  }
+  do {
+    std::string name = entry.cFileName;
+    if (name == "." || name == "..") continue;
+    bool isFolder = (entry.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY) != 0;
+    if (!isFolder && LowerCase(name) == LeftByRemoval) continue;
+    empty = false;
+    break;
+  } while (FindNextFileA(listing.Get(), &entry));
+  return 0;
+}
+
+// What is at the folder's place: refused for anything but a folder that does
+// not exist yet or holds nothing of anybody else's.
+TDestinationCheck CheckPlace(const std::string& folder) {
+  TDestinationCheck check;
+  if (GetFileAttributesA(RootOf(folder).c_str()) == INVALID_FILE_ATTRIBUTES) {
+    check.Verdict = dvUnreachable;
+    check.Error = GetLastError();
+    return check;
+  }
+  DWORD attributes = GetFileAttributesA(folder.c_str());
+  if (attributes == INVALID_FILE_ATTRIBUTES) {
+    DWORD error = GetLastError();
+    if (error == ERROR_FILE_NOT_FOUND || error == ERROR_PATH_NOT_FOUND) return check;  // made by the run
+    check.Verdict = dvUnreachable;
+    check.Error = error;
+    return check;
+  }
+  if (!(attributes & FILE_ATTRIBUTE_DIRECTORY)) check.Verdict = dvNotAFolder;
+  else if (attributes & FILE_ATTRIBUTE_REPARSE_POINT) check.Verdict = dvLink;
+  if (check.Verdict != dvAccepted || SameFolder(folder, PreviousInstallationFolder())) return check;
+  bool empty = true;
+  if (DWORD error = HoldsNothing(folder, empty)) {
+    check.Verdict = dvUnreachable;
+    check.Error = error;
+  } else if (!empty) {
+    check.Verdict = dvNotEmpty;
+  }
+  return check;
+}
+
+}  // namespace
+
+bool IsFullFolderPath(const std::string& folder) {
+  std::string path = folder;
+  if (!path.empty() && IsSeparator(path.back())) path.pop_back();
+  auto letter = [](char c) { return (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z'); };
+  if (path.size() >= 2 && letter(path[0]) && path[1] == ':') return path.size() == 2 || IsSeparator(path[2]);
+  // \\server\share: two separators, a server name, one separator, a share name.
+  if (path.size() < 5 || !IsSeparator(path[0]) || !IsSeparator(path[1])) return false;
+  std::size_t shareStart = path.find_first_of("\\/", 2);
+  return shareStart != std::string::npos && shareStart > 2 && shareStart + 1 < path.size() &&
+         !IsSeparator(path[shareStart + 1]);
+}
+
+std::size_t LongestInstalledPath(const std::string& folder, int32_t items, int32_t products) {
+  std::size_t longest = 0;
+  auto below = [&](int32_t base, const char* path) {
+    if (base == bfRootPath) longest = std::max(longest, JoinPath(folder, path ? path : "").size());
+  };
+  for (const char* name : LogNames) below(bfRootPath, name);
+  // The blocks of the selection, walked as the runner walks them.
+  int32_t skipOpcode = 0, skipMask = 0;
+  for (const TScriptItem& item : ScriptItems) {
+    if (skipOpcode) {
+      if (item.Opcode == skipOpcode && item.Value == skipMask) skipOpcode = skipMask = 0;
+      continue;
+    }
+    if (item.Opcode == siIfItem && !(item.Value & items)) skipOpcode = siEndIfItem;
+    if (item.Opcode == siIfProduct && !(item.Value & products)) skipOpcode = siEndIfProduct;
+    if (skipOpcode) {
+      skipMask = item.Value;
+      continue;
+    }
+    below(item.Base, item.Path);
+    below(item.Base2, item.Path2);
+    if (item.Target) below(item.Target->Base, item.Target->Path);
+  }
+  return longest;
+}
+
+std::string PreviousInstallationFolder() {
+  std::string log = PreviousInstallationLog();
+  std::string data;
+  if (log.empty() || ReadWholeFile(log, data) != 0) return std::string();
+  return LoggedFact(data, ufRootPath);
+}
+
+TDestinationCheck CheckDestination(const std::string& folder, int32_t items, int32_t products) {
+  TDestinationCheck check;
+  if (!IsFullFolderPath(folder)) {
+    check.Verdict = dvNotFullPath;
+    return check;
+  }
+  check.Longest = LongestInstalledPath(folder, items, products);
+  if (check.Longest > MaxPathLength) {
+    check.Verdict = dvTooLong;
+    std::size_t over = check.Longest - MaxPathLength;
+    check.Fitting = folder.size() > over ? folder.size() - over : 0;
+    return check;
+  }
+  if (IsProtectedFolder(folder)) check.Verdict = dvSystemFolder;
+  else if (HoldsIdeFolder(folder)) check.Verdict = dvIdeFolder;
+  if (check.Verdict != dvAccepted) return check;
+  return CheckPlace(folder);
+}
+
+std::string DestinationRefusal(const std::string& folder, const TDestinationCheck& check) {
+  const std::string again = "\r\n\r\nPlease choose another folder.";
+  const std::string own =
+      "\r\n\r\nSetup installs into a folder of its own, which the removal of the component deletes with "
+      "everything in it.";
+  switch (check.Verdict) {
+    case dvAccepted: return std::string();
+    case dvNotFullPath:
+      return "Please enter the full path of the destination folder, beginning with a drive letter, "
+             "for example C:\\Program Files\\Zorvane.\r\n\r\n"
+             "A folder without a drive letter would be created inside the folder from which Setup was "
+             "started, where no uninstall could remove it.";
+    case dvTooLong:
+      return "The destination folder is too long for the files that Setup installs: with it the longest "
+             "path would have " + std::to_string(check.Longest) + " characters, and Windows allows at most " +
+             std::to_string(MaxPathLength) + ".\r\n\r\nPlease choose a folder of at most " +
+             std::to_string(check.Fitting) + " characters.";
+    case dvUnreachable:
+      return "Setup cannot use the folder\r\n" + folder + "\r\n\r\n" + SystemMessage(check.Error) + again;
+    case dvSystemFolder:
+      return "The folder\r\n" + folder + "\r\nis one of Windows' own folders or holds one." + own + again;
+    case dvIdeFolder:
+      return "The folder\r\n" + folder + "\r\nis the folder of an installed Borland IDE or holds one." + own +
+             again;
+    case dvLink:
+      return "The folder\r\n" + folder + "\r\nis a link to another folder, which the removal of the component "
+             "could not delete." + again;
+    case dvNotAFolder:
+      return "The name\r\n" + folder + "\r\nbelongs to a file, not to a folder." + again;
+    case dvNotEmpty:
+      return "The folder\r\n" + folder + "\r\nalready holds other files. Setup installs only into a new or empty "
+             "folder, or into the folder of the previous installation, which it replaces: the removal of the "
+             "component deletes its folder with everything in it.\r\n\r\nPlease choose another folder, for "
+             "example " + JoinPath(folder, ProductFolderName) + ".";
+  }
+  return std::string();
+}

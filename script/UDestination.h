@@ -1,0 +1,56 @@
+// The check that every way of choosing the destination folder goes
+// through. The installation clears its IDE subfolders there and its removal
+// deletes the folder with everything in it, so only a folder that holds
+// nothing of anybody else's is accepted: one that does not exist yet, an
+// empty one, or the previous installation's own, which the run removes
+// first. And every path that the chosen items write must fit.
+#pragma once
+
+#include <windows.h>
+
+#include <cstddef>
+#include <cstdint>
+#include <string>
+
+enum TDestinationVerdict {
+  dvAccepted,
+  dvNotFullPath,   // no drive letter or server and share
+  dvTooLong,       // a path of the chosen items would not fit
+  dvUnreachable,   // its drive or share, or the folder itself, cannot be looked at
+  dvSystemFolder,  // one of Windows' own folders, or one that holds one
+  dvIdeFolder,     // an installed IDE's folder, or one that holds one
+  dvLink,          // a link to another folder, which the removal cannot delete
+  dvNotAFolder,    // a file of that name
+  dvNotEmpty,      // it holds files that are not the previous installation's
+};
+
+struct TDestinationCheck {
+  TDestinationVerdict Verdict = dvAccepted;
+  std::size_t Longest = 0;   // dvTooLong: the longest path the items would write
+  std::size_t Fitting = 0;   // dvTooLong: the longest folder that would fit
+  DWORD Error = 0;           // dvUnreachable: the system's error
+};
+
+// Whether a destination folder (as the field holds it, a trailing "\" or
+// "/" allowed) names one fixed place: a drive letter, a colon and then
+// nothing or a separator ("C:", "C:\", "D:/Work"), or a UNC path with server
+// and share ("\\server\share"). Anything else ("", "Zorvane", "\Zorvane",
+// "C:Zorvane") would be taken relative to the setup program's current
+// folder.
+bool IsFullFolderPath(const std::string& folder);
+
+// The longest path that the items of this selection write below folder
+// (the script's files, folders and logs), as JoinPath builds them.
+std::size_t LongestInstalledPath(const std::string& folder, int32_t items, int32_t products);
+
+// The destination folder that the previous installation's undo log records
+// (the log that the Add/Remove Programs entry names, which the run replays
+// first); empty when there is none.
+std::string PreviousInstallationFolder();
+
+// Checks folder (without a trailing separator, as RootPath holds it) for the
+// selection items / products. The IDEs must have been detected.
+TDestinationCheck CheckDestination(const std::string& folder, int32_t items, int32_t products);
+
+// The message that tells the user why folder is refused.
+std::string DestinationRefusal(const std::string& folder, const TDestinationCheck& check);
