@@ -157,6 +157,11 @@ std::size_t LastCharPos(const std::string& text, char c) {
   return p == std::string::npos ? 0 : p + 1;
 }
 
+std::string FolderOf(const std::string& path) {
+  std::size_t p = LastCharPos(path, '\\');
+  return p > 0 ? path.substr(0, p - 1) : std::string();
+}
+
 std::string LowerCase(std::string text) {
   if (!text.empty()) CharLowerBuffA(&text[0], static_cast<DWORD>(text.size()));
   return text;

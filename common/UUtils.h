@@ -127,6 +127,9 @@ bool DeleteRegKeyTree(HKEY root, const std::string& key);
 std::size_t FindText(const std::string& text, const std::string& pattern);
 // 1-based position of the last occurrence of c in text; 0 if none.
 std::size_t LastCharPos(const std::string& text, char c);
+// The part of a path before its last backslash, the folder it lies in;
+// empty when the path has no backslash.
+std::string FolderOf(const std::string& path);
 // A copy lower-cased with CharLowerA, as the case-insensitive searches need.
 std::string LowerCase(std::string text);
 // text with its first character turned to upper case if it is a..z.

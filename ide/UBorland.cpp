@@ -12,14 +12,14 @@ namespace {
 
 std::array<TBorlandProduct, BorlandProductCount> Rows = {{
     // Name, ProductBit, RootFolder, Installed, Preselected, RegKey, HelpFiles 1..3
-    {"Delphi3", 0x01, {}, false, false, "Software\\Borland\\Delphi\\3.0", {"delphi3.cfg", "", ""}},
-    {"Delphi4", 0x02, {}, false, false, "Software\\Borland\\Delphi\\4.0", {"delphi4.cfg", "delphi4.ohi", "delphi4.ohl"}},
-    {"Delphi5", 0x04, {}, false, false, "Software\\Borland\\Delphi\\5.0", {"delphi5.ohi", "delphi5.ohl", ""}},
-    {"CBuilder3", 0x08, {}, false, false, "Software\\Borland\\C++Builder\\3.0", {"", "", ""}},
-    {"CBuilder4", 0x10, {}, false, false, "Software\\Borland\\C++Builder\\4.0", {"bcb4.cfg", "bcb4.ohi", "bcb4.ohl"}},
-    {"CBuilder5", 0x20, {}, false, false, "Software\\Borland\\C++Builder\\5.0", {"bcb5.ohi", "bcb5.ohl", ""}},
-    {"Delphi6", 0x40, {}, false, false, "Software\\Borland\\Delphi\\6.0", {"delphi6.ohi", "delphi6.ohl", "delphi6.als"}},
-    {"CBuilder6", 0x80, {}, false, false, "Software\\Borland\\C++Builder\\6.0", {"bcb6.ohi", "bcb6.ohl", "bcb6.als"}},
+    {"Delphi3", pbDelphi3, {}, false, false, "Software\\Borland\\Delphi\\3.0", {"delphi3.cfg", "", ""}},
+    {"Delphi4", pbDelphi4, {}, false, false, "Software\\Borland\\Delphi\\4.0", {"delphi4.cfg", "delphi4.ohi", "delphi4.ohl"}},
+    {"Delphi5", pbDelphi5, {}, false, false, "Software\\Borland\\Delphi\\5.0", {"delphi5.ohi", "delphi5.ohl", ""}},
+    {"CBuilder3", pbCBuilder3, {}, false, false, "Software\\Borland\\C++Builder\\3.0", {"", "", ""}},
+    {"CBuilder4", pbCBuilder4, {}, false, false, "Software\\Borland\\C++Builder\\4.0", {"bcb4.cfg", "bcb4.ohi", "bcb4.ohl"}},
+    {"CBuilder5", pbCBuilder5, {}, false, false, "Software\\Borland\\C++Builder\\5.0", {"bcb5.ohi", "bcb5.ohl", ""}},
+    {"Delphi6", pbDelphi6, {}, false, false, "Software\\Borland\\Delphi\\6.0", {"delphi6.ohi", "delphi6.ohl", "delphi6.als"}},
+    {"CBuilder6", pbCBuilder6, {}, false, false, "Software\\Borland\\C++Builder\\6.0", {"bcb6.ohi", "bcb6.ohl", "bcb6.als"}},
 }};
 
 // Today's date in the user's short date format.
@@ -32,16 +32,16 @@ std::string Today() {
 }  // namespace
 
 TInstallItem InstallItemTable[InstallItemCount] = {
-    {0x001, "Delphi 3", false, 0x01},
-    {0x002, "Delphi 4", false, 0x02},
-    {0x004, "Delphi 5", false, 0x04},
-    {0x008, "Delphi 6", false, 0x40},
-    {0x010, "C++Builder 4", false, 0x10},
-    {0x020, "C++Builder 5", false, 0x20},
-    {0x040, "C++Builder 6", false, 0x80},
-    {0x080, "Context help files", false, 0},
-    {0x100, "Delphi demo projects", false, 0},
-    {0x200, "C++Builder demo projects", false, 0},
+    {itDelphi3, "Delphi 3", false, pbDelphi3},
+    {itDelphi4, "Delphi 4", false, pbDelphi4},
+    {itDelphi5, "Delphi 5", false, pbDelphi5},
+    {itDelphi6, "Delphi 6", false, pbDelphi6},
+    {itCBuilder4, "C++Builder 4", false, pbCBuilder4},
+    {itCBuilder5, "C++Builder 5", false, pbCBuilder5},
+    {itCBuilder6, "C++Builder 6", false, pbCBuilder6},
+    {itHelp, "Context help files", false, 0},
+    {itDelphiDemo, "Delphi demo projects", false, 0},
+    {itCBuilderDemo, "C++Builder demo projects", false, 0},
 };
 
 int32_t SelectedItems = 0;
@@ -52,15 +52,28 @@ std::string TBorlandProduct::HelpFile(int32_t slot) const {
   return HelpFiles[slot - 1];
 }
 
+std::string TBorlandProduct::KnownPackagesKey() const { return std::string(RegKey) + KnownPackagesSubKey; }
+std::string TBorlandProduct::LibraryKey() const { return std::string(RegKey) + LibrarySubKey; }
+const char* TBorlandProduct::SearchPathValue() const { return ProductBit == pbDelphi3 ? "SearchPath" : "Search Path"; }
+
+std::string PackageSearchFolder(const std::string& package) {
+  std::string folder = FolderOf(package);
+  return folder.empty() ? package : folder;
+}
+
 TBorlandProduct& BorlandProduct(int index) { return Rows.at(static_cast<std::size_t>(index - 1)); }
 
 TBorlandProduct* CurrentRow() {
   return IsProductIndex(CurrentProduct) ? &BorlandProduct(CurrentProduct) : nullptr;
 }
 
-bool IsDelphiRow(int index) { return index == 1 || index == 2 || index == 3 || index == 7; }
+bool IsDelphiRow(int index) {
+  return index == prDelphi3 || index == prDelphi4 || index == prDelphi5 || index == prDelphi6;
+}
 
-const char* SearchPathValueName(int index) { return index == 1 ? "SearchPath" : "Search Path"; }
+const char* SearchPathValueName(int index) {
+  return IsProductIndex(index) ? BorlandProduct(index).SearchPathValue() : "Search Path";
+}
 
 void DetectProducts() {
   for (TBorlandProduct& row : Rows)

@@ -6,9 +6,32 @@
 #include <cstdint>
 #include <string>
 
+// The rows of the catalogue, 1..8 (the Value of siSelectProduct, and
+// CurrentProduct). Delphi 6 comes after the C++Builder rows.
+enum TProductRow : int32_t {
+  prDelphi3 = 1, prDelphi4, prDelphi5, prCBuilder3, prCBuilder4, prCBuilder5, prDelphi6, prCBuilder6,
+};
+
+// Each row's bit (SelectedProducts, the "InstallVersions" value, the
+// siIfProduct masks and the compile items' Value): the row's index as a
+// bit, 1 << (index - 1).
+enum TProductBit : int32_t {
+  pbDelphi3 = 0x01, pbDelphi4 = 0x02, pbDelphi5 = 0x04, pbCBuilder3 = 0x08,
+  pbCBuilder4 = 0x10, pbCBuilder5 = 0x20, pbDelphi6 = 0x40, pbCBuilder6 = 0x80,
+};
+
+// Each install item's bit (SelectedItems, the "InstallItems" value and the
+// siIfItem masks), in the order of the selection page's list; they differ
+// from the product bits for the sixth-generation IDEs.
+enum TItemBit : int32_t {
+  itDelphi3 = 0x001, itDelphi4 = 0x002, itDelphi5 = 0x004, itDelphi6 = 0x008,
+  itCBuilder4 = 0x010, itCBuilder5 = 0x020, itCBuilder6 = 0x040,
+  itHelp = 0x080, itDelphiDemo = 0x100, itCBuilderDemo = 0x200,
+};
+
 struct TBorlandProduct {
   const char* Name;        // catalogue id, e.g. "Delphi5"; written to install.log
-  int32_t ProductBit;      // 1 shl (index - 1)
+  int32_t ProductBit;      // a TProductBit
   std::string RootFolder;  // run time: the RootDir value; empty when not found
   bool Installed;          // run time: the RootDir value could be read
   bool Preselected;        // run time: installed and proposed for this installation
@@ -18,7 +41,19 @@ struct TBorlandProduct {
   // The help configuration file of slot 1..3; empty for an empty slot or a
   // slot outside 1..3.
   std::string HelpFile(int32_t slot) const;
+
+  // The IDE's keys under HKEY_CURRENT_USER that the installation writes and
+  // its removal cleans: the design packages, and the library with the
+  // search path, whose value Delphi 3 names without the blank.
+  std::string KnownPackagesKey() const;
+  std::string LibraryKey() const;
+  const char* SearchPathValue() const;
 };
+
+// The folder that registering a package adds to the IDE's search path and
+// its removal takes out again: the package's path without its file name, or
+// the whole path when it names no folder.
+std::string PackageSearchFolder(const std::string& package);
 
 constexpr int BorlandProductCount = 8;
 
@@ -34,8 +69,8 @@ bool IsDelphiRow(int index);
 // The catalogue's two subkeys of RegKey, both under HKEY_CURRENT_USER.
 inline constexpr char KnownPackagesSubKey[] = "\\Known Packages";
 inline constexpr char LibrarySubKey[] = "\\Library";
-// The library search path's value name: "SearchPath" for Delphi 3 (row 1),
-// "Search Path" for all others.
+// The library search path's value name of row index (SearchPathValue):
+// "SearchPath" for Delphi 3, "Search Path" for all others.
 const char* SearchPathValueName(int index);
 
 struct TInstallItem {

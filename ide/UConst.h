@@ -2,6 +2,8 @@
 // in the wizard, the logs, the registry and Add/Remove Programs.
 #pragma once
 
+#include <string>
+
 inline constexpr char CompanyName[] = "Quorvelworks";
 inline constexpr char ProductTitle[] = "Zorvane component";
 inline constexpr char ProductVersion[] = "1.19";
@@ -13,9 +15,12 @@ inline constexpr char ProductDescription[] =
     "The Zorvane component allowing to determine idle of user.\r\n\r\n";
 // The product record, under HKEY_LOCAL_MACHINE.
 inline constexpr char ProductRegKey[] = "Software\\Quorvelworks\\Zorvane";
-// The Add/Remove Programs entry: UninstallRegRoot + UninstallKeyName.
+// The Add/Remove Programs entry: UninstallEntryKey(UninstallKeyName).
 inline constexpr char UninstallKeyName[] = "zorvane";
 inline constexpr char UninstallRegRoot[] = "Software\\Microsoft\\Windows\\CurrentVersion\\Uninstall\\";
+// The key of an Add/Remove Programs entry, under HKEY_LOCAL_MACHINE.
+inline std::string UninstallEntryKey(const char* name) { return std::string(UninstallRegRoot) + name; }
+inline std::string UninstallEntryKey(const std::string& name) { return UninstallRegRoot + name; }
 // The Windows help registration, under HKEY_LOCAL_MACHINE.
 inline constexpr char WindowsHelpKey[] = "Software\\Microsoft\\Windows\\Help";
 // The maker's web page, opened by the wizard's link label.

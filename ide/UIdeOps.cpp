@@ -6,6 +6,7 @@
 #include "ide/UBorland.h"
 #include "ide/UConst.h"
 #include "script/UScript.h"
+#include "script/UScriptLog.h"
 #include "undo/UDeinstall.h"
 
 std::string HelpFolder;
@@ -51,11 +52,6 @@ int32_t RunTool(const std::string& tool, const std::string& argument) {
   return 0;
 }
 
-// The product's library search path: its key under HKEY_CURRENT_USER and
-// the value's name, which Delphi 3 spells without the blank.
-std::string LibraryKey(const TBorlandProduct& row) { return std::string(row.RegKey) + LibrarySubKey; }
-const char* LibraryValue() { return SearchPathValueName(CurrentProduct); }
-
 // Adds folder to the current product's search path unless it is there
 // already (in any letter case, or as part of a longer entry). The log line
 // is appended to message after separator once the path could be read.
@@ -63,16 +59,16 @@ const char* LibraryValue() { return SearchPathValueName(CurrentProduct); }
 int32_t AddToSearchPath(const TBorlandProduct& row, const std::string& folder,
                         const char* separator, std::string& message) {
   std::string list;
-  if (!ReadRegString(HKEY_CURRENT_USER, LibraryKey(row), LibraryValue(), list)) return -2;
+  if (!ReadRegString(HKEY_CURRENT_USER, row.LibraryKey(), row.SearchPathValue(), list)) return -2;
   message += std::string(separator) + "Adding search path: " + folder;
   if (FindText(LowerCase(list), LowerCase(folder)) > 0) {
-    message += "...Already";
+    message += LogAlready;
     return 0;
   }
   if (!list.empty() && list.back() != ';') list += ';';
   list += folder;
-  if (!WriteRegString(HKEY_CURRENT_USER, LibraryKey(row), LibraryValue(), list)) return -3;
-  message += "...Success";
+  if (!WriteRegString(HKEY_CURRENT_USER, row.LibraryKey(), row.SearchPathValue(), list)) return -3;
+  message += LogSuccess;
   return 0;
 }
 
@@ -93,7 +89,7 @@ std::string UninstallLogPath(std::string command) {
 
 // message with its "...Fail" ending; the error as the item's code.
 int32_t Failed(std::string& message, DWORD error) {
-  message += "...Fail";
+  message += LogFail;
   return static_cast<int32_t>(error ? error : ERROR_GEN_FAILURE);
 }
 
@@ -132,7 +128,7 @@ int32_t TScript::OpCompilePackage() {
   int32_t result = RunTool(tool, delphi ? project : "/f" + project);
   if (result != 0) return result;
   // Whether the build worked is for the siCheckFile item after it to say.
-  Message = "Compiling package: " + project + "...Success";
+  Message = "Compiling package: " + project + LogSuccess;
   return 0;
 }
 
@@ -141,7 +137,7 @@ int32_t TScript::OpCheckFile() {
   WIN32_FIND_DATAA found;
   TFindHandle search(FindFirstFileA(path.c_str(), &found));
   bool exists = search.Valid();
-  Message = "Check file: " + path + (exists ? "...Success" : "...Fail");
+  Message = "Check file: " + path + LogOutcome(exists);
   return exists ? 0 : 1;
 }
 
@@ -149,14 +145,9 @@ int32_t TScript::OpRegisterPackage() {
   const TBorlandProduct* row = CurrentRow();
   if (!row) return -1;
   std::string package = FullPath(CurrentItem());
-  std::string key = std::string(row->RegKey) + KnownPackagesSubKey;
-  if (!WriteRegString(HKEY_CURRENT_USER, key, package, PackageDescription())) return -1;
-  Message = "Registering package: " + package + "...Success";
-  // The package's folder joins the library search path: the name without
-  // its last backslash and what follows it.
-  std::size_t slash = LastCharPos(package, '\\');
-  std::string folder = slash ? package.substr(0, slash - 1) : package;
-  return AddToSearchPath(*row, folder, "\r\n", Message);
+  if (!WriteRegString(HKEY_CURRENT_USER, row->KnownPackagesKey(), package, PackageDescription())) return -1;
+  Message = "Registering package: " + package + LogSuccess;
+  return AddToSearchPath(*row, PackageSearchFolder(package), "\r\n", Message);
 }
 
 int32_t TScript::OpAddSearchPath() {
@@ -184,7 +175,7 @@ int32_t TScript::OpAppendText() {
   std::string text = ItemPath(item);
   // The search includes the text's leading CR LF, as the uninstaller's does.
   if (FindText(LowerCase(content), LowerCase(text)) > 0) {
-    Message += "...Already";
+    Message += LogAlready;
     return 0;
   }
   std::string line = text + "\r\n";
@@ -195,7 +186,7 @@ int32_t TScript::OpAppendText() {
     TruncateTo(file.Get(), content.size());
     return Failed(Message, error);
   }
-  Message += "...Success";
+  Message += LogSuccess;
   return 0;
 }
 
@@ -207,7 +198,7 @@ int32_t TScript::OpSetHelpFolder() {
 int32_t TScript::OpRegisterHelp() {
   std::string file = ItemPath(CurrentItem());
   bool written = WriteRegString(HKEY_LOCAL_MACHINE, WindowsHelpKey, file, HelpFolder);
-  Message = "Registering windows help: " + file + (written ? "...Success" : "...Fail");
+  Message = "Registering windows help: " + file + LogOutcome(written);
   return written ? 0 : -1;
 }
 
@@ -222,24 +213,24 @@ int32_t TScript::OpRegisterUninstall() {
   std::string name = std::string(CompanyName) + " " + ProductTitle + " v" + ProductVersion;
   std::string uninstaller = JoinPath(RootPath, "unqnw.exe");
   std::string command = QuotedIfBlank(uninstaller) + " " + QuotedIfBlank(JoinPath(RootPath, "uninst.log"));
-  std::string key = std::string(UninstallRegRoot) + UninstallKeyName;
+  std::string key = UninstallEntryKey(UninstallKeyName);
   // An entry whose uninstaller is missing, damaged or not this run's own copy
   // (its extraction failed) could never remove the installation: it is not
   // written.
   if (WriteFailed(uninstaller) || !UninstallerPresent(uninstaller)) {
-    Message = "Registering Uninstall: unqnw.exe...Fail";
+    Message = std::string("Registering Uninstall: unqnw.exe") + LogFail;
     return ERROR_FILE_NOT_FOUND;
   }
   int32_t result = 0;
   if (!CreateRegKey(HKEY_LOCAL_MACHINE, key)) result = -1;
   if (result == 0 && !WriteRegString(HKEY_LOCAL_MACHINE, key, "DisplayName", name)) result = -2;
   if (result == 0 && !WriteRegString(HKEY_LOCAL_MACHINE, key, "UninstallString", command)) result = -3;
-  Message = std::string("Registering Uninstall: unqnw.exe") + (result == 0 ? "...Success" : "...Fail");
+  Message = std::string("Registering Uninstall: unqnw.exe") + LogOutcome(result == 0);
   return result;
 }
 
 std::string PreviousInstallationLog() {
-  std::string key = std::string(UninstallRegRoot) + UninstallKeyName;
+  std::string key = UninstallEntryKey(UninstallKeyName);
   std::string name, command;
   if (!ReadRegString(HKEY_LOCAL_MACHINE, key, "DisplayName", name) ||
       !ReadRegString(HKEY_LOCAL_MACHINE, key, "UninstallString", command) || command.empty())
@@ -257,6 +248,6 @@ int32_t TScript::OpUninstallPrevious() {
     TDeinstall previous;
     if (previous.Open(log) == 0 && previous.ReadFacts() == 0) previous.Run();
   }
-  Message += "...Success";
+  Message += LogSuccess;
   return 0;
 }

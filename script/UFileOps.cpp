@@ -11,27 +11,21 @@
 #include "common/UTypes.h"
 #include "common/UUtils.h"
 #include "common/UqnwStringList.h"
+#include "script/UScriptLog.h"
 #include "undo/USystemFolders.h"
 
 namespace {
 
-const char* const Success = "...Success";
-const char* const Fail = "...Fail";
-const char* const Already = "...Already";
-
-const char* Outcome(bool ok) { return ok ? Success : Fail; }
-
 // The two copy operations put a blank between the target and the ending.
 std::string CopyMessage(const std::string& from, const std::string& to, bool ok) {
-  return "Copying file: from " + from + " to " + to + " " + Outcome(ok);
+  return "Copying file: from " + from + " to " + to + " " + LogOutcome(ok);
 }
 
-// A path up to and including its last '\'; empty when it has none, so that
-// the names a mask lists are taken in the current directory, where the mask
-// itself was looked up.
-std::string FolderPart(const std::string& path) {
-  std::size_t p = LastCharPos(path, '\\');
-  return path.substr(0, p);
+// The folder of a mask as the names it lists are joined to it: with its
+// separator, or nothing when the mask names no folder (the names are then
+// taken in the current directory, where the mask itself was looked up).
+std::string MaskFolder(const std::string& mask) {
+  return mask.find('\\') == std::string::npos ? std::string() : FolderOf(mask) + "\\";
 }
 
 bool IsFolder(const WIN32_FIND_DATAA& entry) {
@@ -92,7 +86,7 @@ DWORD MergeLines(const std::string& from, const std::string& into) {
 int32_t TScript::OpCreateDirectory() {
   std::string path = FullPath(CurrentItem());
   DWORD code = ForceDirectories(path);
-  Message = "Creating directory: " + path + Outcome(code == 0);
+  Message = "Creating directory: " + path + LogOutcome(code == 0);
   return static_cast<int32_t>(code);
 }
 
@@ -100,7 +94,7 @@ int32_t TScript::OpExtractFile() {
   const TScriptItem& item = CurrentItem();
   std::string path = FullPath(item);
   DWORD code = ExtractResource(item.Value, path);
-  Message = "Copying file: " + path + Outcome(code == 0);
+  Message = "Copying file: " + path + LogOutcome(code == 0);
   NoteWrite(path, code == 0);
   return static_cast<int32_t>(code);
 }
@@ -119,13 +113,13 @@ bool TScript::WriteFailed(const std::string& path) const {
 int32_t TScript::OpExtractIfMissing() {
   std::string path = FullPath(CurrentItem());
   if (!AnyEntryMatches(path)) return OpExtractFile();
-  Message = "Copying file: " + path + Already;
+  Message = "Copying file: " + path + LogAlready;
   return 0;
 }
 
 int32_t TScript::OpExtractIfNewer() {
   if (IsNewerResource()) return OpExtractFile();
-  Message = "Copying file: " + FullPath(CurrentItem()) + Already;
+  Message = "Copying file: " + FullPath(CurrentItem()) + LogAlready;
   return 0;
 }
 
@@ -145,7 +139,7 @@ int32_t TScript::OpClearDirectory() {
   DWORD errors = HoldsIdeFolder(path) || IsProtectedFolder(path) ? dtFolderNotRemoved : DeleteTree(path, true);
   // What could not be deleted shows in the log line only: the folder is
   // about to be filled anew, and a left-over file does not stop that.
-  Message = "Clearing directory: " + path + Outcome(errors == 0);
+  Message = "Clearing directory: " + path + LogOutcome(errors == 0);
   return 0;
 }
 
@@ -157,13 +151,13 @@ int32_t TScript::OpSetCurrentDir() {
 int32_t TScript::OpDeleteFile() {
   std::string path = FullPath(CurrentItem());
   DeleteFileA(path.c_str());  // a file that is not there is as good as deleted
-  Message = "Deleting file: " + path + Success;
+  Message = "Deleting file: " + path + LogSuccess;
   return 0;
 }
 
 int32_t TScript::OpDeleteFiles() {
   std::string mask = FullPath(CurrentItem());
-  std::string folder = FolderPart(mask);
+  std::string folder = MaskFolder(mask);
   WIN32_FIND_DATAA entry;
   TFindHandle listing(FindFirstFileA(mask.c_str(), &entry));
   if (listing.Valid()) {
@@ -171,7 +165,7 @@ int32_t TScript::OpDeleteFiles() {
       if (!IsFolder(entry)) DeleteFileA((folder + entry.cFileName).c_str());
     } while (FindNextFileA(listing.Get(), &entry));
   }
-  Message = "Deleting files: " + mask + Success;
+  Message = "Deleting files: " + mask + LogSuccess;
   return 0;
 }
 
@@ -190,7 +184,7 @@ int32_t TScript::OpCopyFiles() {
   const TScriptItem& item = CurrentItem();
   std::string mask = FullPath(item);
   std::string target = FullPath2(item);
-  DWORD code = CopyMatches(mask, FolderPart(mask), FolderPart(target));
+  DWORD code = CopyMatches(mask, MaskFolder(mask), MaskFolder(target));
   Message = CopyMessage(mask, target, code == 0);
   return static_cast<int32_t>(code);
 }
@@ -200,6 +194,6 @@ int32_t TScript::OpMergeFiles() {
   std::string from = FullPath(item);
   std::string into = FullPath2(item);
   DWORD code = MergeLines(from, into);
-  Message = "Merging files: " + from + ", " + into + Outcome(code == 0);
+  Message = "Merging files: " + from + ", " + into + LogOutcome(code == 0);
   return static_cast<int32_t>(code);
 }

@@ -4,19 +4,10 @@
 #include "script/UScriptItems.h"
 
 #include "common/UUtils.h"
+#include "ide/UBorland.h"
 #include "ide/UConst.h"
 
 namespace {
-
-// Install item bits (the siIfItem masks).
-constexpr int32_t itDelphi3 = 0x001, itDelphi4 = 0x002, itDelphi5 = 0x004, itDelphi6 = 0x008,
-                  itCBuilder4 = 0x010, itCBuilder5 = 0x020, itCBuilder6 = 0x040,
-                  itHelp = 0x080, itDelphiDemo = 0x100, itCBuilderDemo = 0x200;
-
-// Product bits (the compile items' Value); they differ from the item bits
-// for the sixth-generation IDEs.
-constexpr int32_t pbDelphi3 = 0x01, pbDelphi4 = 0x02, pbDelphi5 = 0x04, pbCBuilder4 = 0x10,
-                  pbCBuilder5 = 0x20, pbDelphi6 = 0x40, pbCBuilder6 = 0x80;
 
 constexpr int32_t RegLocalMachine = static_cast<int32_t>(0x80000002);  // HKEY_LOCAL_MACHINE
 
@@ -120,7 +111,7 @@ const TScriptItem ScriptItems[ScriptItemCount] = {
 
     // Delphi 3
     /*  31 */ IfItem(itDelphi3),
-    /*  32 */ SelectProduct(1),
+    /*  32 */ SelectProduct(prDelphi3),
     /*  33 */ CreateDir("Delphi3"),
     /*  34 */ ClearDir("\\Delphi3"),
     /*  35 */ Extract("delphi3\\zorv30.dpk", 90),
@@ -147,12 +138,12 @@ const TScriptItem ScriptItems[ScriptItemCount] = {
     /*  56 */ AppendText(IndexText, 1),
     /*  57 */ AppendText(LinkText, 1),
     /*  58 */ DeleteHelpIndex("Help\\delphi3.gid"),
-    /*  59 */ SelectProduct(1),
+    /*  59 */ SelectProduct(prDelphi3),
     /*  60 */ EndIfItem(itDelphi3),
 
     // Delphi 4
     /*  61 */ IfItem(itDelphi4),
-    /*  62 */ SelectProduct(2),
+    /*  62 */ SelectProduct(prDelphi4),
     /*  63 */ CreateDir("Delphi4"),
     /*  64 */ ClearDir("\\Delphi4"),
     /*  65 */ Extract("delphi4\\zorv40.cfg", 120),
@@ -181,12 +172,12 @@ const TScriptItem ScriptItems[ScriptItemCount] = {
     /*  88 */ AppendText(IndexText, 2),
     /*  89 */ AppendText(LinkText, 3),
     /*  90 */ DeleteHelpIndex("Help\\delphi4.gid"),
-    /*  91 */ SelectProduct(2),
+    /*  91 */ SelectProduct(prDelphi4),
     /*  92 */ EndIfItem(itDelphi4),
 
     // Delphi 5
     /*  93 */ IfItem(itDelphi5),
-    /*  94 */ SelectProduct(3),
+    /*  94 */ SelectProduct(prDelphi5),
     /*  95 */ CreateDir("Delphi5"),
     /*  96 */ ClearDir("Delphi5"),
     /*  97 */ Extract("delphi5\\zorv50.cfg", 150),
@@ -213,12 +204,12 @@ const TScriptItem ScriptItems[ScriptItemCount] = {
     /* 118 */ AppendText(IndexText, 1),
     /* 119 */ AppendText(LinkText, 2),
     /* 120 */ DeleteHelpIndex("Help\\delphi5.gid"),
-    /* 121 */ SelectProduct(3),
+    /* 121 */ SelectProduct(prDelphi5),
     /* 122 */ EndIfItem(itDelphi5),
 
     // Delphi 6
     /* 123 */ IfItem(itDelphi6),
-    /* 124 */ SelectProduct(7),
+    /* 124 */ SelectProduct(prDelphi6),
     /* 125 */ CreateDir("Delphi6"),
     /* 126 */ ClearDir("Delphi6"),
     /* 127 */ Extract("delphi6\\zorv60.cfg", 350),
@@ -246,12 +237,12 @@ const TScriptItem ScriptItems[ScriptItemCount] = {
     /* 149 */ AppendText(LinkText, 2),
     /* 150 */ MergeFiles("Help\\zorvane.als", "delphi6.als"),
     /* 151 */ DeleteHelpIndex("Help\\delphi6.gid"),
-    /* 152 */ SelectProduct(7),
+    /* 152 */ SelectProduct(prDelphi6),
     /* 153 */ EndIfItem(itDelphi6),
 
     // C++Builder 4
     /* 154 */ IfItem(itCBuilder4),
-    /* 155 */ SelectProduct(5),
+    /* 155 */ SelectProduct(prCBuilder4),
     /* 156 */ CreateDir("CBuilder4"),
     /* 157 */ ClearDir("CBuilder4"),
     /* 158 */ Extract("CBuilder4\\zorv40.bpk", 190),
@@ -288,12 +279,12 @@ const TScriptItem ScriptItems[ScriptItemCount] = {
     /* 189 */ AppendText(IndexText, 2),
     /* 190 */ AppendText(LinkText, 3),
     /* 191 */ DeleteHelpIndex("Help\\bcb4.gid"),
-    /* 192 */ SelectProduct(5),
+    /* 192 */ SelectProduct(prCBuilder4),
     /* 193 */ EndIfItem(itCBuilder4),
 
     // C++Builder 5
     /* 194 */ IfItem(itCBuilder5),
-    /* 195 */ SelectProduct(6),
+    /* 195 */ SelectProduct(prCBuilder5),
     /* 196 */ CreateDir("CBuilder5"),
     /* 197 */ ClearDir("CBuilder5"),
     /* 198 */ Extract("CBuilder5\\zorv50.bpk", 220),
@@ -331,12 +322,12 @@ const TScriptItem ScriptItems[ScriptItemCount] = {
     /* 230 */ AppendText(IndexText, 1),
     /* 231 */ AppendText(LinkText, 2),
     /* 232 */ DeleteHelpIndex("Help\\bcb5.gid"),
-    /* 233 */ SelectProduct(6),
+    /* 233 */ SelectProduct(prCBuilder5),
     /* 234 */ EndIfItem(itCBuilder5),
 
     // C++Builder 6
     /* 235 */ IfItem(itCBuilder6),
-    /* 236 */ SelectProduct(8),
+    /* 236 */ SelectProduct(prCBuilder6),
     /* 237 */ CreateDir("CBuilder6"),
     /* 238 */ ClearDir("CBuilder6"),
     /* 239 */ Extract("CBuilder6\\zorv60.bpk", 570),
@@ -375,7 +366,7 @@ const TScriptItem ScriptItems[ScriptItemCount] = {
     /* 272 */ AppendText(LinkText, 2),
     /* 273 */ MergeFiles("Help\\zorvane.als", "bcb6.als"),
     /* 274 */ DeleteHelpIndex("Help\\bcb6.gid"),
-    /* 275 */ SelectProduct(8),
+    /* 275 */ SelectProduct(prCBuilder6),
     /* 276 */ EndIfItem(itCBuilder6),
 
     // Demo projects
