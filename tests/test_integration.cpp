@@ -171,6 +171,28 @@ TEST_F(Integration, InstallsIntoEveryIdeAndRemovesEveryTrace) {
   EXPECT_EQ(RunInstallation(Destination, AllChoosable), (std::map<int, int32_t>{}));
   EXPECT_EQ(ReadFileBytes(RootPath + "\\install.log"), ExpectedInstallLog());
   EXPECT_EQ(ReadFileBytes(RootPath + "\\uninst.log"), ExpectedUndoLog());
+  // A few records as their bytes, written out here rather than by the
+  // encoder that wrote the log: the first fact, the end of the facts with
+  // the destination folder after it, a package, and the product key last.
+  auto bytes = [](std::initializer_list<int> list) {
+    std::string out;
+    for (int b : list) out += static_cast<char>(b);
+    return out;
+  };
+  std::string undo = ReadFileBytes(RootPath + "\\uninst.log");
+  std::string title = "UNQNW01" + bytes({0x0E, 0x40, 0x01, 0x00, 0x01, 0, 0, 0, 0, 0, 0, 0, 0x11, 0x00}) +
+                      "Zorvane component" + bytes({0x21, 0x00});
+  EXPECT_EQ(undo.substr(0, title.size()), title);
+  std::string reverse = bytes({0x0E, 0x40, 0x01, 0x00, 0x06, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0x10, 0x00});
+  std::string destination = bytes({0x01, 0x80, 0x01, 0x00, 0, 0, 0, 0, 0x03, 0, 0, 0, 0, 0, 0x10, 0x00});
+  EXPECT_NE(undo.find(reverse + destination), std::string::npos);
+  std::string package = bytes({0x08, 0x00, 0x01, 0x00, 0, 0, 0, 0, 0x03, 0, 0, 0, 0x15, 0x00}) +
+                        "delphi5\\dclzorv50.bpl" + bytes({0x25, 0x00});
+  EXPECT_NE(undo.find(package), std::string::npos);
+  std::string productKey = bytes({0x0F, 0x00, 0x03, 0x00, 0x02, 0x00, 0x00, 0x80, 0, 0, 0, 0, 0x1D, 0x00}) +
+                           "Software\\Quorvelworks\\Zorvane" + bytes({0x2D, 0x00});
+  ASSERT_GE(undo.size(), productKey.size());
+  EXPECT_EQ(undo.substr(undo.size() - productKey.size()), productKey);
 
   // Built by the stand-ins, copied and registered with the description.
   EXPECT_TRUE(FileExists(RootPath + "\\delphi5\\dclzorv50.bpl"));

@@ -29,13 +29,7 @@ namespace {
 // Resource number -> the file under the build tree whose bytes the setup
 // program carries (the build's payload.lst).
 const std::map<int, std::string>& Payload() {
-  static std::map<int, std::string> payload;
-  if (payload.empty()) {
-    std::istringstream list(ReadFileBytes(BuildDir() + "\\resources\\payload.lst"));
-    int number;
-    std::string file;
-    while (list >> number >> file) payload[number] = BuildDir() + "\\" + file;
-  }
+  static const std::map<int, std::string> payload = PayloadFiles();
   return payload;
 }
 

@@ -5,7 +5,6 @@
 
 #include <map>
 #include <set>
-#include <sstream>
 
 #include "common/UTypes.h"
 #include "script/UScriptItems.h"
@@ -141,15 +140,24 @@ TEST(ScriptItems, NamesExactlyThePayloadOfTheSetupProgram) {
   EXPECT_EQ(found.Languages, std::set<WORD>{1049});
 
   // payload.lst names the file behind every resource.
-  std::istringstream list(ReadFileBytes(BuildDir() + "\\resources\\payload.lst"));
   std::set<int> listed;
-  int number;
-  std::string file;
-  while (list >> number >> file) {
+  for (const auto& [number, file] : PayloadFiles()) {
     listed.insert(number);
-    EXPECT_TRUE(FileExists(BuildDir() + "\\" + file)) << file;
+    EXPECT_TRUE(FileExists(file)) << file;
   }
   EXPECT_EQ(listed, shipped);
+}
+
+TEST(ScriptItems, EachFileIsWrittenFromThePayloadOfItsName) {
+  // Two payload numbers swapped in the table (two compiled units of one IDE,
+  // say) would install each file under the other's name.
+  std::map<int, std::string> payload = PayloadFiles();
+  auto name = [](const std::string& path) { return path.substr(path.find_last_of("\\/") + 1); };
+  for (const TScriptItem& item : ScriptItems) {
+    if (!Extracts(item.Opcode)) continue;
+    ASSERT_EQ(payload.count(item.Value), 1u) << item.Path;
+    EXPECT_EQ(name(item.Path), name(payload[item.Value])) << "resource " << item.Value;
+  }
 }
 
 TEST(ScriptItems, WritesEveryPathOnceInsideTheDestination) {
