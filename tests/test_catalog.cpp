@@ -3,6 +3,9 @@
 // a product record, and leaves it so.
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <vector>
+
 #include "common/UTypes.h"
 #include "common/UUtils.h"
 #include "ide/UBorland.h"
@@ -16,7 +19,10 @@ namespace {
 class Catalogue : public testing::Test {
 protected:
   void SetUp() override { Clean(); }
-  void TearDown() override { Clean(); }
+  void TearDown() override {
+    Clean();
+    RootPath.clear();
+  }
 
   static void Clean() {
     for (int i = 1; i <= BorlandProductCount; ++i) {
@@ -73,60 +79,50 @@ TEST_F(Catalogue, HasTheEightRowsAndTenItems) {
   EXPECT_EQ(FindProductByBit(0x100), nullptr);
 }
 
-TEST_F(Catalogue, FirstInstallationWithoutAnyIde) {
-  EXPECT_EQ(ApplyPreviousSelection(), 0);
-  for (int i = 1; i <= BorlandProductCount; ++i) {
-    EXPECT_FALSE(BorlandProduct(i).Installed) << i;
-    EXPECT_EQ(BorlandProduct(i).RootFolder, "") << i;
+TEST_F(Catalogue, ProposesTheInstalledIdesOrTheLastChoice) {
+  struct Case {
+    const char* What;
+    std::vector<int> Installed;      // rows with a RootDir value
+    DWORD RootDirType;
+    bool HasRecord;                  // a product record of a previous installation
+    DWORD Versions, Items;           // its InstallVersions and InstallItems
+    int32_t Preselected, Checked;    // product bits, item bits
+  } cases[] = {
+      {"first installation, no IDE: only the three extras", {}, REG_SZ, false, 0, 0, 0, 0x380},
+      // C++Builder 3 is known and proposed, but no item depends on it.
+      {"only C++Builder 3", {4}, REG_SZ, false, 0, 0, 0x08, 0x380},
+      {"first installation: every installed IDE", {3, 7, 8}, REG_SZ, false, 0, 0, 0x04 | 0x40 | 0x80,
+       0x004 | 0x008 | 0x040 | 0x380},
+      // Delphi 6 is installed but was not chosen last time.
+      {"repeated installation: the last choice", {3, 7}, REG_SZ, true, 0x04, 0x084, 0x04, 0x004 | 0x080},
+      {"an IDE removed since the last installation", {3}, REG_SZ, true, 0x04 | 0x40, 0x004 | 0x008 | 0x100, 0x04,
+       0x004 | 0x100},
+      {"a RootDir stored as an expandable string is no installation", {3}, REG_EXPAND_SZ, false, 0, 0, 0, 0x380},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.What);
+    Clean();
+    for (int row : c.Installed) Install(row, c.RootDirType);
+    if (c.HasRecord) {
+      ASSERT_NO_FATAL_FAILURE(Record(c.Versions, c.Items));
+    }
+    EXPECT_EQ(ApplyPreviousSelection(), static_cast<int32_t>(c.Versions));
+    for (int i = 1; i <= BorlandProductCount; ++i) {
+      bool installed = c.RootDirType == REG_SZ &&
+                       std::find(c.Installed.begin(), c.Installed.end(), i) != c.Installed.end();
+      EXPECT_EQ(BorlandProduct(i).Installed, installed) << i;
+      EXPECT_EQ(BorlandProduct(i).RootFolder,
+                installed ? std::string("C:\\Program Files\\Borland\\") + BorlandProduct(i).Name : "")
+          << i;
+    }
+    EXPECT_EQ(PreselectedRows(), c.Preselected);
+    EXPECT_EQ(CheckedItems(), c.Checked);
   }
-  // Only the three extras are proposed.
-  EXPECT_EQ(CheckedItems(), 0x380);
-  bool checked[InstallItemCount] = {};
-  CollectSelection(checked);
+  // Nothing checked leaves nothing selected.
+  bool none[InstallItemCount] = {};
+  CollectSelection(none);
   EXPECT_EQ(SelectedProducts, 0);
   EXPECT_EQ(SelectedItems, 0);
-}
-
-TEST_F(Catalogue, OnlyCBuilder3IsNeverOffered) {
-  Install(4);
-  ApplyPreviousSelection();
-  EXPECT_TRUE(BorlandProduct(4).Installed);
-  EXPECT_TRUE(BorlandProduct(4).Preselected);
-  EXPECT_EQ(BorlandProduct(4).RootFolder, "C:\\Program Files\\Borland\\CBuilder3");
-  EXPECT_EQ(CheckedItems(), 0x380);  // no item depends on it
-}
-
-TEST_F(Catalogue, FirstInstallationProposesEveryInstalledIde) {
-  Install(3);
-  Install(7);
-  Install(8);
-  EXPECT_EQ(ApplyPreviousSelection(), 0);
-  EXPECT_EQ(PreselectedRows(), 0x04 | 0x40 | 0x80);
-  EXPECT_EQ(CheckedItems(), 0x004 | 0x008 | 0x040 | 0x380);
-}
-
-TEST_F(Catalogue, RepeatedInstallationProposesTheLastChoice) {
-  Install(3);
-  Install(7);
-  Record(0x04, 0x084);
-  EXPECT_EQ(ApplyPreviousSelection(), 0x04);
-  EXPECT_TRUE(BorlandProduct(3).Preselected);
-  EXPECT_FALSE(BorlandProduct(7).Preselected);  // installed, but not chosen last time
-  EXPECT_EQ(CheckedItems(), 0x004 | 0x080);
-}
-
-TEST_F(Catalogue, AnIdeRemovedSinceTheLastInstallationIsNotChecked) {
-  Install(3);
-  Record(0x04 | 0x40, 0x004 | 0x008 | 0x100);
-  ApplyPreviousSelection();
-  EXPECT_EQ(CheckedItems(), 0x004 | 0x100);
-}
-
-TEST_F(Catalogue, AnExpandStringRootDirIsNoInstallation) {
-  Install(3, REG_EXPAND_SZ);
-  ApplyPreviousSelection();
-  EXPECT_FALSE(BorlandProduct(3).Installed);
-  EXPECT_EQ(CheckedItems(), 0x380);
 }
 
 TEST_F(Catalogue, CollectSelectionAddsBothBitsOfEachCheckedItem) {
@@ -165,5 +161,4 @@ TEST_F(Catalogue, WriteProductRecordWritesTheSixValues) {
   char today[128];
   GetDateFormatA(LOCALE_USER_DEFAULT, DATE_SHORTDATE, nullptr, nullptr, today, sizeof today);
   EXPECT_EQ(text, today);
-  RootPath.clear();
 }
