@@ -114,19 +114,25 @@ TEST_F(QnwZorvDll, ReportsTheIdleTimeSinceTheLastInput) {
   ASSERT_TRUE(idleTime && idleSeconds);
 
   // Input now, as a user's mouse gives it: the idle time starts again at 0.
+  // The bounds are what the clock says passed, however long the machine
+  // took, with one tick of the counter to spare.
+  const DWORD tick = 32;
   INPUT input = {};
   input.type = INPUT_MOUSE;
   input.mi.dwFlags = MOUSEEVENTF_MOVE;
+  DWORD sent = GetTickCount();
   ASSERT_EQ(SendInput(1, &input, sizeof input), 1u);
   DWORD fresh = idleTime();
-  EXPECT_LT(fresh, 500u);
+  EXPECT_LE(fresh, GetTickCount() - sent + tick);
 
   // No input for 1.2 s: the idle time has grown by as much, the seconds
   // variant tells the whole seconds of it.
+  DWORD before = GetTickCount();
   Sleep(1200);
   DWORD later = idleTime();
-  EXPECT_GE(later, fresh + 1100);
-  EXPECT_LT(later, fresh + 3000);
+  DWORD slept = GetTickCount() - before;
+  EXPECT_GE(later + tick, fresh + slept);
+  EXPECT_LE(later, fresh + slept + tick);
   DWORD seconds = idleSeconds();
   EXPECT_TRUE(seconds == later / 1000 || seconds == later / 1000 + 1) << seconds << " s, " << later << " ms";
 }
