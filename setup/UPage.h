@@ -25,7 +25,7 @@ class TPageSelectDelphi : public TPage {
 public:
   int Enter() override;
   void Leave() override;
-  // A notification of the check list (control 1013) re-evaluates Next.
+  // A notification of the check list (IDC_CHECK_LIST) re-evaluates Next.
   INT_PTR HandleCommand(UINT msg, WPARAM wParam, LPARAM lParam) override;
 
   // Bit i is set for every checked list position i.
@@ -35,7 +35,7 @@ public:
 
   int PreviousProducts = 0;  // "InstallVersions" of a previous installation
   bool FirstEnter = true;
-  std::unique_ptr<TqnwCheckListBox> CheckList;  // on control 1013, from the first Enter
+  std::unique_ptr<TqnwCheckListBox> CheckList;  // on IDC_CHECK_LIST, from the first Enter
 
 private:
   void FillCheckList();

@@ -11,12 +11,12 @@
 // page changes what is visible.
 void ShowControls(HWND dialog, std::initializer_list<int> ids, bool show);
 
-// Gives the main text (256) the height of the side picture's client area
+// Gives the main text (IDC_PAGE_TEXT) the height of the side picture's client area
 // divided by divisor, keeping its position and width; this also raises it
 // to the top of the z-order and shows it.
 void SetTextHeight(HWND dialog, int divisor);
 
-// The page's main text (256).
+// The page's main text (IDC_PAGE_TEXT).
 void SetPageText(HWND dialog, const std::string& text);
 
 // The caption of a control.
