@@ -3,7 +3,7 @@
 # Warnings on and treated as errors, the Windows version the headers target,
 # and the ANSI ("A") API throughout.
 function(zorv_target_options target)
-  set(warnings -Wall -Wextra -Wshadow -Wno-cast-function-type -Werror)
+  set(warnings -Wall -Wextra -Wshadow -Werror)
   target_compile_options(${target} PRIVATE
     "$<$<COMPILE_LANGUAGE:C,CXX>:${warnings}>"
     $<$<COMPILE_LANGUAGE:CXX>:-Wnon-virtual-dtor>)
