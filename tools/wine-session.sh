@@ -23,16 +23,27 @@
 # x11 session brings its own Xvfb display, started with the session and
 # ended with it, and its prefix shows everything in a virtual desktop, which
 # draws the windows' title bars where there is no window manager.
+#
+# ZORV_WINEARCH (win32 by default) selects the prefix's architecture: "win64"
+# makes a WoW64 prefix (Debian's wine64 beside wine32), where the 32-bit
+# programs run as on 64-bit Windows. Each architecture and driver has its
+# own template; ZORV_PREFIX names the prefix (default wine/prefix, and
+# wine/prefix-win64 for win64).
 set -euo pipefail
 
 cmd=${1:?usage: wine-session.sh template|start|stop|run BUILD_DIR}
 build=$(cd "${2:?build dir}" && pwd)
 build_real=$(realpath "$build")
 graphics=${ZORV_GRAPHICS:-null}
+arch=${ZORV_WINEARCH:-win32}
 wine_dir=$build/wine
-template=$wine_dir/template-$graphics
-export WINEPREFIX=${ZORV_PREFIX:-$wine_dir/prefix}
-export WINEARCH=win32 WINEDEBUG=-all
+case $arch in
+  win32) template=$wine_dir/template-$graphics; default_prefix=$wine_dir/prefix ;;
+  win64) template=$wine_dir/template-win64-$graphics; default_prefix=$wine_dir/prefix-win64 ;;
+  *) echo "ZORV_WINEARCH must be win32 or win64, not $arch" >&2; exit 2 ;;
+esac
+export WINEPREFIX=${ZORV_PREFIX:-$default_prefix}
+export WINEARCH=$arch WINEDEBUG=-all
 export HOME=$wine_dir/home
 # no Mono or Gecko installer dialogs while a prefix is made
 export WINEDLLOVERRIDES="mscoree,mshtml="
@@ -127,8 +138,14 @@ make_template() {
   WINEPREFIX=$template wineserver -w
   sandbox "$template"
   WINEPREFIX=$template wine reg add 'HKCU\Software\Wine\Drivers' /v Graphics /t REG_SZ /d "$graphics" /f >/dev/null 2>&1
-  # a crashing test program must fail, not wait in a debugger
-  WINEPREFIX=$template wine reg delete 'HKLM\Software\Microsoft\Windows NT\CurrentVersion\AeDebug' /v Debugger /f >/dev/null 2>&1 || true
+  # a crashing test program must fail, not wait in a debugger (a WoW64
+  # prefix has the debugger in both registry views)
+  local views=("")
+  if [ "$arch" = win64 ]; then views=(/reg:32 /reg:64); fi
+  local view
+  for view in "${views[@]}"; do
+    WINEPREFIX=$template wine reg delete 'HKLM\Software\Microsoft\Windows NT\CurrentVersion\AeDebug' /v Debugger /f $view >/dev/null 2>&1 || true
+  done
   WINEPREFIX=$template wine reg add 'HKCU\Software\Wine\WineDbg' /v ShowCrashDialog /t REG_DWORD /d 0 /f >/dev/null 2>&1
   if [ "$graphics" = x11 ]; then
     WINEPREFIX=$template wine reg add 'HKCU\Software\Wine\Explorer' /v Desktop /t REG_SZ /d Default /f >/dev/null 2>&1
