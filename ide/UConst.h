@@ -4,9 +4,12 @@
 
 #include <string>
 
+#include "UVersion.h"
+
 inline constexpr char CompanyName[] = "Quorvelworks";
 inline constexpr char ProductTitle[] = "Zorvane component";
-inline constexpr char ProductVersion[] = "1.19";
+// From project(VERSION) in the top CMakeLists.txt.
+inline constexpr char ProductVersion[] = ZORV_VERSION_TEXT;
 // Begins with a small letter: the package description and the uninstaller
 // capitalise it where it starts a sentence.
 inline constexpr char EditionLabel[] = "standard edition";

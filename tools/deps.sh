@@ -3,7 +3,7 @@
 # what is missing: quick when everything is there already.
 set -euo pipefail
 
-packages=(cmake make g++ mingw-w64 googletest wine wine32:i386 xvfb x11-apps imagemagick)
+packages=(cmake make g++ mingw-w64 googletest wine wine32:i386 wine64 xvfb x11-apps imagemagick)
 
 missing=()
 for p in "${packages[@]}"; do

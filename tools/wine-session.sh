@@ -9,25 +9,41 @@
 #                                        on the session's display)
 #
 # Every prefix lives inside the build tree and is sandboxed before anything
-# runs in it: drive Z: (the whole Linux file system) is removed, the user
-# folders that Wine links to $HOME become plain folders, and drive T: is the
-# build tree, where the test programs are. A removal that goes wrong can then
-# reach nothing outside the build tree.
+# runs in it: drive Z: (the whole Linux file system) is removed, every
+# symbolic link under drive_c (the user folders and the Templates folder that
+# Wine links to $HOME) becomes a plain folder, and drive T: is the build
+# tree, where the test programs are. A removal that goes wrong can then
+# reach nothing outside the build tree. The sandbox is checked on the
+# template, on the fresh prefix and once more after Wine has started in it:
+# a drive Z: or a link under drive_c that leads out of the build tree ends
+# start with an error, and so does every other step that fails.
 #
 # The environment variable ZORV_GRAPHICS (null by default) selects Wine's
 # graphics driver of the prefix: "x11" for runs that take screenshots. An
 # x11 session brings its own Xvfb display, started with the session and
 # ended with it, and its prefix shows everything in a virtual desktop, which
 # draws the windows' title bars where there is no window manager.
+#
+# ZORV_WINEARCH (win32 by default) selects the prefix's architecture: "win64"
+# makes a WoW64 prefix (Debian's wine64 beside wine32), where the 32-bit
+# programs run as on 64-bit Windows. Each architecture and driver has its
+# own template; ZORV_PREFIX names the prefix (default wine/prefix, and
+# wine/prefix-win64 for win64).
 set -euo pipefail
 
 cmd=${1:?usage: wine-session.sh template|start|stop|run BUILD_DIR}
 build=$(cd "${2:?build dir}" && pwd)
+build_real=$(realpath "$build")
 graphics=${ZORV_GRAPHICS:-null}
+arch=${ZORV_WINEARCH:-win32}
 wine_dir=$build/wine
-template=$wine_dir/template-$graphics
-export WINEPREFIX=${ZORV_PREFIX:-$wine_dir/prefix}
-export WINEARCH=win32 WINEDEBUG=-all
+case $arch in
+  win32) template=$wine_dir/template-$graphics; default_prefix=$wine_dir/prefix ;;
+  win64) template=$wine_dir/template-win64-$graphics; default_prefix=$wine_dir/prefix-win64 ;;
+  *) echo "ZORV_WINEARCH must be win32 or win64, not $arch" >&2; exit 2 ;;
+esac
+export WINEPREFIX=${ZORV_PREFIX:-$default_prefix}
+export WINEARCH=$arch WINEDEBUG=-all
 export HOME=$wine_dir/home
 # no Mono or Gecko installer dialogs while a prefix is made
 export WINEDLLOVERRIDES="mscoree,mshtml="
@@ -67,24 +83,69 @@ run_program() {
   exec "$build/wine-run" "$@"
 }
 
+# Whether a path, its links followed, lies inside the build tree.
+inside_build() {
+  local real
+  real=$(realpath -m -- "$1")
+  [ "$real" = "$build_real" ] || [ "${real#"$build_real"/}" != "$real" ]
+}
+
 sandbox() { # $1: prefix
   rm -f "$1/dosdevices/z:"
   ln -sfn "$build" "$1/dosdevices/t:"
+  # every link under drive_c, the deepest first
   local link
-  for link in "$1"/drive_c/users/*/*; do
-    if [ -L "$link" ]; then rm "$link"; mkdir "$link"; fi
-  done
+  find "$1/drive_c" -depth -type l -print0 >"$1/.zorv-links"
+  while IFS= read -r -d '' link; do
+    rm "$link"
+    mkdir "$link"
+  done <"$1/.zorv-links"
+  rm "$1/.zorv-links"
+}
+
+# Fails, saying why, when anything in the prefix leads out of the build tree.
+check_sandbox() { # $1: prefix
+  if [ -e "$1/dosdevices/z:" ] || [ -L "$1/dosdevices/z:" ]; then
+    echo "$1 has a drive Z: ($(readlink "$1/dosdevices/z:")); delete the prefix and its template" >&2
+    return 1
+  fi
+  if [ ! -d "$1/drive_c" ]; then
+    echo "$1 has no drive_c" >&2
+    return 1
+  fi
+  local link outside=0
+  find "$1/drive_c" -type l -print0 >"$1/.zorv-links"
+  while IFS= read -r -d '' link; do
+    if ! inside_build "$link"; then
+      echo "$link leads out of the build tree, to $(readlink "$link")" >&2
+      outside=1
+    fi
+  done <"$1/.zorv-links"
+  rm "$1/.zorv-links"
+  if [ "$outside" -ne 0 ]; then
+    echo "$1 is not sandboxed; delete the prefix and its template" >&2
+    return 1
+  fi
 }
 
 make_template() {
-  [ -f "$template/.zorv-ready" ] && return 0
+  if [ -f "$template/.zorv-ready" ]; then
+    check_sandbox "$template"
+    return 0
+  fi
   rm -rf "$template"
   WINEPREFIX=$template wineboot -i >/dev/null 2>&1
   WINEPREFIX=$template wineserver -w
   sandbox "$template"
   WINEPREFIX=$template wine reg add 'HKCU\Software\Wine\Drivers' /v Graphics /t REG_SZ /d "$graphics" /f >/dev/null 2>&1
-  # a crashing test program must fail, not wait in a debugger
-  WINEPREFIX=$template wine reg delete 'HKLM\Software\Microsoft\Windows NT\CurrentVersion\AeDebug' /v Debugger /f >/dev/null 2>&1 || true
+  # a crashing test program must fail, not wait in a debugger (a WoW64
+  # prefix has the debugger in both registry views)
+  local views=("")
+  if [ "$arch" = win64 ]; then views=(/reg:32 /reg:64); fi
+  local view
+  for view in "${views[@]}"; do
+    WINEPREFIX=$template wine reg delete 'HKLM\Software\Microsoft\Windows NT\CurrentVersion\AeDebug' /v Debugger /f $view >/dev/null 2>&1 || true
+  done
   WINEPREFIX=$template wine reg add 'HKCU\Software\Wine\WineDbg' /v ShowCrashDialog /t REG_DWORD /d 0 /f >/dev/null 2>&1
   if [ "$graphics" = x11 ]; then
     WINEPREFIX=$template wine reg add 'HKCU\Software\Wine\Explorer' /v Desktop /t REG_SZ /d Default /f >/dev/null 2>&1
@@ -93,15 +154,27 @@ make_template() {
   WINEPREFIX=$template wineserver -k || true
   WINEPREFIX=$template wineserver -w
   # the links are checked once more: nothing may lead out of the build tree
-  [ ! -e "$template/dosdevices/z:" ]
+  check_sandbox "$template"
   touch "$template/.zorv-ready"
 }
 
 start() {
   # Wine's helper processes inherit the output of whoever starts them, and
   # CTest would wait for those pipes: everything goes to the session log.
-  local log=$wine_dir/session-$(basename "$WINEPREFIX").log
-  if ! start_session >"$log" 2>&1 </dev/null; then
+  # The steps run in a subshell of their own with errexit, outside any
+  # condition (where bash would ignore errexit): the first step that fails
+  # ends them.
+  local log=$wine_dir/session-$(basename "$WINEPREFIX").log status
+  set +e
+  (
+    set -e
+    start_session
+  ) >"$log" 2>&1 </dev/null
+  status=$?
+  set -e
+  if [ "$status" -ne 0 ]; then
+    stop_server >/dev/null 2>&1 </dev/null || true
+    if [ "$graphics" = x11 ]; then stop_xvfb; fi
     echo "The Wine session did not start; the end of $log:" >&2
     tail -n 20 "$log" >&2
     exit 1
@@ -109,18 +182,20 @@ start() {
 }
 
 start_session() {
-  set -e
   if [ "$graphics" = x11 ]; then start_xvfb; fi
   make_template
   stop_server
   rm -rf "$WINEPREFIX"
   cp -a "$template" "$WINEPREFIX"
   rm -f "$WINEPREFIX/.zorv-ready"
+  check_sandbox "$WINEPREFIX"
   wineserver -p
   wine wineboot
   # the keeper holds the desktop process up for the whole run
   setsid wine "$build/bin/keeper.exe" &
   echo $! >"$wine_dir/keeper-$(basename "$WINEPREFIX").pid"
+  # nothing that Wine made on its start may lead out either
+  check_sandbox "$WINEPREFIX"
 }
 
 stop_server() {
