@@ -119,18 +119,18 @@ void DeleteRegSubKeys(HKEY key) {
   }
 }
 
-bool DeleteRegKeyTree(HKEY root, const std::string& key) {
+bool DeleteRegKeyTree(HKEY root, const std::string& key, const std::string& keep) {
   {
     TRegKey k;
     if (!OpenKey(root, key, TreeAccess, k)) return false;
     DeleteRegSubKeys(k.Get());
   }
   // Prune the ancestors that held nothing but the deleted key. A first-level
-  // key is never deleted: its path has no backslash left.
+  // key is never deleted: its path has no backslash left; nor is keep.
   std::string path = key;
   for (;;) {
     std::size_t p = LastCharPos(path, '\\');
-    if (p == 0) break;
+    if (p == 0 || (!keep.empty() && LowerCase(path) == LowerCase(keep))) break;
     std::string parent = path.substr(0, p - 1);
     std::string child = path.substr(p);
     TRegKey k;

@@ -116,9 +116,10 @@ bool CreateRegKey(HKEY root, const std::string& key);
 bool DeleteRegValue(HKEY root, const std::string& key, const std::string& name);
 // Removes every subkey of an open key, keeping the key itself.
 void DeleteRegSubKeys(HKEY key);
-// Removes a key with its subtree, then each ancestor that held nothing else;
-// false when the key could not be opened.
-bool DeleteRegKeyTree(HKEY root, const std::string& key);
+// Removes a key with its subtree, then each ancestor that held nothing else,
+// up to (not including) the ancestor keep when one is given; false when the
+// key could not be opened.
+bool DeleteRegKeyTree(HKEY root, const std::string& key, const std::string& keep = std::string());
 
 // ---- Text -----------------------------------------------------------------
 

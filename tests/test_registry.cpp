@@ -136,6 +136,21 @@ TEST(DeleteRegKeyTree, PrunesTheAncestorsThatHeldNothingElse) {
   EXPECT_TRUE(KeyExists(HKEY_LOCAL_MACHINE, a + "\\X\\Z"));
 }
 
+TEST(DeleteRegKeyTree, PrunesNoFurtherThanTheKeyToKeep) {
+  // An entry of a list key that holds nothing else, as Add/Remove Programs
+  // does in a bare prefix: the list key itself stays.
+  TScratchKey key(HKEY_LOCAL_MACHINE);
+  std::string list = key / "Uninstall";
+  ASSERT_TRUE(CreateRegKey(HKEY_LOCAL_MACHINE, list + "\\zorvane\\Sub"));
+  EXPECT_TRUE(DeleteRegKeyTree(HKEY_LOCAL_MACHINE, list + "\\zorvane", list));
+  EXPECT_FALSE(KeyExists(HKEY_LOCAL_MACHINE, list + "\\zorvane"));
+  EXPECT_TRUE(KeyExists(HKEY_LOCAL_MACHINE, list));
+  // Compared without regard to letter case, as the registry does.
+  ASSERT_TRUE(CreateRegKey(HKEY_LOCAL_MACHINE, list + "\\zorvane"));
+  EXPECT_TRUE(DeleteRegKeyTree(HKEY_LOCAL_MACHINE, list + "\\zorvane", LowerCase(list)));
+  EXPECT_TRUE(KeyExists(HKEY_LOCAL_MACHINE, list));
+}
+
 TEST(DeleteRegKeyTree, ChangesNothingForAMissingKey) {
   TScratchKey key;
   ASSERT_TRUE(CreateRegKey(key.Root(), key / "Only"));
