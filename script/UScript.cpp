@@ -6,7 +6,6 @@
 #include "common/UUtils.h"
 #include "ide/UBorland.h"
 #include "ide/UConst.h"
-#include "setup/UCommandLine.h"
 #include "undo/UUndoLog.h"
 
 namespace {
@@ -47,7 +46,10 @@ void WriteLine(const TFileHandle& file, const std::string& bytes) {
 
 }  // namespace
 
-TScript::TScript(const TScriptItem* items, int32_t count) : Items(items), Count(count) {}
+TScript::TScript(bool copyOnly) : TScript(ScriptItems, ScriptItemCount, copyOnly) {}
+
+TScript::TScript(const TScriptItem* items, int32_t count, bool copyOnly)
+    : Items(items), Count(count), CopyOnly(copyOnly) {}
 
 TScript::~TScript() { CloseLogs(); }
 

@@ -13,8 +13,10 @@
 
 class TScript {
 public:
-  // Runs the shipped script; tests may give a table of their own.
-  explicit TScript(const TScriptItem* items = ScriptItems, int32_t count = ScriptItemCount);
+  // Runs the shipped script, or a table of the caller's (tests). In copy-only
+  // mode (the /C switch) only the file and control items run.
+  explicit TScript(bool copyOnly = false);
+  TScript(const TScriptItem* items, int32_t count, bool copyOnly = false);
   ~TScript();  // closes both logs
   TScript(const TScript&) = delete;
   TScript& operator=(const TScript&) = delete;
@@ -41,6 +43,7 @@ public:
 private:
   const TScriptItem* Items;
   int32_t Count;
+  bool CopyOnly;
   int32_t SkipOpcode = 0;  // the end opcode awaited while a block is skipped
   int32_t SkipMask = 0;    // the Value of the skipped block's begin item
   bool LogEnabled = true;

@@ -11,6 +11,7 @@
 #include "common/UUtils.h"
 #include "ide/UConst.h"
 #include "script/UScript.h"
+#include "setup/UCommandLine.h"
 #include "setup/UControlIds.h"
 #include "setup/UPage.h"
 #include "setup/UPageControls.h"
@@ -73,7 +74,7 @@ int TPageProgress::Enter() {
 
 int TPageProgress::RunScript() {
   Running = true;
-  auto runner = std::make_unique<TScript>();
+  auto runner = std::make_unique<TScript>(CopyOnly);
   if (int32_t error = runner->Prepare()) {
     // Nothing has been changed: back to the ready page, from where the user
     // can choose another folder.

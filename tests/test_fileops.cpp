@@ -12,7 +12,6 @@
 #include "common/UUtils.h"
 #include "ide/UBorland.h"
 #include "script/UScript.h"
-#include "setup/UCommandLine.h"
 #include "tests/support/ZTest.h"
 
 using namespace ztest;
@@ -90,7 +89,6 @@ protected:
 
   void SetUp() override {
     RootPath = Dir.Path();
-    CopyOnly = false;
     CurrentProduct = 0;
   }
   void TearDown() override {

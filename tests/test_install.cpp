@@ -10,7 +10,6 @@
 #include "ide/UBorland.h"
 #include "ide/UConst.h"
 #include "script/UScript.h"
-#include "setup/UCommandLine.h"
 #include "tests/support/ZInstall.h"
 #include "tests/support/ZTest.h"
 #include "undo/UUndoLog.h"
@@ -25,13 +24,11 @@ class CopyOnlyInstall : public testing::Test {
 protected:
   void SetUp() override {
     DeleteKeyTree(HKEY_LOCAL_MACHINE, UninstallKey);
-    CopyOnly = true;
     CurrentProduct = 0;
     for (int i = 1; i <= BorlandProductCount; ++i) BorlandProduct(i).Preselected = false;
   }
   void TearDown() override {
     DeleteKeyTree(HKEY_LOCAL_MACHINE, UninstallKey);
-    CopyOnly = false;
     SelectedItems = SelectedProducts = 0;
     RootPath.clear();
     CurrentProduct = 0;
@@ -50,7 +47,7 @@ protected:
     RootPath = Dest / "Zorvane";
     std::set<int> failed;
     {
-      TScript script;
+      TScript script(/*copyOnly=*/true);
       script.Prepare();
       for (; script.ScriptIndex < script.ScriptCount(); script.ScriptIndex += script.ProgressStep())
         if (script.RunItem() != 0) failed.insert(script.ScriptIndex);

@@ -8,7 +8,6 @@
 #include "ide/UBorland.h"
 #include "ide/UConst.h"
 #include "script/UScript.h"
-#include "setup/UCommandLine.h"
 #include "tests/support/ZTest.h"
 #include "undo/UUndoLog.h"
 
@@ -26,19 +25,18 @@ protected:
   void SetUp() override {
     RootPath = Dest.Path();
     CurrentProduct = 0;
-    CopyOnly = false;
     SelectedItems = SelectedProducts = 0;
     for (int i = 1; i <= BorlandProductCount; ++i) BorlandProduct(i).Preselected = false;
   }
   void TearDown() override {
-    CopyOnly = false;
     RootPath.clear();
     CurrentProduct = 0;
   }
 
   // Runs every item as the progress page does; returns the codes.
-  std::vector<int32_t> Run(const std::vector<TScriptItem>& items, std::vector<std::string>* captions = nullptr) {
-    TScript script(items.data(), static_cast<int32_t>(items.size()));
+  std::vector<int32_t> Run(const std::vector<TScriptItem>& items, std::vector<std::string>* captions = nullptr,
+                           bool copyOnly = false) {
+    TScript script(items.data(), static_cast<int32_t>(items.size()), copyOnly);
     script.Prepare();
     std::vector<int32_t> codes;
     std::string caption;
@@ -165,7 +163,6 @@ TEST_F(Runner, ProductBlocksTestTheProductMask) {
 }
 
 TEST_F(Runner, CopyOnlyPassesOverTheIdeItems) {
-  CopyOnly = true;
   SelectedItems = 0x1;
   std::vector<TScriptItem> items = {
       Item(siIfItem, 0, nullptr, 0x1),
@@ -177,7 +174,7 @@ TEST_F(Runner, CopyOnlyPassesOverTheIdeItems) {
       Item(siEndIfItem, 0, nullptr, 0x4),
       Item(siUndoInfo, ifUndo, nullptr, ufTitle),
   };
-  EXPECT_EQ(Run(items), std::vector<int32_t>(items.size(), 0));
+  EXPECT_EQ(Run(items, nullptr, /*copyOnly=*/true), std::vector<int32_t>(items.size(), 0));
   EXPECT_EQ(CurrentProduct, 2);
   EXPECT_EQ(LogBody(), "");
   std::vector<TUndoRecord> records = Records();

@@ -5,7 +5,6 @@
 #include "ide/UBorland.h"
 #include "ide/UConst.h"
 #include "script/UScript.h"
-#include "setup/UCommandLine.h"
 #include "tests/support/ZTest.h"
 
 namespace ztest {
@@ -18,18 +17,16 @@ std::map<int, int32_t> RunInstallation(const std::string& rootPath, int32_t sele
   for (int i = 0; i < InstallItemCount; ++i) checked[i] = (InstallItemTable[i].ItemBit & selectedItems) != 0;
   CollectSelection(checked);
   RootPath = rootPath;
-  CopyOnly = copyOnly;
 
   std::map<int, int32_t> failures;
   {
-    TScript script;
+    TScript script(copyOnly);
     script.Prepare();
     for (; script.ScriptIndex < script.ScriptCount(); script.ScriptIndex += script.ProgressStep()) {
       int32_t code = script.RunItem();
       if (code != 0) failures[script.ScriptIndex] = code;
     }
   }
-  CopyOnly = false;
   CurrentProduct = 0;
   SetCurrentDirectoryA(folder);
   return failures;
