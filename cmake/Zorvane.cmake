@@ -22,6 +22,35 @@ function(zorv_gui_program target)
   zorv_target_options(${target})
   zorv_static_program(${target})
   target_link_options(${target} PRIVATE -mwindows)
+  zorv_release_program(${target})
+endfunction()
+
+# ---- The shipped build -------------------------------------------------------
+#
+# The two programs are what users download: no debug information in them,
+# nothing of the code and the runtimes that they do not use. The tests run
+# against exactly these files.
+
+# The product's own code (its libraries and programs): compiled for size,
+# each function and object in a section of its own for the linker.
+function(zorv_product_code target)
+  target_compile_options(${target} PRIVATE
+    "$<$<COMPILE_LANGUAGE:C,CXX>:-Os;-ffunction-sections;-fdata-sections>")
+endfunction()
+
+# A shipped program: the runtime parts it does not use replaced
+# (common/URuntime.cpp), unreferenced sections dropped, and after the link
+# its symbols moved into <program>.debug beside it, which the program names
+# for a debugger (.gnu_debuglink).
+function(zorv_release_program target)
+  zorv_product_code(${target})
+  target_sources(${target} PRIVATE ${PROJECT_SOURCE_DIR}/common/URuntime.cpp)
+  target_link_options(${target} PRIVATE -Wl,--gc-sections)
+  set(exe $<TARGET_FILE:${target}>)
+  add_custom_command(TARGET ${target} POST_BUILD
+    COMMAND ${CMAKE_OBJCOPY} --only-keep-debug ${exe} ${exe}.debug
+    COMMAND ${CMAKE_OBJCOPY} --strip-all --add-gnu-debuglink=${exe}.debug ${exe}
+    VERBATIM)
 endfunction()
 
 # A GoogleTest program, run by CTest under Wine as one process for all its
