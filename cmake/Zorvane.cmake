@@ -9,6 +9,7 @@ function(zorv_target_options target)
     $<$<COMPILE_LANGUAGE:CXX>:-Wnon-virtual-dtor>)
   target_compile_definitions(${target} PRIVATE
     WINVER=0x0601 _WIN32_WINNT=0x0601 _WIN32_IE=0x0600 STRICT NOMINMAX)
+  zorv_import_through_stubs(${target})
 endfunction()
 
 # A program that needs nothing but Windows itself: the C and C++ runtimes and
@@ -22,6 +23,97 @@ function(zorv_gui_program target)
   zorv_target_options(${target})
   zorv_static_program(${target})
   target_link_options(${target} PRIVATE -mwindows)
+  zorv_release_program(${target})
+endfunction()
+
+# ---- The shipped build -------------------------------------------------------
+#
+# The two programs are what users download: no debug information in them,
+# nothing of the code and the runtimes that they do not use. The tests run
+# against exactly these files.
+
+# The product's own code (its libraries and programs): compiled for size,
+# each function and object in a section of its own for the linker.
+function(zorv_product_code target)
+  target_compile_options(${target} PRIVATE
+    "$<$<COMPILE_LANGUAGE:C,CXX>:-Os;-ffunction-sections;-fdata-sections>")
+endfunction()
+
+# Calls into user32, gdi32 and shell32 go through the import stubs instead of
+# straight through the import address table (the headers' dllimport is
+# switched off as those DLLs' own sources do). The program works the same
+# with either; a delay-loaded import (zorv_delay_load) needs the stubs, as
+# GNU ld for i386 drops the stub, and with it the first call's way into the
+# loader, of a function that is only called through the table.
+function(zorv_import_through_stubs target)
+  target_compile_definitions(${target} PRIVATE _USER32_ _GDI32_ _SHELL32_)
+endfunction()
+
+# A shipped program: the runtime parts it does not use replaced
+# (common/URuntime.cpp), unreferenced sections dropped, and after the link
+# its symbols moved into <program>.debug beside it, which the program names
+# for a debugger (.gnu_debuglink).
+function(zorv_release_program target)
+  zorv_product_code(${target})
+  target_sources(${target} PRIVATE ${PROJECT_SOURCE_DIR}/common/URuntime.cpp)
+  target_link_options(${target} PRIVATE -Wl,--gc-sections)
+  set(exe $<TARGET_FILE:${target}>)
+  add_custom_command(TARGET ${target} POST_BUILD
+    COMMAND ${CMAKE_OBJCOPY} --only-keep-debug ${exe} ${exe}.debug
+    COMMAND ${CMAKE_OBJCOPY} --strip-all --add-gnu-debuglink=${exe}.debug ${exe}
+    VERBATIM)
+endfunction()
+
+# The program imports these system DLLs delay-loaded: each is loaded on the
+# first call into it, from the system folder (they are KnownDLLs, and the
+# program has restricted the DLL search before). A mode that never calls
+# into one never pays for loading and initialising it. The delay-import
+# libraries are made once per build tree from the toolchain's import
+# libraries, under the same names, in a folder searched first.
+#   zorv_delay_load(TARGET dll...)
+function(zorv_delay_load target)
+  set(dir ${CMAKE_BINARY_DIR}/delayload)
+  set(defs "")
+  foreach(dll IN LISTS ARGN)
+    find_library(ZORV_IMPORT_LIB_${dll} NAMES lib${dll}.a REQUIRED)
+    zorv_make_delay_library(${dll} ${ZORV_IMPORT_LIB_${dll}} ${dir}/lib${dll}.a)
+    set_property(TARGET ${target} APPEND PROPERTY LINK_DEPENDS ${dir}/lib${dll}.a)
+    list(APPEND defs ${dir}/${dll}.def)
+  endforeach()
+  target_link_directories(${target} BEFORE PRIVATE ${dir})
+  # After zorv_release_program's step, which wrote the symbols file.
+  add_custom_command(TARGET ${target} POST_BUILD
+    COMMAND ${CMAKE_COMMAND} -DNM=${CMAKE_NM} -DSYMBOLS=$<TARGET_FILE:${target}>.debug "-DDEFS=${defs}"
+            -P ${PROJECT_SOURCE_DIR}/cmake/delayload-check.cmake
+    VERBATIM)
+endfunction()
+
+# The delay-import library of one DLL, with every function that its import
+# library names.
+function(zorv_make_delay_library dll import_lib out)
+  if(EXISTS ${out} AND NOT ${import_lib} IS_NEWER_THAN ${out})
+    return()
+  endif()
+  execute_process(COMMAND ${CMAKE_NM} ${import_lib}
+    OUTPUT_VARIABLE symbols ERROR_QUIET COMMAND_ERROR_IS_FATAL ANY)
+  # "__imp__MessageBoxA@16" is the table entry of MessageBoxA@16.
+  string(REGEX MATCHALL "[0-9a-f]+ I __imp__[^\n]+" entries "${symbols}")
+  set(def "LIBRARY ${dll}.dll\nEXPORTS\n")
+  set(names "")
+  foreach(entry IN LISTS entries)
+    string(REGEX REPLACE "^[0-9a-f]+ I __imp__" "" name "${entry}")
+    list(APPEND names "${name}")
+  endforeach()
+  list(REMOVE_DUPLICATES names)
+  list(SORT names)
+  list(JOIN names "\n" lines)
+  get_filename_component(dir ${out} DIRECTORY)
+  file(MAKE_DIRECTORY ${dir})
+  file(WRITE ${dir}/${dll}.def "${def}${lines}\n")
+  # --kill-at: the DLL exports the names without the @ and argument size.
+  execute_process(COMMAND ${CMAKE_DLLTOOL} --kill-at --input-def ${dir}/${dll}.def
+                          --dllname ${dll}.dll --output-delaylib ${out}
+    COMMAND_ERROR_IS_FATAL ANY)
 endfunction()
 
 # The Wine sessions of a test run besides its first one (tools/wine-session.sh,

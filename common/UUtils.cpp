@@ -167,20 +167,6 @@ bool GetFileVersion(const std::string& path, DWORD& mostSignificant, DWORD& leas
   return true;
 }
 
-namespace {
-
-// Start-up code of other units runs before WinMain, and some of it reaches
-// into DLLs (the check list box measures a system bitmap, which under Wine
-// loads uxtheme.dll, from the program's own folder first). So the search is
-// restricted before any other start-up code of the program runs: priority
-// 101 comes before every unnumbered one.
-struct TEarlyDllHardening {
-  TEarlyDllHardening() { HardenDllSearch(); }
-};
-TEarlyDllHardening EarlyDllHardening __attribute__((init_priority(101)));
-
-}  // namespace
-
 void HardenDllSearch() {
   using TSetDirs = BOOL(WINAPI*)(DWORD);
   HMODULE kernel = GetModuleHandleA("kernel32.dll");

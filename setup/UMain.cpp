@@ -9,8 +9,11 @@
 
 int WINAPI WinMain(HINSTANCE instance, HINSTANCE, LPSTR, int) {
   // A setup program is often started from a Downloads folder, where no DLL
-  // that lies beside it may ever be loaded: the start-up code of UUtils has
-  // restricted the DLL search to the system folder before anything else ran.
+  // that lies beside it may ever be loaded. Nothing has loaded a DLL of its
+  // own yet: the start-up code of the units reaches no further than
+  // kernel32, and the window, drawing and shell libraries are delay-loaded
+  // on a mode's first call into them.
+  HardenDllSearch();
   ParseCommandLine(CommandLineArguments(GetCommandLineA()));
   if (ShowParameters) {
     MessageBoxA(nullptr, ParametersDescription, "Parameters description", MB_OK);

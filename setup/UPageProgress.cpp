@@ -5,7 +5,6 @@
 
 #include <commctrl.h>
 
-#include <cstdio>
 #include <memory>
 
 #include "common/UUtils.h"
@@ -46,11 +45,14 @@ void DispatchOneInputMessage() {
 
 // "Error in ScriptItem=..." with the runner's message after a line break.
 // The head always fits the buffer; a message too long for the rest is cut
-// at the buffer's end.
+// at the buffer's end. Formatted by the system's wsprintfA, which writes at
+// most 1024 characters, into a buffer of that size first.
 void ShowItemError(HWND dialog, const TScript& runner, int32_t code, char (&text)[ErrorTextSize]) {
-  std::snprintf(text, sizeof text, "Error in ScriptItem=%d, ErrorCode=%xh ScriptItemId=%x with text\r\n%s",
-                static_cast<int>(runner.ScriptIndex), static_cast<unsigned>(code),
-                static_cast<unsigned>(ScriptItemId(runner.CurrentItem())), runner.Message.c_str());
+  char whole[1025];
+  wsprintfA(whole, "Error in ScriptItem=%d, ErrorCode=%xh ScriptItemId=%x with text\r\n%s",
+            static_cast<int>(runner.ScriptIndex), static_cast<unsigned>(code),
+            static_cast<unsigned>(ScriptItemId(runner.CurrentItem())), runner.Message.c_str());
+  lstrcpynA(text, whole, sizeof text);
   MessageBoxA(dialog, text, "Error", MB_OK);
 }
 

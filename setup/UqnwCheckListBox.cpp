@@ -17,12 +17,17 @@ SIZE MeasureCheckBitmap() {
   return SIZE{info.bmWidth / 4, info.bmHeight / 4};
 }
 
-const SIZE CheckSize = MeasureCheckBitmap();
+const SIZE& CheckSize() {
+  static const SIZE size = MeasureCheckBitmap();
+  return size;
+}
 
 }  // namespace
 
-int CheckWidth = CheckSize.cx;
-int CheckHeight = CheckSize.cy;
+TCheckDimension::operator int() const { return Height ? CheckSize().cy : CheckSize().cx; }
+
+const TCheckDimension CheckWidth(false);
+const TCheckDimension CheckHeight(true);
 
 // ---- Attaching --------------------------------------------------------------
 

@@ -13,9 +13,19 @@
 #include <string>
 
 // The size of one image of the system check-box bitmap (OBM_CHECKBOXES):
-// its width and height divided by 4, measured once when the program starts.
-extern int CheckWidth;
-extern int CheckHeight;
+// its width and height divided by 4. Each reads as an int; the bitmap is
+// measured the first time either is read, not at start-up: loading it
+// initialises the window library, which /X and the parameter box never use.
+class TCheckDimension {
+public:
+  explicit constexpr TCheckDimension(bool height) : Height(height) {}
+  operator int() const;
+
+private:
+  bool Height;
+};
+extern const TCheckDimension CheckWidth;
+extern const TCheckDimension CheckHeight;
 
 // Item-data bits; the other bits are kept as they are.
 enum : LPARAM {

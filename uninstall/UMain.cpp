@@ -7,8 +7,9 @@
 
 int WINAPI WinMain(HINSTANCE instance, HINSTANCE, LPSTR, int) {
   // It runs with administrator rights from the installation's folder, where
-  // no DLL that lies beside it may ever be loaded: the start-up code of
-  // UUtils has restricted the DLL search to the system folder already.
+  // no DLL that lies beside it may ever be loaded. The start-up code of the
+  // units loads none, so this comes before anything else does.
+  HardenDllSearch();
   try {
     RunUninstaller(instance, GetCommandLineA());
   } catch (...) {
