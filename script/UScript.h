@@ -92,6 +92,9 @@ private:
   int32_t OpRegisterHelp();
   int32_t OpCreateRegKey();
   int32_t OpRegisterUninstall();
+  // "EstimatedSize" of the Add/Remove Programs entry: the payload files that
+  // the selection's items write, in KB rounded up.
+  DWORD InstalledPayloadKB() const;
   int32_t OpUninstallPrevious();
 };
 
