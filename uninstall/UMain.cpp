@@ -10,9 +10,9 @@ int WINAPI WinMain(HINSTANCE instance, HINSTANCE, LPSTR, int) {
   // no DLL that lies beside it may ever be loaded: the start-up code of
   // UUtils has restricted the DLL search to the system folder already.
   try {
-    RunUninstaller(instance, GetCommandLineA());
+    return RunUninstaller(instance, GetCommandLineA());  // 0 unless /SILENT
   } catch (...) {
-    // Nothing to report beyond what was shown: the result is 0 in any case.
+    // Nothing to report beyond what was shown; a silent replay did not end.
+    return SilentReplay ? ueCutShort : 0;
   }
-  return 0;
 }
