@@ -86,6 +86,11 @@ TBorlandProduct* FindProductByBit(int32_t bit) {
   return nullptr;
 }
 
+bool CanBeChosen(const TInstallItem& item) {
+  const TBorlandProduct* ide = FindProductByBit(item.ProductBit);
+  return !ide || ide->Installed;
+}
+
 int32_t ApplyPreviousSelection() {
   DWORD versions = 0, items = 0;
   ReadRegDword(HKEY_LOCAL_MACHINE, ProductRegKey, "InstallVersions", versions);

@@ -91,6 +91,9 @@ extern int32_t SelectedProducts;
 void DetectProducts();
 // The first row whose ProductBit equals bit; null if none (also for 0).
 TBorlandProduct* FindProductByBit(int32_t bit);
+// Whether an install item can be chosen: not when its IDE is not installed;
+// the extras always can.
+bool CanBeChosen(const TInstallItem& item);
 // Proposes the check states from the product record; returns the
 // InstallVersions value read (0 when none).
 int32_t ApplyPreviousSelection();

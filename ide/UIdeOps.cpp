@@ -2,6 +2,7 @@
 // with each IDE's own tools, registering them, the library search path, the
 // help configuration, the Windows help registration, the product key and
 // the Add/Remove Programs entry.
+
 #include "common/UUtils.h"
 #include "ide/UBorland.h"
 #include "ide/UConst.h"
@@ -105,6 +106,26 @@ void TruncateTo(HANDLE file, std::size_t size) {
 bool UninstallerPresent(const std::string& path) {
   DWORD ms = 0, ls = 0;
   return GetFileVersion(path, ms, ls);
+}
+
+// The size of payload resource n, 0 when the program has none.
+DWORD PayloadSize(int32_t n) {
+  HRSRC info = FindResourceA(nullptr, MAKEINTRESOURCEA(n), "ZORVANE");
+  return info ? SizeofResource(nullptr, info) : 0;
+}
+
+bool WritesPayload(uint16_t opcode) {
+  return opcode == siExtractFile || opcode == siExtractIfMissing || opcode == siExtractIfNewer;
+}
+
+// Today as the Apps list reads "InstallDate": yyyymmdd.
+std::string InstallDateText() {
+  SYSTEMTIME now;
+  GetLocalTime(&now);
+  char text[16];
+  wsprintfA(text, "%04u%02u%02u", static_cast<unsigned>(now.wYear), static_cast<unsigned>(now.wMonth),
+            static_cast<unsigned>(now.wDay));
+  return text;
 }
 
 bool EndsWithCrLf(const std::string& text) {
@@ -225,8 +246,33 @@ int32_t TScript::OpRegisterUninstall() {
   if (!CreateRegKey(HKEY_LOCAL_MACHINE, key)) result = -1;
   if (result == 0 && !WriteRegString(HKEY_LOCAL_MACHINE, key, "DisplayName", name)) result = -2;
   if (result == 0 && !WriteRegString(HKEY_LOCAL_MACHINE, key, "UninstallString", command)) result = -3;
+  // What the Apps list and deployment tools read besides: their outcome
+  // changes neither the item's result nor its log line.
+  if (result == 0) {
+    std::string quiet = QuotedIfBlank(uninstaller) + " /SILENT " + QuotedIfBlank(JoinPath(RootPath, "uninst.log"));
+    WriteRegString(HKEY_LOCAL_MACHINE, key, "DisplayVersion", ProductVersion);
+    WriteRegString(HKEY_LOCAL_MACHINE, key, "Publisher", CompanyName);
+    WriteRegString(HKEY_LOCAL_MACHINE, key, "InstallLocation", RootPath);
+    WriteRegString(HKEY_LOCAL_MACHINE, key, "DisplayIcon", uninstaller);
+    WriteRegString(HKEY_LOCAL_MACHINE, key, "URLInfoAbout", MakerWebPage);
+    WriteRegString(HKEY_LOCAL_MACHINE, key, "InstallDate", InstallDateText());
+    WriteRegDword(HKEY_LOCAL_MACHINE, key, "EstimatedSize", InstalledPayloadKB());
+    WriteRegDword(HKEY_LOCAL_MACHINE, key, "NoModify", 1);
+    WriteRegDword(HKEY_LOCAL_MACHINE, key, "NoRepair", 1);
+    WriteRegString(HKEY_LOCAL_MACHINE, key, "QuietUninstallString", quiet);
+  }
   Message = std::string("Registering Uninstall: unqnw.exe") + LogOutcome(result == 0);
   return result;
+}
+
+DWORD TScript::InstalledPayloadKB() const {
+  // The payload files that the chosen items write; the packages built from
+  // them are not known yet and are left out.
+  uint64_t bytes = 0;
+  ForEachSelectedItem(Items, Count, SelectedItems, SelectedProducts, [&](const TScriptItem& item) {
+    if (WritesPayload(item.Opcode)) bytes += PayloadSize(item.Value);
+  });
+  return static_cast<DWORD>((bytes + 1023) / 1024);
 }
 
 std::string PreviousInstallationLog() {

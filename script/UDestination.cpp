@@ -5,6 +5,7 @@
 #include "common/UHandles.h"
 #include "common/UTypes.h"
 #include "common/UUtils.h"
+#include "ide/UBorland.h"
 #include "ide/UConst.h"
 #include "script/UScript.h"
 #include "script/UScriptItems.h"
@@ -118,23 +119,11 @@ std::size_t LongestInstalledPath(const std::string& folder, int32_t items, int32
     if (base == bfRootPath) longest = std::max(longest, JoinPath(folder, path ? path : "").size());
   };
   for (const char* name : LogNames) below(bfRootPath, name);
-  // The blocks of the selection, walked as the runner walks them.
-  int32_t skipOpcode = 0, skipMask = 0;
-  for (const TScriptItem& item : ScriptItems) {
-    if (skipOpcode) {
-      if (item.Opcode == skipOpcode && item.Value == skipMask) skipOpcode = skipMask = 0;
-      continue;
-    }
-    if (item.Opcode == siIfItem && !(item.Value & items)) skipOpcode = siEndIfItem;
-    if (item.Opcode == siIfProduct && !(item.Value & products)) skipOpcode = siEndIfProduct;
-    if (skipOpcode) {
-      skipMask = item.Value;
-      continue;
-    }
+  ForEachSelectedItem(ScriptItems, ScriptItemCount, items, products, [&](const TScriptItem& item) {
     below(item.Base, item.Path);
     below(item.Base2, item.Path2);
     if (item.Target) below(item.Target->Base, item.Target->Path);
-  }
+  });
   return longest;
 }
 
@@ -200,4 +189,38 @@ std::string DestinationRefusal(const std::string& folder, const TDestinationChec
              "example " + JoinPath(folder, ProductFolderName) + ".";
   }
   return std::string();
+}
+
+std::string StoredFolder(std::string folder) {
+  if (!folder.empty() && IsSeparator(folder.back())) folder.pop_back();
+  return folder;
+}
+
+std::string WithProductFolder(std::string folder) {
+  if (folder.empty() || folder.back() != '\\') folder += '\\';
+  return folder + ProductFolderName;
+}
+
+std::string RecordedRootDir() {
+  std::string folder;
+  if (!ReadRegString(HKEY_LOCAL_MACHINE, ProductRegKey, "RootDir", folder)) folder.clear();
+  return folder;
+}
+
+std::string ProposedFolder(const std::string& previousRootDir) {
+  if (!previousRootDir.empty()) return previousRootDir;  // exactly as stored, nothing appended
+  // Only the first proposed IDE counts: its root folder's parent.
+  std::string candidate;
+  for (int i = 1; i <= BorlandProductCount; ++i) {
+    const TBorlandProduct& row = BorlandProduct(i);
+    if (!row.Preselected) continue;
+    candidate = row.RootFolder;
+    std::size_t slash = LastCharPos(candidate, '\\');
+    if (slash > 0) candidate.resize(slash - 1);
+    break;
+  }
+  if (candidate.empty() &&
+      !ReadRegString(HKEY_LOCAL_MACHINE, "Software\\Microsoft\\Windows\\CurrentVersion", "ProgramFilesDir", candidate))
+    candidate.clear();
+  return candidate.empty() ? candidate : WithProductFolder(candidate);
 }

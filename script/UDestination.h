@@ -54,3 +54,22 @@ TDestinationCheck CheckDestination(const std::string& folder, int32_t items, int
 
 // The message that tells the user why folder is refused.
 std::string DestinationRefusal(const std::string& folder, const TDestinationCheck& check);
+
+// ---- The folder proposed ------------------------------------------------------
+
+// The folder as RootPath keeps it: without one trailing "\" or "/".
+std::string StoredFolder(std::string folder);
+
+// folder + "\Zorvane", with no second backslash.
+std::string WithProductFolder(std::string folder);
+
+// "RootDir" of the product record: the previous installation's folder as it
+// was stored; empty when there is none.
+std::string RecordedRootDir();
+
+// The folder proposed for an installation: previousRootDir exactly as
+// stored when it is not empty; else the folder beside the first proposed
+// IDE's root folder (catalogue order, ApplyPreviousSelection's proposal),
+// else the Program Files folder, each with "\Zorvane"; empty when none of
+// them is known.
+std::string ProposedFolder(const std::string& previousRootDir);

@@ -151,6 +151,10 @@ int32_t TScript::OpenInstallLog() {
 
 void TScript::WriteLog(const std::string& text) { WriteLine(InstallLog, text + "\r\n"); }
 
+void TScript::LogLine(const std::string& text) {
+  if (LogEnabled) WriteLog(text);
+}
+
 int32_t TScript::OpenUndoLog() {
   UndoLog.Reset();
   UndoLogSize = 0;

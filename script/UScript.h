@@ -36,6 +36,9 @@ public:
 
   // "uninst.log" in the destination folder, named by Prepare.
   const std::string& UndoLogFile() const { return UndoLogPath; }
+  // One line of the caller's own in install.log (when it is open), after
+  // the lines of the items run so far.
+  void LogLine(const std::string& text);
 
   int32_t ScriptIndex = 0;  // the caller reads and advances it
   std::string Message;      // the current item's install-log text
@@ -92,6 +95,9 @@ private:
   int32_t OpRegisterHelp();
   int32_t OpCreateRegKey();
   int32_t OpRegisterUninstall();
+  // "EstimatedSize" of the Add/Remove Programs entry: the payload files that
+  // the selection's items write, in KB rounded up.
+  DWORD InstalledPayloadKB() const;
   int32_t OpUninstallPrevious();
 };
 

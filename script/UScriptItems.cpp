@@ -73,6 +73,22 @@ std::string TargetPath(const TScriptItem& item) {
   return JoinPath(GetBaseFolder(item.Target->Base), item.Target->Path ? item.Target->Path : "");
 }
 
+void ForEachSelectedItem(const TScriptItem* items, int32_t count, int32_t selectedItems, int32_t selectedProducts,
+                         const std::function<void(const TScriptItem&)>& each) {
+  int32_t skipOpcode = 0, skipMask = 0;
+  for (int32_t i = 0; i < count; ++i) {
+    const TScriptItem& item = items[i];
+    if (skipOpcode) {
+      if (item.Opcode == skipOpcode && item.Value == skipMask) skipOpcode = skipMask = 0;
+      continue;
+    }
+    each(item);
+    if (item.Opcode == siIfItem && !(item.Value & selectedItems)) skipOpcode = siEndIfItem;
+    if (item.Opcode == siIfProduct && !(item.Value & selectedProducts)) skipOpcode = siEndIfProduct;
+    if (skipOpcode) skipMask = item.Value;
+  }
+}
+
 // clang-format off
 const TScriptItem ScriptItems[ScriptItemCount] = {
     // Common part: the facts of the undo log, the destination tree, the

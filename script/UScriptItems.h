@@ -3,6 +3,7 @@
 #pragma once
 
 #include <cstdint>
+#include <functional>
 #include <string>
 
 #include "common/UTypes.h"
@@ -47,3 +48,10 @@ std::string TargetPath(const TScriptItem& item);
 
 constexpr int ScriptItemCount = 297;
 extern const TScriptItem ScriptItems[ScriptItemCount];
+
+// Calls each for every item of items[0 .. count) that the runner dispatches
+// for a selection (item and product masks), walked with the blocks' own
+// rule: a false begin item is dispatched, the items up to its end item are
+// passed over.
+void ForEachSelectedItem(const TScriptItem* items, int32_t count, int32_t selectedItems, int32_t selectedProducts,
+                         const std::function<void(const TScriptItem&)>& each);

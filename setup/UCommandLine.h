@@ -10,9 +10,25 @@ extern bool EnableControls;  // /E: recorded; nothing reads it
 extern bool ShowParameters;  // /? or /H: show the parameter description
 extern bool ExtractOnly;     // /X: extract the payload into the current folder
 
+// The switches of the unattended installation, longer than two characters:
+// introduced by '/' or '-', their names in any letter case.
+struct TUnattendedSwitches {
+  bool Silent = false;     // /SILENT: no wizard, no window
+  bool HasFolder = false;  // /DIR=<folder>: the destination
+  std::string Folder;      // as given (the splitter has dropped its quotes)
+  bool HasItems = false;   // /ITEMS=<list>: what to install
+  std::string Items;       // the comma-separated list as given
+  // Every argument that is neither a two-character switch nor one of these:
+  // ignored by the wizard, refused by the unattended installation.
+  std::vector<std::string> Unknown;
+};
+extern TUnattendedSwitches Unattended;
+
 // Examines every argument in order. A switch is exactly two characters, the
 // first '-', '/' or '\'; each switch sets all four flags anew from its
 // letter, so the last one decides and an unknown letter clears them all.
+// Every other argument is one of the unattended switches (the last of a kind
+// counts) or unknown; Unattended is set anew.
 void ParseCommandLine(const std::vector<std::string>& arguments);
 
 // The text of the parameter description box.

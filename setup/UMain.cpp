@@ -1,10 +1,12 @@
 // Entry point of pkgsetup: the command line decides between the parameter
-// description, the extraction of the payload and the installation wizard.
+// description, the extraction of the payload, the unattended installation
+// and the installation wizard.
 #include <windows.h>
 
 #include "common/UUtils.h"
 #include "script/UExtract.h"
 #include "setup/UCommandLine.h"
+#include "setup/USilentSetup.h"
 #include "setup/UWizard.h"
 
 int WINAPI WinMain(HINSTANCE instance, HINSTANCE, LPSTR, int) {
@@ -15,6 +17,7 @@ int WINAPI WinMain(HINSTANCE instance, HINSTANCE, LPSTR, int) {
   // on a mode's first call into them.
   HardenDllSearch();
   ParseCommandLine(CommandLineArguments(GetCommandLineA()));
+  if (Unattended.Silent) return RunSilentSetup();  // its own exit code; no window at all
   if (ShowParameters) {
     MessageBoxA(nullptr, ParametersDescription, "Parameters description", MB_OK);
   } else if (ExtractOnly) {

@@ -10,6 +10,7 @@
 #include "common/UUtils.h"
 #include "ide/UConst.h"
 #include "script/UScript.h"
+#include "script/UScriptRun.h"
 #include "setup/UCommandLine.h"
 #include "setup/UControlIds.h"
 #include "setup/UPage.h"
@@ -49,9 +50,7 @@ void DispatchOneInputMessage() {
 // most 1024 characters, into a buffer of that size first.
 void ShowItemError(HWND dialog, const TScript& runner, int32_t code, char (&text)[ErrorTextSize]) {
   char whole[1025];
-  wsprintfA(whole, "Error in ScriptItem=%d, ErrorCode=%xh ScriptItemId=%x with text\r\n%s",
-            static_cast<int>(runner.ScriptIndex), static_cast<unsigned>(code),
-            static_cast<unsigned>(ScriptItemId(runner.CurrentItem())), runner.Message.c_str());
+  wsprintfA(whole, "%s with text\r\n%s", ItemErrorHead(runner, code).c_str(), runner.Message.c_str());
   lstrcpynA(text, whole, sizeof text);
   MessageBoxA(dialog, text, "Error", MB_OK);
 }
@@ -62,6 +61,33 @@ std::string NoUndoLogText(const std::string& log, DWORD error) {
          "\r\n\r\nWithout it the installation could not be removed again, so nothing has been installed. "
          "Please choose another destination folder.";
 }
+
+// The run as the page shows it: the bar, the status line, one error box per
+// failing item, one input message taken between items.
+class TPageReport : public TScriptReport {
+public:
+  explicit TPageReport(HWND dialog) : Dialog(dialog), Bar(GetDlgItem(dialog, IDC_PROGRESS_BAR)) {}
+
+  void NoUndoLog(TScript& runner, DWORD error) override {
+    MessageBoxA(Dialog, NoUndoLogText(runner.UndoLogFile(), error).c_str(), "Error", MB_OK);
+  }
+  void Begin(int32_t count) override {
+    SendMessageA(Bar, PBM_SETRANGE, 0, MAKELPARAM(0, count - 1));
+    SendMessageA(Bar, PBM_SETPOS, 0, 0);
+  }
+  // The template's "Copying" gives way to an empty line.
+  void Step(const std::string& caption) override { SetControlText(Dialog, IDC_STATUS_TEXT, caption); }
+  void ItemFailed(TScript& runner, int32_t code) override { ShowItemError(Dialog, runner, code, ErrorText); }
+  void Advanced(int32_t step) override {
+    SendMessageA(Bar, PBM_DELTAPOS, step, 0);
+    DispatchOneInputMessage();
+  }
+
+private:
+  HWND Dialog;
+  HWND Bar;
+  char ErrorText[ErrorTextSize];
+};
 
 }  // namespace
 
@@ -77,32 +103,16 @@ int TPageProgress::Enter() {
 int TPageProgress::RunScript() {
   Running = true;
   auto runner = std::make_unique<TScript>(CopyOnly);
-  if (int32_t error = runner->Prepare()) {
+  TPageReport report(Dialog);
+  if (RunWholeScript(*runner, report) != 0) {
     // Nothing has been changed: back to the ready page, from where the user
     // can choose another folder.
-    MessageBoxA(Dialog, NoUndoLogText(runner->UndoLogFile(), static_cast<DWORD>(error)).c_str(), "Error", MB_OK);
     Running = false;
     return navBack;
   }
-  HWND bar = GetDlgItem(Dialog, IDC_PROGRESS_BAR);
-  SendMessageA(bar, PBM_SETRANGE, 0, MAKELPARAM(0, runner->ScriptCount() - 1));
-  SendMessageA(bar, PBM_SETPOS, 0, 0);
-
-  char errorText[ErrorTextSize];
-  std::string step;  // the template's "Copying" gives way to an empty line
-  while (runner->ScriptIndex < runner->ScriptCount()) {
-    ItemCaption(*runner, step);
-    SetControlText(Dialog, IDC_STATUS_TEXT, step);
-    int32_t code = runner->RunItem();
-    // A failing item never stops the run.
-    if (code != 0) ShowItemError(Dialog, *runner, code, errorText);
-    SendMessageA(bar, PBM_DELTAPOS, runner->ProgressStep(), 0);
-    ++runner->ScriptIndex;
-    DispatchOneInputMessage();
-  }
-
-  // On to the finish page. Next is disabled now; a click on it arrives
-  // under Wine but not under Windows, so the frame is asked directly.
+  // On to the finish page, which writes the product record. Next is
+  // disabled now; a click on it arrives under Wine but not under Windows, so
+  // the frame is asked directly.
   Navigate(+1);
   Leave();  // hides the status line again, which the finish page showed
   runner.reset();  // closes both logs

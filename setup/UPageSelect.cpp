@@ -48,8 +48,7 @@ void TPageSelectDelphi::FillCheckList() {
   CheckList->Clear();
   for (const TInstallItem& item : InstallItemTable) {
     int i = CheckList->AddItem(item.Caption);
-    const TBorlandProduct* ide = FindProductByBit(item.ProductBit);
-    CheckList->SetItemEnabled(i, !ide || ide->Installed);
+    CheckList->SetItemEnabled(i, CanBeChosen(item));
     if (item.Checked) CheckList->SetChecked(i, true);
   }
 }
@@ -91,16 +90,6 @@ std::string FolderText() {
          ProductTitle + " by clicking Cancel to exit Setup.";
 }
 
-bool IsSeparator(char c) { return c == '\\' || c == '/'; }
-
-bool EndsWithSeparator(const std::string& text) { return !text.empty() && IsSeparator(text.back()); }
-
-// folder + "\Zorvane", with no second backslash.
-void AppendProductFolder(std::string& folder) {
-  if (folder.empty() || folder.back() != '\\') folder += '\\';
-  folder += ProductFolderName;
-}
-
 // The folder field's text, as Leave reads it.
 std::string FolderFieldText(HWND dialog) {
   char text[MAX_PATH] = "";  // 260 characters with the terminating zero
@@ -108,12 +97,8 @@ std::string FolderFieldText(HWND dialog) {
   return text;
 }
 
-// The field's folder as RootPath keeps it: without one trailing "\" or "/".
-std::string FieldFolder(HWND dialog) {
-  std::string folder = FolderFieldText(dialog);
-  if (EndsWithSeparator(folder)) folder.pop_back();
-  return folder;
-}
+// The field's folder as RootPath keeps it.
+std::string FieldFolder(HWND dialog) { return StoredFolder(FolderFieldText(dialog)); }
 
 // The shell's allocator, released at the end of the scope.
 class TShellMalloc {
@@ -136,7 +121,7 @@ private:
 
 int TPageSelectDirectory::Enter() {
   if (FirstEnter) {
-    if (!ReadRegString(HKEY_LOCAL_MACHINE, ProductRegKey, "RootDir", PreviousRootDir)) PreviousRootDir.clear();
+    PreviousRootDir = RecordedRootDir();
     ComputeDefaultFolder();
     FirstEnter = false;
   } else {
@@ -149,27 +134,7 @@ int TPageSelectDirectory::Enter() {
   return 1;
 }
 
-void TPageSelectDirectory::ComputeDefaultFolder() {
-  // Only the first proposed IDE counts: its root folder's parent.
-  std::string candidate;
-  for (int i = 1; i <= BorlandProductCount; ++i) {
-    const TBorlandProduct& row = BorlandProduct(i);
-    if (!row.Preselected) continue;
-    candidate = row.RootFolder;
-    std::size_t slash = LastCharPos(candidate, '\\');
-    if (slash > 0) candidate.resize(slash - 1);
-    break;
-  }
-  if (!PreviousRootDir.empty()) {
-    Folder = PreviousRootDir;  // exactly as stored, nothing appended
-    return;
-  }
-  if (candidate.empty() &&
-      !ReadRegString(HKEY_LOCAL_MACHINE, "Software\\Microsoft\\Windows\\CurrentVersion", "ProgramFilesDir", candidate))
-    candidate.clear();
-  if (!candidate.empty()) AppendProductFolder(candidate);
-  Folder = candidate;
-}
+void TPageSelectDirectory::ComputeDefaultFolder() { Folder = ProposedFolder(PreviousRootDir); }
 
 void TPageSelectDirectory::ShowFolder() {
   HWND edit = GetDlgItem(Dialog, IDC_FOLDER_EDIT);
@@ -185,7 +150,7 @@ INT_PTR TPageSelectDirectory::HandleCommand(UINT msg, WPARAM wParam, LPARAM lPar
   if (Browse()) {
     // The previous installation's folder is taken as it is; any other gets
     // the product's own folder inside it.
-    if (Folder != PreviousRootDir && !Folder.empty()) AppendProductFolder(Folder);
+    if (Folder != PreviousRootDir && !Folder.empty()) Folder = WithProductFolder(Folder);
     ShowFolder();
   }
   return 1;

@@ -3,6 +3,8 @@
 // IDE's keys under HKEY_CURRENT_USER.
 #include <gtest/gtest.h>
 
+#include <cstdio>
+
 #include "common/UTypes.h"
 #include "common/UUtils.h"
 #include "ide/UBorland.h"
@@ -335,6 +337,54 @@ TEST_F(IdeOps, RegistersTheUninstallerWithBothPathsQuotedWhenNeeded) {
     EXPECT_EQ(text, "Quorvelworks Zorvane component v1.19");
     ASSERT_TRUE(ReadRegString(HKEY_LOCAL_MACHINE, key, "UninstallString", text));
     EXPECT_EQ(text, c.Command);
+  }
+}
+
+TEST_F(IdeOps, TheUninstallEntryCarriesWhatTheAppsListReads) {
+  const std::string key = std::string(UninstallRegRoot) + "zorvane";
+  SYSTEMTIME now;
+  GetLocalTime(&now);
+  char today[16];
+  snprintf(today, sizeof today, "%04u%02u%02u", now.wYear, now.wMonth, now.wDay);
+  auto dword = [](DWORD value) { return std::string(reinterpret_cast<const char*>(&value), sizeof value); };
+  struct Case {
+    std::string Root;
+    std::string Quiet;
+  } cases[] = {
+      {Dest / "Program Files\\Zorvane",
+       "\"" + Dest / "Program Files\\Zorvane\\unqnw.exe\" /SILENT \"" + Dest / "Program Files\\Zorvane\\uninst.log\""},
+      {Dest / "Tools\\Zorvane", Dest / "Tools\\Zorvane\\unqnw.exe /SILENT " + Dest / "Tools\\Zorvane\\uninst.log"},
+  };
+  for (const Case& c : cases) {
+    RootPath = c.Root;
+    MakeDirs(RootPath);
+    ASSERT_TRUE(CopyFileA((BinDir() + "\\unqnw.exe").c_str(), (RootPath + "\\unqnw.exe").c_str(), FALSE));
+    std::string message;
+    EXPECT_EQ(RunOne(Item(siRegisterUninstall, "unqnw.exe", 0, bfRootPath), &message), 0);
+    EXPECT_EQ(message, "Registering Uninstall: unqnw.exe...Success");
+    const struct {
+      const char* Name;
+      DWORD Type;
+      std::string Data;
+    } values[] = {
+        {"DisplayVersion", REG_SZ, Sz("1.19")},
+        {"Publisher", REG_SZ, Sz("Quorvelworks")},
+        {"InstallLocation", REG_SZ, Sz(c.Root)},
+        {"DisplayIcon", REG_SZ, Sz(c.Root + "\\unqnw.exe")},
+        {"URLInfoAbout", REG_SZ, Sz(MakerWebPage)},
+        {"InstallDate", REG_SZ, Sz(today)},
+        {"EstimatedSize", REG_DWORD, dword(0)},  // this one-item script writes no payload
+        {"NoModify", REG_DWORD, dword(1)},
+        {"NoRepair", REG_DWORD, dword(1)},
+        {"QuietUninstallString", REG_SZ, Sz(c.Quiet)},
+    };
+    for (const auto& v : values) {
+      DWORD type = 0;
+      std::string data;
+      ASSERT_TRUE(GetRegValue(HKEY_LOCAL_MACHINE, key, v.Name, type, data)) << v.Name;
+      EXPECT_EQ(type, v.Type) << v.Name;
+      EXPECT_EQ(data, v.Data) << v.Name;
+    }
   }
 }
 

@@ -9,6 +9,7 @@
 
 #include "script/UScriptItems.h"
 #include "setup/UCommandLine.h"
+#include "setup/USilentSetup.h"
 #include "tests/support/ZTest.h"
 
 using namespace ztest;
@@ -78,6 +79,70 @@ TEST(ParseCommandLine, TheLastWellFormedSwitchDecides) {
     std::string shown;
     for (const std::string& a : c.Arguments) shown += a + " ";
     EXPECT_TRUE(Parse(c.Arguments) == c.Expected) << shown;
+  }
+}
+
+TEST(ParseCommandLine, LongerArgumentsAreTheUnattendedSwitches) {
+  struct Case {
+    std::vector<std::string> Arguments;
+    bool Silent;
+    const char* Folder;  // null: no /DIR=
+    const char* Items;   // null: no /ITEMS=
+    std::vector<std::string> Unknown;
+    TSwitches Flags;  // C E ? X, as without the long switches
+  } cases[] = {
+      {{"/SILENT"}, true, nullptr, nullptr, {}, {false, false, false, false}},
+      {{"-silent"}, true, nullptr, nullptr, {}, {false, false, false, false}},
+      {{"\\SILENT"}, false, nullptr, nullptr, {"\\SILENT"}, {false, false, false, false}},  // '/' or '-' only
+      {{"/SILENTLY", "/SILENT="}, false, nullptr, nullptr, {"/SILENTLY", "/SILENT="}, {false, false, false, false}},
+      {{"/Dir=C:\\Program Files\\Zorvane"}, false, "C:\\Program Files\\Zorvane", nullptr, {}, {false, false, false, false}},
+      {{"-DIR=", "/dir=D:\\Z"}, false, "D:\\Z", nullptr, {}, {false, false, false, false}},  // the last counts
+      {{"/DIR", "C:\\Z"}, false, nullptr, nullptr, {"/DIR", "C:\\Z"}, {false, false, false, false}},
+      {{"/ITEMS=delphi5,help"}, false, nullptr, "delphi5,help", {}, {false, false, false, false}},
+      {{"/items="}, false, nullptr, "", {}, {false, false, false, false}},
+      // The two-character switches keep their rule around the long ones.
+      {{"/X", "/SILENT"}, true, nullptr, nullptr, {}, {false, false, false, true}},
+      {{"/SILENT", "/C", "/X1"}, true, nullptr, nullptr, {"/X1"}, {true, false, false, false}},
+      {{"/C", "/SILENT", "/Q"}, true, nullptr, nullptr, {}, {false, false, false, false}},
+      {{"setup.ini", ""}, false, nullptr, nullptr, {"setup.ini", ""}, {false, false, false, false}},
+  };
+  for (const Case& c : cases) {
+    std::string shown;
+    for (const std::string& a : c.Arguments) shown += a + " ";
+    EXPECT_TRUE(Parse(c.Arguments) == c.Flags) << shown;
+    EXPECT_EQ(Unattended.Silent, c.Silent) << shown;
+    EXPECT_EQ(Unattended.HasFolder, c.Folder != nullptr) << shown;
+    EXPECT_EQ(Unattended.Folder, c.Folder ? c.Folder : "") << shown;
+    EXPECT_EQ(Unattended.HasItems, c.Items != nullptr) << shown;
+    EXPECT_EQ(Unattended.Items, c.Items ? c.Items : "") << shown;
+    EXPECT_EQ(Unattended.Unknown, c.Unknown) << shown;
+  }
+}
+
+TEST(ParseItemList, NamesInAnyCaseAndNothingElse) {
+  const struct {
+    const char* List;
+    bool Known;
+    int32_t Items;
+    const char* Unknown;
+  } cases[] = {
+      {"delphi3,delphi4,delphi5,delphi6,cbuilder4,cbuilder5,cbuilder6,help,delphidemos,cbuilderdemos", true, 0x3FF, ""},
+      {"Delphi6,CBUILDER6", true, 0x048, ""},  // the item bits, not the IDEs' bits
+      {" help , delphi5 ", true, 0x084, ""},
+      {"", true, 0, ""},
+      {",,help,", true, 0x080, ""},
+      {"delphi5,pascal,help", false, 0x004, "pascal"},
+      {"cbuilder3", false, 0, "cbuilder3"},  // in the catalogue, but never offered
+      {"delphi 5", false, 0, "delphi 5"},
+  };
+  for (const auto& c : cases) {
+    int32_t items = -1;
+    std::string unknown;
+    EXPECT_EQ(ParseItemList(c.List, items, unknown), c.Known) << c.List;
+    if (c.Known) {
+      EXPECT_EQ(items, c.Items) << c.List;
+    }
+    EXPECT_EQ(unknown, c.Unknown) << c.List;
   }
 }
 

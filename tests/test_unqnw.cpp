@@ -10,6 +10,7 @@
 #include <commctrl.h>
 
 #include <algorithm>
+#include <cstdio>
 #include <cstring>
 #include <iterator>
 #include <memory>
@@ -20,6 +21,7 @@
 #include "common/UUtils.h"
 #include "ide/UBorland.h"
 #include "ide/UConst.h"
+#include "script/UScriptItems.h"
 #include "tests/support/ZInstall.h"
 #include "tests/support/ZStandin.h"
 #include "tests/support/ZTest.h"
@@ -376,6 +378,102 @@ TEST_F(Uninstaller, AddRemoveProgramsListsItAndStartsItOnItsLog) {
   EXPECT_EQ(listed.find("zorvane|||"), std::string::npos) << listed;
 }
 
+// ---- The entry's values and its quiet removal --------------------------------------
+
+namespace {
+
+std::string Today() {
+  SYSTEMTIME now;
+  GetLocalTime(&now);
+  char date[16];
+  std::snprintf(date, sizeof date, "%04u%02u%02u", static_cast<unsigned>(now.wYear),
+                static_cast<unsigned>(now.wMonth), static_cast<unsigned>(now.wDay));
+  return date;
+}
+
+std::string Dword(DWORD value) { return std::string(reinterpret_cast<const char*>(&value), sizeof value); }
+std::string Sz(const std::string& text) { return text + '\0'; }
+
+// The payload files that the chosen items write, in KB rounded up.
+DWORD PayloadKB(int32_t items, int32_t products) {
+  std::map<int, std::string> payload = PayloadFiles();
+  uint64_t bytes = 0;
+  for (int i : RunningItems(items, products)) {
+    const TScriptItem& item = ScriptItems[i];
+    if (item.Opcode == siExtractFile || item.Opcode == siExtractIfMissing || item.Opcode == siExtractIfNewer)
+      bytes += ReadFileBytes(payload.at(item.Value)).size();
+  }
+  return static_cast<DWORD>((bytes + 1023) / 1024);
+}
+
+}  // namespace
+
+TEST_F(Uninstaller, TheEntryHasItsValuesAndItsQuietCommandRemovesAsTheDialogDoes) {
+  const std::string wineUninstaller = "C:\\windows\\system32\\uninstaller.exe";
+  std::string listed;
+  ASSERT_EQ(RunProcessOutput(wineUninstaller + " --list", "", listed), 0);
+  EXPECT_NE(listed.find("zorvane|||Quorvelworks Zorvane component v1.19"), std::string::npos) << listed;
+
+  const std::string key = std::string(UninstallRegRoot) + UninstallKeyName;
+  const std::string quiet =
+      Quoted(Destination + "\\unqnw.exe") + " /SILENT " + Quoted(Destination + "\\uninst.log");
+  const struct {
+    const char* Name;
+    DWORD Type;
+    std::string Data;
+  } values[] = {
+      {"DisplayVersion", REG_SZ, Sz(ProductVersion)},
+      {"Publisher", REG_SZ, Sz(CompanyName)},
+      {"InstallLocation", REG_SZ, Sz(Destination)},
+      {"DisplayIcon", REG_SZ, Sz(Destination + "\\unqnw.exe")},
+      {"URLInfoAbout", REG_SZ, Sz(MakerWebPage)},
+      {"InstallDate", REG_SZ, Sz(Today())},
+      {"EstimatedSize", REG_DWORD, Dword(PayloadKB(Chosen, 0x04 | 0x80))},
+      {"NoModify", REG_DWORD, Dword(1)},
+      {"NoRepair", REG_DWORD, Dword(1)},
+      {"QuietUninstallString", REG_SZ, Sz(quiet)},
+  };
+  for (const auto& v : values) {
+    DWORD type = 0;
+    std::string data;
+    ASSERT_TRUE(GetRegValue(HKEY_LOCAL_MACHINE, key, v.Name, type, data)) << v.Name;
+    EXPECT_EQ(type, v.Type) << v.Name;
+    EXPECT_EQ(data, v.Data) << v.Name;
+  }
+
+  // As a deployment tool removes it: the command run as it stands, no
+  // window, exit code 0, and what is left is what the dialog's removal
+  // from Add/Remove Programs leaves (see above): the running uninstaller
+  // and its folder.
+  std::vector<std::string> shown;
+  EXPECT_EQ(RunProcessWatchingWindows(quiet, shown), ueReplayed);
+  EXPECT_EQ(shown, std::vector<std::string>{});
+  EXPECT_EQ(ListFiles(Destination), (std::vector<std::string>{"unqnw.exe"}));
+  EXPECT_EQ(TSnapshot::Diff(Before, Watched().Take()),
+            Remains() + "+ " + Destination + "\n" + "+ " + Destination + "\\unqnw.exe\n");
+  ASSERT_EQ(RunProcessOutput(wineUninstaller + " --list", "", listed), 0);
+  EXPECT_EQ(listed.find("zorvane|||"), std::string::npos) << listed;
+}
+
+TEST_F(Uninstaller, SilentKeepsTheProductKeyWithPInEitherOrder) {
+  for (const char* switches : {"/P /SILENT", "/silent -p"}) {
+    ASSERT_TRUE(WriteProductRecord());
+    TSnapshot product;
+    product.Key(HKEY_LOCAL_MACHINE, ProductRegKey);
+    TSnapshot recorded = product.Take();
+    ASSERT_GT(recorded.Entries().size(), 1u) << "the key with its values";
+    std::vector<std::string> shown;
+    EXPECT_EQ(RunProcessWatchingWindows(Quoted(Unqnw()) + " " + switches + " " + Quoted(Log()), shown), ueReplayed);
+    EXPECT_EQ(shown, std::vector<std::string>{}) << switches;
+    EXPECT_EQ(TSnapshot::Diff(recorded, product.Take()), "") << switches;
+    EXPECT_FALSE(KeyExists(HKEY_LOCAL_MACHINE, std::string(UninstallRegRoot) + UninstallKeyName)) << switches;
+    EXPECT_FALSE(DirExists(Destination)) << switches << ": run from elsewhere, nothing of it stays";
+    // Installed again for the other order.
+    RemoveProductRegistration();
+    ASSERT_EQ(RunInstallation(Destination, Chosen), (std::map<int, int32_t>{}));
+  }
+}
+
 // ---- Logs it cannot use ---------------------------------------------------------
 
 TEST(UnqnwProgram, ReportsALogItCannotUseAndEnds) {
@@ -410,6 +508,31 @@ TEST(UnqnwProgram, ReportsALogItCannotUseAndEnds) {
     EXPECT_TRUE(GetDlgItem(box, IDOK) && !GetDlgItem(box, IDCANCEL)) << "OK only";
     PostMessageA(box, WM_COMMAND, IDOK, 0);
     EXPECT_EQ(program.Wait(15000), 0) << c.Arguments << ": no dialog after the box";
+  }
+}
+
+TEST(UnqnwProgram, SilentGivesACodeForALogItCannotUseAndNoBox) {
+  TTempDir dir("unqnw-silent");
+  const std::string missing = dir / "missing.log", empty = dir / "empty.log", wrong = dir / "wrong magic.log",
+                    shortLog = dir / "short.log";
+  WriteFileBytes(empty, "");
+  WriteFileBytes(wrong, "unqnw01" + std::string(16, '\0'));
+  WriteFileBytes(shortLog, "UNQNW0");
+  const struct {
+    std::string Arguments;
+    int Code;
+  } cases[] = {
+      {"/SILENT", ueCannotOpen},  // no path: what the box would say "Could not open  file." about
+      {"/SILENT \\\\server\\share\\uninst.log", ueCannotOpen},  // a switch, not a path
+      {"/SILENT " + Quoted(missing), ueCannotOpen},
+      {Quoted(empty) + " -Silent", ueInvalidLog},
+      {"/P /SILENT " + Quoted(wrong), ueInvalidLog},
+      {"/SILENT " + Quoted(shortLog), ueInvalidLog},
+  };
+  for (const auto& c : cases) {
+    std::vector<std::string> shown;
+    EXPECT_EQ(RunProcessWatchingWindows(Quoted(Unqnw()) + " " + c.Arguments, shown), c.Code) << c.Arguments;
+    EXPECT_EQ(shown, std::vector<std::string>{}) << c.Arguments;
   }
 }
 
@@ -616,6 +739,36 @@ TEST(ParseCommandLine, SwitchesSetTheKeepModeAndTheLastPathCounts) {
     EXPECT_EQ(Deinstall->KeepMarked, c.Keep) << c.Arguments;
   }
   Deinstall.reset();
+}
+
+TEST(ParseCommandLine, SilentLeavesTheKeepModeAlone) {
+  TTempDir dir("unqnw-args");
+  const std::string log = dir / "uninst.log";
+  WriteFileBytes(log, UndoLogMagic);
+  const struct {
+    std::string Arguments;
+    bool Silent;
+    bool Keep;
+  } cases[] = {
+      {"/SILENT " + Quoted(log), true, false},
+      {"/P /SILENT " + Quoted(log), true, true},
+      {"/SILENT /P " + Quoted(log), true, true},
+      {Quoted(log) + " -p \\silent", true, true},
+      {"/P /SILENT /X " + Quoted(log), true, false},  // /X still turns the keep mode off
+      {"/SILENTLY /P " + Quoted(log), false, true},   // another switch
+      {"/P /SILENTLY " + Quoted(log), false, false},
+      {Quoted(log), false, false},
+  };
+  for (const auto& c : cases) {
+    Deinstall = std::make_unique<TDeinstall>();
+    std::string commandLine = "unqnw.exe " + c.Arguments;
+    EXPECT_EQ(ParseCommandLine(commandLine.c_str()), orAccepted) << c.Arguments;
+    EXPECT_EQ(LogFileName, log) << c.Arguments;
+    EXPECT_EQ(SilentReplay, c.Silent) << c.Arguments;
+    EXPECT_EQ(Deinstall->KeepMarked, c.Keep) << c.Arguments;
+  }
+  Deinstall.reset();
+  SilentReplay = false;
 }
 
 // ---- The dialog: its template in the program, and opened in this process ----------

@@ -11,9 +11,9 @@ int WINAPI WinMain(HINSTANCE instance, HINSTANCE, LPSTR, int) {
   // units loads none, so this comes before anything else does.
   HardenDllSearch();
   try {
-    RunUninstaller(instance, GetCommandLineA());
+    return RunUninstaller(instance, GetCommandLineA());  // 0 unless /SILENT
   } catch (...) {
-    // Nothing to report beyond what was shown: the result is 0 in any case.
+    // Nothing to report beyond what was shown; a silent replay did not end.
+    return SilentReplay ? ueCutShort : 0;
   }
-  return 0;
 }

@@ -9,6 +9,7 @@
 std::unique_ptr<TDeinstall> Deinstall;
 std::string LogFileName;
 HWND UninstallWnd = nullptr;
+bool SilentReplay = false;
 
 // The dialog template and the replay must agree on every control they share.
 static_assert(IDC_UNINSTALL_START == idUninstallStart && IDC_UNINSTALL_CANCEL == idUninstallCancel &&
@@ -36,6 +37,8 @@ bool IsKeepSwitch(const std::string& argument) {
   return argument.size() == 2 && (argument[1] == 'P' || argument[1] == 'p');
 }
 
+bool IsSilentSwitch(const std::string& argument) { return LowerCase(argument.substr(1)) == "silent"; }
+
 // Every message of the uninstaller: no owner, OK, the error icon.
 void ShowUninstallError(const std::string& text, const char* caption) {
   MessageBoxA(nullptr, text.c_str(), caption, MB_OK | MB_ICONERROR);
@@ -46,11 +49,15 @@ void ShowUninstallError(const std::string& text, const char* caption) {
 int32_t ParseCommandLine(const char* commandLine) {
   std::vector<std::string> arguments = CommandLineArguments(commandLine);
   LogFileName.clear();
+  SilentReplay = false;
   if (arguments.empty()) return plNoArgument;
   for (const std::string& argument : arguments) {
-    if (IsSwitch(argument)) Deinstall->KeepMarked = IsKeepSwitch(argument);
+    if (IsSwitch(argument) && IsSilentSwitch(argument)) SilentReplay = true;
+    else if (IsSwitch(argument)) Deinstall->KeepMarked = IsKeepSwitch(argument);
     else LogFileName = argument;
   }
+  // Nobody is there to answer Windows about a drive without its disk.
+  if (SilentReplay) SetErrorMode(SEM_FAILCRITICALERRORS | SEM_NOOPENFILEERRORBOX);
   return Deinstall->Open(LogFileName);
 }
 
@@ -122,33 +129,50 @@ INT_PTR CALLBACK UninstallDialogProc(HWND dialog, UINT msg, WPARAM wParam, LPARA
 
 namespace {
 
-void ReportOpenResult(int32_t result) {
+// The box for a log that cannot be used, or with /SILENT its exit code
+// alone.
+int ReportOpenResult(int32_t result) {
   switch (result) {
     case plNoArgument:
-      ShowUninstallError(NoLogText, ErrorCaption);
-      break;
+      if (!SilentReplay) ShowUninstallError(NoLogText, ErrorCaption);
+      return ueNoArgument;
     case orCannotOpen:
-      ShowUninstallError("Could not open " + LogFileName + " file.", ErrorCaption);
-      break;
+      if (!SilentReplay) ShowUninstallError("Could not open " + LogFileName + " file.", ErrorCaption);
+      return ueCannotOpen;
     default:  // orEmpty, orInvalid
-      ShowUninstallError("Invalid " + LogFileName + " file.", ErrorCaption);
-      break;
+      if (!SilentReplay) ShowUninstallError("Invalid " + LogFileName + " file.", ErrorCaption);
+      return ueInvalidLog;
   }
+}
+
+// The replay with no dialog attached: nothing shown, no pause per record.
+int ReplaySilently() {
+  try {
+    Deinstall->Run();
+  } catch (...) {
+    return ueCutShort;
+  }
+  return ueReplayed;
 }
 
 }  // namespace
 
-void RunUninstaller(HINSTANCE module, const char* commandLine) {
-  // The progress bar's window class.
-  InitCommonControlsFromSystem();
+int RunUninstaller(HINSTANCE module, const char* commandLine) {
   Deinstall = std::make_unique<TDeinstall>();
   int32_t result = ParseCommandLine(commandLine);
+  int exitCode = ueReplayed;
   if (result != orAccepted) {
-    ReportOpenResult(result);
+    exitCode = ReportOpenResult(result);
   } else {
     Deinstall->ReadFacts();
-    if (DialogBoxParamA(module, MAKEINTRESOURCEA(IDD_UNINSTALL), nullptr, UninstallDialogProc, 0) == -1)
-      ShowUninstallError(NoDialogText, FatalCaption);
+    if (SilentReplay) {
+      exitCode = ReplaySilently();
+    } else {
+      InitCommonControlsFromSystem();  // the progress bar's window class
+      if (DialogBoxParamA(module, MAKEINTRESOURCEA(IDD_UNINSTALL), nullptr, UninstallDialogProc, 0) == -1)
+        ShowUninstallError(NoDialogText, FatalCaption);
+    }
   }
   Deinstall.reset();
+  return SilentReplay ? exitCode : 0;
 }

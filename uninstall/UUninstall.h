@@ -20,18 +20,32 @@ extern std::unique_ptr<TDeinstall> Deinstall;
 extern std::string LogFileName;
 // The dialog, from WM_INITDIALOG on.
 extern HWND UninstallWnd;
+// /SILENT: the replay without the dialog, without a message box and without
+// the pause per record; the outcome is the exit code.
+extern bool SilentReplay;
+
+// The exit codes of a silent replay (/SILENT). Without /SILENT the program
+// always ends with 0.
+enum TUninstallExitCode : int {
+  ueReplayed = 0,    // the whole log was replayed
+  ueNoArgument = 1,  // no argument at all ("No file with uninstall info."); cannot arise with /SILENT itself
+  ueCannotOpen = 2,  // the log cannot be opened, or no log path was given ("Could not open ... file.")
+  ueInvalidLog = 3,  // the log is empty or no undo log ("Invalid ... file.")
+  ueCutShort = 4,    // the replay was cut short by a fault of its own (no memory left)
+};
 
 // ParseCommandLine's result for a command line without any argument; its
 // other results are those of TDeinstall::Open.
 constexpr int32_t plNoArgument = -1;
 
 // Reads the arguments of a whole command line (program name first, as
-// GetCommandLineA gives it): every switch sets Deinstall's keep mode anew (on
-// for exactly /P, -P or \P, off for any other), every other argument is the
-// log path, the last one counting. Then opens the log on Deinstall. Returns
-// plNoArgument without opening anything when there is no argument, otherwise
-// Open's result; with switches only, LogFileName is empty and that is
-// orCannotOpen.
+// GetCommandLineA gives it): /SILENT (any letter case) sets SilentReplay and
+// leaves the keep mode alone; every other switch sets Deinstall's keep mode
+// anew (on for exactly /P, -P or \P, off for any other); every other
+// argument is the log path, the last one counting. Then opens the log on
+// Deinstall. Returns plNoArgument without opening anything when there is no
+// argument, otherwise Open's result; with switches only, LogFileName is
+// empty and that is orCannotOpen.
 int32_t ParseCommandLine(const char* commandLine);
 
 // WM_INITDIALOG: attaches the dialog to Deinstall, sets the icon, the
@@ -40,7 +54,8 @@ void InitUninstallDialog(HWND dialog);
 
 INT_PTR CALLBACK UninstallDialogProc(HWND dialog, UINT msg, WPARAM wParam, LPARAM lParam);
 
-// Everything after the DLL search hardening: common controls, engine,
-// command line (GetCommandLineA's), then an error box or the dialog from the
-// resources of module; the engine is destroyed at the end.
-void RunUninstaller(HINSTANCE module, const char* commandLine);
+// Everything after the DLL search hardening: engine, command line
+// (GetCommandLineA's), then an error box or the dialog from the resources of
+// module (with the common controls), or with /SILENT the replay alone; the
+// engine is destroyed at the end. Returns the exit code: 0 without /SILENT.
+int RunUninstaller(HINSTANCE module, const char* commandLine);

@@ -276,6 +276,62 @@ int RunProcess(const std::string& commandLine, const std::string& currentDir, DW
   return p.Wait(timeoutMs);
 }
 
+namespace {
+
+struct TWindowWatch {
+  DWORD ProcessId;
+  std::vector<std::string>* Shown;
+};
+
+BOOL CALLBACK WatchWindowProc(HWND wnd, LPARAM param) {
+  auto* watch = reinterpret_cast<TWindowWatch*>(param);
+  DWORD owner = 0;
+  GetWindowThreadProcessId(wnd, &owner);
+  if (owner != watch->ProcessId || !IsWindowVisible(wnd)) return TRUE;
+  char className[64] = "", title[256] = "";
+  GetClassNameA(wnd, className, sizeof className);
+  GetWindowTextA(wnd, title, sizeof title);  // Wine's copy: no message to a busy process
+  std::string seen = std::string(className) + ": " + title;
+  if (std::find(watch->Shown->begin(), watch->Shown->end(), seen) == watch->Shown->end())
+    watch->Shown->push_back(seen);
+  return TRUE;
+}
+
+}  // namespace
+
+int RunProcessWatchingWindows(const std::string& commandLine, std::vector<std::string>& shown,
+                              const std::string& currentDir, DWORD timeoutMs) {
+  // Started without waiting for it to be idle: a program that opens no
+  // window never is.
+  STARTUPINFOA si = {};
+  si.cb = sizeof si;
+  PROCESS_INFORMATION info = {};
+  std::string cmd = commandLine;
+  if (!CreateProcessA(nullptr, &cmd[0], nullptr, nullptr, FALSE, 0, nullptr,
+                      currentDir.empty() ? nullptr : currentDir.c_str(), &si, &info))
+    return -1;
+  CloseHandle(info.hThread);
+  TWindowWatch watch = {info.dwProcessId, &shown};
+  DWORD start = GetTickCount();
+  int result = -2;
+  for (;;) {
+    EnumWindows(WatchWindowProc, reinterpret_cast<LPARAM>(&watch));
+    if (WaitForSingleObject(info.hProcess, 1) == WAIT_OBJECT_0) {
+      DWORD code = 0;
+      GetExitCodeProcess(info.hProcess, &code);
+      result = static_cast<int>(code);
+      break;
+    }
+    if (GetTickCount() - start > timeoutMs) {
+      TerminateProcess(info.hProcess, 99);
+      WaitForSingleObject(info.hProcess, 5000);
+      break;
+    }
+  }
+  CloseHandle(info.hProcess);
+  return result;
+}
+
 TProcess::~TProcess() {
   if (Info.hProcess) {
     if (Running()) {

@@ -98,6 +98,13 @@ bool IsKnownDll(const std::string& name);
 int RunProcess(const std::string& commandLine, const std::string& currentDir = "",
                DWORD timeoutMs = 60000);
 
+// Runs a program that is to show nothing, watching it from this process the
+// whole time: every top-level window of the process that is visible at one
+// of the looks (EnumWindows, polled until the process ends) is added to shown
+// as "class: title". Returns the exit code as RunProcess does.
+int RunProcessWatchingWindows(const std::string& commandLine, std::vector<std::string>& shown,
+                              const std::string& currentDir = "", DWORD timeoutMs = 300000);
+
 // A started process that the test drives, ended at the end if still running.
 class TProcess {
 public:

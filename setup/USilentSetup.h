@@ -1,0 +1,41 @@
+// The unattended installation (/SILENT), for deployment tools and package
+// managers: no wizard and no window. It installs what the selection page
+// would propose (or the items of /ITEMS=) into the folder that the folder
+// page would propose (or that of /DIR=), checked as the folder page checks
+// it, and runs the install script exactly as the progress page does; then it
+// writes the product record as the finish page does. What the wizard would
+// show in an error box is written to install.log instead, and the outcome is
+// the exit code.
+#pragma once
+
+#include <cstdint>
+#include <string>
+
+#include "ide/UBorland.h"
+
+// The exit codes of the unattended installation. The wizard, the extraction
+// and the parameter description always end with 0.
+enum TSilentExitCode : int {
+  seInstalled = 0,       // every item succeeded, the product record is written
+  seRefused = 1,         // a bad argument, a refused folder or item: nothing changed
+  seNothingChosen = 2,   // no IDE chosen: nothing changed
+  seItemsFailed = 3,     // one or more items failed, or the product record could not be
+                         // written; the run went to its end and install.log names them
+  seNoUndoLog = 4,       // the undo log could not be created: nothing of this run was
+                         // installed (a previous installation has been removed first)
+  seCutShort = 5,        // the run was cut short by a fault of its own (no memory left);
+                         // install.log shows how far it went
+};
+
+// The names of the install items in /ITEMS=, in the order of
+// InstallItemTable: delphi3 .. cbuilder6, help, delphidemos, cbuilderdemos.
+extern const char* const InstallItemNames[InstallItemCount];
+
+// The ItemBit values named by a comma-separated list (names in any letter
+// case, blanks around them and empty names ignored); false with the first
+// unknown name in unknown.
+bool ParseItemList(const std::string& list, int32_t& items, std::string& unknown);
+
+// Runs the unattended installation with the switches of the command line;
+// returns its exit code.
+int RunSilentSetup();

@@ -1,0 +1,346 @@
+// The unattended installation: pkgsetup.exe /SILENT run as a process beside
+// stand-in IDEs and watched from this process for any window, compared with
+// the wizard's run of the same choice; its switches and exit codes; and the
+// sample package-manager manifest checked against the real parsers.
+#include <gtest/gtest.h>
+
+#include <windows.h>
+
+#include <fstream>
+#include <memory>
+#include <sstream>
+
+#include "common/UTypes.h"
+#include "common/UUtils.h"
+#include "ide/UBorland.h"
+#include "ide/UConst.h"
+#include "script/UScriptItems.h"
+#include "setup/UCommandLine.h"
+#include "setup/UControlIds.h"
+#include "setup/USilentSetup.h"
+#include "tests/support/ZInstall.h"
+#include "tests/support/ZStandin.h"
+#include "tests/support/ZTest.h"
+#include "tests/support/ZWizardDriver.h"
+#include "undo/UUndoLog.h"
+#include "uninstall/UUninstall.h"
+
+using namespace ztest;
+
+namespace {
+
+std::string SetupExe() { return "\"" + BinDir() + "\\pkgsetup.exe\""; }
+
+std::string Hex(uint32_t value) {
+  std::ostringstream s;
+  s << std::hex << value;
+  return s.str();
+}
+
+// Stand-in IDEs with their roots in a folder of the test, so that the
+// folder proposed beside them (<Borland>\Zorvane) is the test's too.
+class SilentSetup : public testing::Test {
+protected:
+  void SetUp() override { ASSERT_NO_FATAL_FAILURE(Fresh()); }
+  void TearDown() override {
+    Ides.clear();
+    Clean();
+    RootPath.clear();
+  }
+
+  // Everything of an earlier run gone, the stand-ins as new.
+  void Fresh() {
+    Ides.clear();
+    Clean();
+    // The folders of the stand-ins and of the installations, as before the
+    // first stand-in made them.
+    for (const std::string& folder : {Borland, Work / "Dest", Work / "My Zorvane"})
+      if (DirExists(folder)) RemoveTree(folder);
+    for (const char* name : IdeNames()) {
+      TStandinOptions options;
+      options.RootFolder = Borland + "\\" + name;
+      options.FailingBuilds = FailingBuilds;
+      Ides.push_back(std::make_unique<TStandinIde>(name, options));
+      ASSERT_TRUE(Ides.back()->Ok()) << name;
+    }
+  }
+  static void Clean() {
+    RemoveProductRegistration();
+    RegDeleteKeyA(HKEY_LOCAL_MACHINE, "Software\\Quorvelworks");  // only when nothing else is in it
+    for (const char* package : {"zorv50.bpl", "zorv60.bpl"})
+      DeleteFileA((GetBaseFolder(bfSystem) + "\\" + package).c_str());
+  }
+  virtual std::vector<const char*> IdeNames() const { return {"Delphi5"}; }
+
+  // pkgsetup.exe with these arguments, watched until it ends; no window may
+  // show.
+  int RunSilent(const std::string& arguments) {
+    std::vector<std::string> shown;
+    int code = RunProcessWatchingWindows(SetupExe() + " " + arguments, shown);
+    EXPECT_EQ(shown, std::vector<std::string>{}) << arguments;
+    return code;
+  }
+
+  TSnapshot Watched() const { return InstallationWatch({Work.Path()}); }
+
+  static std::string ProductValue(const char* name) {
+    std::string text;
+    EXPECT_TRUE(ReadRegString(HKEY_LOCAL_MACHINE, ProductRegKey, name, text)) << name;
+    return text;
+  }
+  static DWORD ProductNumber(const char* name) {
+    DWORD value = 0;
+    EXPECT_TRUE(ReadRegDword(HKEY_LOCAL_MACHINE, ProductRegKey, name, value)) << name;
+    return value;
+  }
+
+  bool FailingBuilds = false;
+  TTempDir Work{"silent"};
+  const std::string Borland = Work / "Borland";
+  const std::string Proposed = Borland + "\\Zorvane";
+  std::vector<std::unique_ptr<TStandinIde>> Ides;
+};
+
+class SilentSetupThreeIdes : public SilentSetup {
+protected:
+  std::vector<const char*> IdeNames() const override { return {"Delphi5", "Delphi6", "CBuilder6"}; }
+};
+
+// What an installation left: both logs and everything it touches.
+struct TInstalled {
+  std::string InstallLog, UndoLog;
+  TSnapshot All;
+};
+
+}  // namespace
+
+TEST_F(SilentSetupThreeIdes, InstallsWhatTheWizardProposesAsTheWizardDoes) {
+  // The installed IDEs and the three extras, beside the first of them.
+  const int32_t proposed = 0x004 | 0x008 | 0x040 | 0x080 | 0x100 | 0x200;
+  ASSERT_EQ(RunSilent("/SILENT"), seInstalled);
+  EXPECT_EQ(ProductNumber("InstallItems"), static_cast<DWORD>(proposed));
+  EXPECT_EQ(ProductNumber("InstallVersions"), 0xC4u);
+  EXPECT_EQ(ProductValue("RootDir"), Proposed);
+  const TInstalled silent = {ReadFileBytes(Proposed + "\\install.log"), ReadFileBytes(Proposed + "\\uninst.log"),
+                             Watched().Take()};
+  EXPECT_EQ(silent.InstallLog.find("...Fail"), std::string::npos) << silent.InstallLog;
+
+  // The wizard of a PC in the same state, its proposals taken as they are.
+  ASSERT_NO_FATAL_FAILURE(Fresh());
+  TProcess setup;
+  TWizardDriver wizard;
+  ASSERT_TRUE(setup.Start(SetupExe()));
+  ASSERT_TRUE(wizard.Attach(setup.Id()));
+  ASSERT_TRUE(wizard.Click(IDC_NEXT));
+  ASSERT_TRUE(wizard.WaitPageText(pagetext::Select));
+  EXPECT_EQ(wizard.CheckedMask(), proposed) << "list position i is the item of bit i";
+  ASSERT_TRUE(wizard.Click(IDC_NEXT));
+  ASSERT_TRUE(wizard.WaitPageText(pagetext::Folder));
+  EXPECT_EQ(wizard.Text(IDC_FOLDER_EDIT), Proposed);
+  ASSERT_TRUE(wizard.Click(IDC_NEXT));
+  ASSERT_TRUE(wizard.WaitPageText(pagetext::Ready));
+  ASSERT_TRUE(wizard.Click(IDC_NEXT));
+  TWizardRun run = wizard.RunToFinish(300000);
+  ASSERT_TRUE(run.Finished);
+  EXPECT_EQ(run.Errors, std::vector<std::string>{});
+  ASSERT_TRUE(wizard.Click(IDCANCEL));  // Finish
+  EXPECT_EQ(setup.Wait(20000), 0);
+  EXPECT_EQ(ReadFileBytes(Proposed + "\\install.log"), silent.InstallLog);
+  EXPECT_EQ(ReadFileBytes(Proposed + "\\uninst.log"), silent.UndoLog);
+  // The product record, the Add/Remove Programs entry, the IDEs' keys and
+  // files, the destination: all alike.
+  EXPECT_EQ(TSnapshot::Diff(silent.All, Watched().Take()), "");
+
+  // A second silent run over it removes it first and gives the same again.
+  ASSERT_EQ(RunSilent("/SILENT"), seInstalled);
+  EXPECT_EQ(ReadFileBytes(Proposed + "\\install.log"), silent.InstallLog);
+  EXPECT_EQ(ReadFileBytes(Proposed + "\\uninst.log"), silent.UndoLog);
+  EXPECT_EQ(TSnapshot::Diff(silent.All, Watched().Take()), "");
+}
+
+TEST_F(SilentSetup, FolderAndItemsAreCheckedAsThePagesCheckThem) {
+  const std::string dest = Work / "Dest", spaced = Work / "My Zorvane", occupied = Work / "Occupied";
+  MakeDirs(occupied);
+  WriteFileBytes(occupied + "\\notes.txt", "not the installation's");
+  const int32_t proposed = 0x004 | 0x080 | 0x100 | 0x200;  // Delphi 5 and the extras
+  const struct {
+    std::string Arguments;
+    int Code;
+    std::string Folder;  // where it installs, on seInstalled
+    int32_t Items;
+  } cases[] = {
+      {"/SILENT /DIR=" + dest, seInstalled, dest, proposed},
+      {"/SILENT /DIR=\"" + spaced + "\"", seInstalled, spaced, proposed},
+      {"-silent -dir=\"" + spaced + "\\\"", seInstalled, spaced, proposed},  // stored without the backslash
+      {"/Silent /ITEMS=Delphi5,HELP /DIR=" + dest, seInstalled, dest, 0x084},
+      {"/SILENT \"/ITEMS=delphi5, cbuilderdemos\" /DIR=" + dest, seInstalled, dest, 0x204},
+      {"/SILENT /DIR=Zorvane", seRefused, "", 0},            // no drive letter
+      {"/SILENT /DIR=" + occupied, seRefused, "", 0},        // holds another's files
+      {"/SILENT /DIR=", seRefused, "", 0},                   // an empty folder name
+      {"/SILENT /DIR " + dest, seRefused, "", 0},            // no "=": two arguments that mean nothing
+      {"/SILENT /ITEMS=delphi5,pascal", seRefused, "", 0},   // an unknown name
+      {"/SILENT /ITEMS=cbuilder4", seRefused, "", 0},        // an IDE that is not installed
+      {"/SILENT /ITEMS=", seNothingChosen, "", 0},           // an empty list
+      {"/SILENT /ITEMS=help,delphidemos", seNothingChosen, "", 0},  // extras without an IDE
+      {"/SILENT /X", seRefused, "", 0},                      // another mode as well
+      {"/SILENT setup.ini", seRefused, "", 0},
+  };
+  for (const auto& c : cases) {
+    TSnapshot before = Watched().Take();
+    ASSERT_EQ(RunSilent(c.Arguments), c.Code) << c.Arguments;
+    if (c.Code != seInstalled) {
+      EXPECT_EQ(TSnapshot::Diff(before, Watched().Take()), "") << c.Arguments << ": nothing changed";
+      continue;
+    }
+    EXPECT_EQ(ProductValue("RootDir"), c.Folder) << c.Arguments;
+    EXPECT_EQ(ProductNumber("InstallItems"), static_cast<DWORD>(c.Items)) << c.Arguments;
+    std::string log = ReadFileBytes(c.Folder + "\\install.log");
+    EXPECT_EQ(log.find("\r\nRootPath: " + c.Folder + "\r\n"), log.find("\r\n")) << c.Arguments;
+    EXPECT_EQ(log.find("...Fail"), std::string::npos) << c.Arguments;
+    ASSERT_NO_FATAL_FAILURE(Fresh());
+  }
+}
+
+TEST_F(SilentSetup, WithoutItsUndoLogNothingIsInstalled) {
+  WriteFileBytes(Work / "a file", "x");
+  TSnapshot before = Watched().Take();
+  // Taken by the folder check, but no log can be made below a file.
+  EXPECT_EQ(RunSilent("/SILENT \"/DIR=" + Work / "a file\\Zorvane\""), seNoUndoLog);
+  EXPECT_EQ(TSnapshot::Diff(before, Watched().Take()), "");
+}
+
+namespace {
+
+class SilentSetupFailingBuild : public SilentSetup {
+protected:
+  SilentSetupFailingBuild() { FailingBuilds = true; }
+};
+
+}  // namespace
+
+TEST_F(SilentSetupFailingBuild, GoesToTheEndAndNamesTheFailedItems) {
+  const std::string dest = Work / "Dest";
+  ASSERT_EQ(RunSilent("/SILENT /ITEMS=delphi5 /DIR=" + dest), seItemsFailed);
+  // The items that fail without a package, as in the wizard's run; each
+  // named after its own line by the head of the box the wizard would show.
+  const struct {
+    int Index;
+    int32_t Code;
+  } failures[] = {{113, 1}, {114, ERROR_FILE_NOT_FOUND}, {116, 1}};
+  std::vector<std::string> lines;
+  std::istringstream log(ReadFileBytes(dest + "\\install.log"));
+  for (std::string line; std::getline(log, line);) lines.push_back(line.substr(0, line.size() - 1));
+  std::vector<std::string> named, expected;
+  for (std::size_t i = 1; i < lines.size(); ++i)
+    if (lines[i].rfind("Error in ScriptItem=", 0) == 0) {
+      named.push_back(lines[i]);
+      EXPECT_NE(lines[i - 1].find("...Fail"), std::string::npos) << "after the item's own line: " << lines[i - 1];
+    }
+  for (const auto& f : failures)
+    expected.push_back("Error in ScriptItem=" + std::to_string(f.Index) + ", ErrorCode=" + Hex(f.Code) +
+                       "h ScriptItemId=" + Hex(ScriptItemId(ScriptItems[f.Index])));
+  EXPECT_EQ(named, expected);
+  // The run went to its end: the last item made the product key, and the
+  // record was written after it.
+  EXPECT_EQ(ProductValue("RootDir"), dest);
+  EXPECT_TRUE(KeyExists(HKEY_LOCAL_MACHINE, std::string(UninstallRegRoot) + UninstallKeyName));
+}
+
+// ---- The package manager's manifest --------------------------------------------
+
+namespace {
+
+// The values of a manifest's "Name: value" lines, in file order, without
+// comments and the quotes around a value.
+std::vector<std::pair<std::string, std::string>> ManifestLines(const std::string& path) {
+  std::vector<std::pair<std::string, std::string>> values;
+  std::istringstream text(ReadFileBytes(path));
+  for (std::string line; std::getline(text, line);) {
+    if (!line.empty() && line.back() == '\r') line.pop_back();
+    std::size_t start = line.find_first_not_of(" -");
+    if (start == std::string::npos || line[start] == '#') continue;
+    std::size_t colon = line.find(": ", start);
+    if (colon == std::string::npos) continue;
+    std::string value = line.substr(colon + 2);
+    std::size_t comment = value.find(" #");
+    if (comment != std::string::npos) value.resize(comment);
+    while (!value.empty() && value.back() == ' ') value.pop_back();
+    if (value.size() >= 2 && value.front() == '"' && value.back() == '"') value = value.substr(1, value.size() - 2);
+    values.emplace_back(line.substr(start, colon - start), value);
+  }
+  return values;
+}
+
+std::string ManifestValue(const std::vector<std::pair<std::string, std::string>>& values, const std::string& name) {
+  for (const auto& [n, v] : values)
+    if (n == name) return v;
+  return std::string();
+}
+
+}  // namespace
+
+TEST(Manifest, NamesTheSwitchesCodesAndEntryOfThePrograms) {
+  const std::string path = BuildDir() + "\\packaging\\winget\\Quorvelworks.Zorvane.installer.yaml";
+  const auto values = ManifestLines(path);
+  ASSERT_FALSE(values.empty()) << path;
+  EXPECT_EQ(ManifestValue(values, "InstallerType"), "exe");
+  EXPECT_EQ(ManifestValue(values, "PackageVersion"), ProductVersion);
+
+  // Each switch, with a location where the manifest has its token, is one
+  // that the setup program's parser takes for the unattended installation.
+  TTempDir dir("manifest");
+  const std::string location = dir / "Program Files\\Zorvane";
+  for (const char* name : {"Silent", "SilentWithProgress", "InstallLocation"}) {
+    std::string switches = ManifestValue(values, name);
+    ASSERT_FALSE(switches.empty()) << name;
+    std::size_t token = switches.find("<INSTALLPATH>");
+    if (token != std::string::npos) switches.replace(token, 13, location);
+    CopyOnly = EnableControls = ShowParameters = ExtractOnly = false;
+    ParseCommandLine(CommandLineArguments(("pkgsetup.exe " + switches).c_str()));
+    EXPECT_EQ(Unattended.Unknown, std::vector<std::string>{}) << name;
+    EXPECT_FALSE(CopyOnly || EnableControls || ShowParameters || ExtractOnly) << name;
+    if (std::string(name) == "InstallLocation") {
+      EXPECT_TRUE(Unattended.HasFolder);
+      EXPECT_EQ(Unattended.Folder, location);
+    } else {
+      EXPECT_TRUE(Unattended.Silent) << name;
+    }
+  }
+
+  // Every code but 0, with its meaning.
+  std::vector<std::pair<std::string, std::string>> codes;
+  for (std::size_t i = 0; i + 1 < values.size(); ++i)
+    if (values[i].first == "InstallerReturnCode" && values[i + 1].first == "ReturnResponse")
+      codes.emplace_back(values[i].second, values[i + 1].second);
+  EXPECT_EQ(codes, (std::vector<std::pair<std::string, std::string>>{
+                       {std::to_string(seRefused), "invalidParameter"},
+                       {std::to_string(seNothingChosen), "missingDependency"},
+                       {std::to_string(seItemsFailed), "contactSupport"},
+                       {std::to_string(seNoUndoLog), "contactSupport"},
+                       {std::to_string(seCutShort), "insufficientMemory"},
+                   }));
+
+  // The entry by which the installation is found again.
+  EXPECT_EQ(ManifestValue(values, "DisplayName"), std::string(CompanyName) + " " + ProductTitle + " v" + ProductVersion);
+  EXPECT_EQ(ManifestValue(values, "Publisher"), CompanyName);
+  EXPECT_EQ(ManifestValue(values, "DisplayVersion"), ProductVersion);
+
+  // The removal that the comment names is one the uninstaller's parser takes.
+  std::string removal;
+  std::istringstream text(ReadFileBytes(path));
+  for (std::string line; std::getline(text, line);)
+    if (line.rfind("#   Uninstall: ", 0) == 0) removal = line.substr(15);
+  if (!removal.empty() && removal.back() == '\r') removal.pop_back();
+  ASSERT_FALSE(removal.empty());
+  for (std::size_t token; (token = removal.find("<INSTALLPATH>")) != std::string::npos;)
+    removal.replace(token, 13, location);
+  MakeDirs(location);
+  WriteFileBytes(location + "\\uninst.log", UndoLogMagic);
+  Deinstall = std::make_unique<TDeinstall>();
+  EXPECT_EQ(ParseCommandLine(removal.c_str()), orAccepted) << removal;
+  EXPECT_TRUE(SilentReplay);
+  EXPECT_FALSE(Deinstall->KeepMarked);
+  EXPECT_EQ(LogFileName, location + "\\uninst.log");
+  Deinstall.reset();
+  SilentReplay = false;
+}
