@@ -8,7 +8,10 @@
 
 #include <algorithm>
 #include <cstdio>
+#include <functional>
+#include <map>
 
+#include "common/UHandles.h"
 #include "common/UTypes.h"
 #include "common/UUtils.h"
 #include "ide/UBorland.h"
@@ -316,6 +319,23 @@ TEST_F(Engine, ReadFactsKeepsTheLastOfEachFact) {
   EXPECT_EQ(RootPath, "C:\\kept");  // no ufRootPath fact
   EXPECT_TRUE(engine.Reverse);
   EXPECT_EQ(ReplayTexts(engine), std::vector<std::string>{"after the reverse record: replayed, not read"});
+}
+
+TEST_F(Engine, ReadFactsTakesNoFactCutAtANul) {
+  TLog log;
+  log.Fact(ufTitle, "Zorvane component")
+      .Fact(ufTitle, std::string("Other\0title", 11))
+      .Fact(ufRootPath, std::string("C:\\\0", 4))  // would be the drive's root
+      .Fact(ufUninstallKey, std::string(1, '\0'))
+      .Fact(ufReverse, "");
+  log.Write(Dir / "facts.log");
+  RootPath = "C:\\kept";
+  TDeinstall engine;
+  ASSERT_EQ(Load(engine, Dir / "facts.log"), 0);
+  EXPECT_EQ(engine.LogTitle, "Zorvane component");
+  EXPECT_EQ(RootPath, "C:\\kept");
+  EXPECT_EQ(engine.LogUninstallKey, "");
+  EXPECT_TRUE(engine.Reverse);
 }
 
 // ---- A whole installation ------------------------------------------------

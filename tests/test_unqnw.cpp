@@ -136,6 +136,22 @@ TWatched WatchReplay(TProcess& program, HWND dialog) {
   return seen;
 }
 
+std::string Record(uint16_t opcode, int32_t value, int32_t base, const std::string& text) {
+  TUndoRecord record;
+  record.Kind = ukUndo | opcode;
+  record.Value = value;
+  record.Base = base;
+  record.Text = text;
+  return EncodeUndoRecord(record);
+}
+
+// The magic and the facts that the dialog shows: a log that the uninstaller
+// opens its dialog on, and that replays nothing.
+std::string FactsLog() {
+  return std::string(UndoLogMagic) + Record(siUndoInfo, ufTitle, 0, ProductTitle) +
+         Record(siUndoInfo, ufVersion, 0, ProductVersion) + Record(siUndoInfo, ufEdition, 0, EditionLabel);
+}
+
 // The records that a replay walks: those after the ufReverse record.
 std::size_t ReplayedRecords(const std::string& log) {
   std::size_t count = 0, length = 0, offset = UndoLogMagicSize;
@@ -413,6 +429,96 @@ TEST(UnqnwProgram, ReportsALogItCannotUseAndEnds) {
   }
 }
 
+// The uninstaller runs with administrator rights on a log in a folder that
+// users may be able to write; a damaged disk block changes a log too. A
+// record whose text it cannot take whole is skipped, and shows so.
+TEST(UnqnwProgram, SkipsRecordsItCannotTakeWhole) {
+  TTempDir dir("unqnw-hostile");
+  const std::string canaries = dir / "canaries";
+  const std::string canaryFile = canaries + "\\canary.txt", keep = canaries + "\\keep", missing = dir / "missing.txt";
+  MakeDirs(keep);
+  WriteFileBytes(canaryFile, "the user's");
+  WriteFileBytes(keep + "\\file.txt", "the user's");
+  const std::string canaryKey = "Software\\ZorvaneCanary", canaryEntry = std::string(UninstallRegRoot) + "ztest-canary";
+  const std::string uninstallKey(UninstallRegRoot, std::strlen(UninstallRegRoot) - 1);
+  SetRegValue(HKEY_LOCAL_MACHINE, canaryKey + "\\Deep", "v", REG_SZ, std::string("x", 2));
+  SetRegValue(HKEY_CURRENT_USER, canaryKey, "v", REG_SZ, std::string("x", 2));
+  SetRegValue(HKEY_LOCAL_MACHINE, canaryEntry, "DisplayName", REG_SZ, std::string("Canary", 7));
+  SetRegValue(HKEY_LOCAL_MACHINE, WindowsHelpKey, "zcanary.hlp", REG_SZ, std::string("C:\\x", 5));
+  TSnapshot watched;
+  watched.Key(HKEY_LOCAL_MACHINE, canaryKey)
+      .Key(HKEY_CURRENT_USER, canaryKey)
+      .Key(HKEY_LOCAL_MACHINE, uninstallKey)
+      .Key(HKEY_LOCAL_MACHINE, WindowsHelpKey)
+      .Folder(canaries);
+  auto subKeys = [](HKEY root, const char* key) {
+    TRegKey k;
+    DWORD count = 0;
+    if (RegOpenKeyExA(root, key, 0, KEY_READ, k.Out()) == ERROR_SUCCESS)
+      RegQueryInfoKeyA(k.Get(), nullptr, nullptr, nullptr, &count, nullptr, nullptr, nullptr, nullptr, nullptr,
+                       nullptr, nullptr);
+    return count;
+  };
+  const DWORD hklmKeys = subKeys(HKEY_LOCAL_MACHINE, ""), softwareKeys = subKeys(HKEY_LOCAL_MACHINE, "Software");
+  const DWORD hkcuKeys = subKeys(HKEY_CURRENT_USER, "");
+  ASSERT_GT(softwareKeys, 0u);
+
+  const std::string nul(1, '\0');
+  const struct {
+    const char* What;
+    std::string Record;
+  } hostile[] = {
+      {"key: one NUL", Record(siCreateRegKey, 0x80000002, 0, nul)},
+      {"key: a NUL, then Software", Record(siCreateRegKey, 0x80000002, 0, nul + "Software")},
+      {"key: a NUL inside", Record(siCreateRegKey, 0x80000002, 0, canaryKey + nul + "\\Zorvane")},
+      {"key: a NUL at the end", Record(siCreateRegKey, 0x80000002, 0, canaryKey + "\\Deep" + nul)},
+      {"key: separators only", Record(siCreateRegKey, 0x80000002, 0, "\\\\\\")},
+      {"key: a root key itself", Record(siCreateRegKey, static_cast<int32_t>(0x80000001), 0, "\\")},
+      {"help value: a NUL at the end", Record(siRegisterHelp, 0, 0, "zcanary.hlp" + nul)},
+      {"folder: a file's path, then a NUL", Record(siCreateDirectory, 0, 0, canaryFile + nul)},
+      {"folder: a NUL inside", Record(siCreateDirectory, 0, 0, keep + nul + "\\made")},
+      {"file: a NUL inside", Record(siExtractFile, 13, 0, canaryFile + nul + ".bak")},
+  };
+  // Each hostile record after one that shows its own text: in replay order
+  // "Skipping" and "Removing file" take turns.
+  std::string records = Record(siUndoInfo, ufReverse, 0, "");
+  std::vector<std::string> statuses;
+  for (const auto& h : hostile) {
+    records += Record(siExtractFile, 13, 0, missing) + h.Record;
+    statuses.insert(statuses.end(), {"Skipping", "Removing file"});
+  }
+  // The Add/Remove Programs entry's name must be one plain key name.
+  std::vector<std::pair<std::string, std::string>> logs = {{"records", FactsLog() + records}};
+  for (const std::string& name : {std::string(), nul, std::string("\\"), std::string("\\\\"), std::string("ztest-canary\\"),
+                                  "ztest-canary" + nul + "x", std::string("\x01")}) {
+    std::string facts = FactsLog() + Record(siUndoInfo, ufUninstallKey, 0, name) + Record(siUndoInfo, ufReverse, 0, "");
+    logs.emplace_back("uninstall key \"" + name + "\"",
+                      facts + Record(siExtractFile, 13, 0, missing) + Record(siRegisterUninstall, 0, 3, "unqnw.exe"));
+  }
+
+  const TSnapshot before = watched.Take();
+  for (const auto& [what, bytes] : logs) {
+    WriteFileBytes(dir / "uninst.log", bytes);
+    TProcess program;
+    ASSERT_TRUE(program.Start(Quoted(Unqnw()) + " " + Quoted(dir / "uninst.log")));
+    HWND dialog = WaitProcessWindow(program.Id(), DialogTitle);
+    ASSERT_NE(dialog, nullptr) << what;
+    Click(dialog, IDC_UNINSTALL_START);
+    TWatched seen = WatchReplay(program, dialog);
+    EXPECT_EQ(program.Wait(15000), 0) << what;
+    const std::vector<std::string> entry = {"Skipping", "Removing file"};
+    EXPECT_EQ(seen.Statuses, what == "records" ? statuses : entry) << what;
+    EXPECT_EQ(TSnapshot::Diff(before, watched.Take()), "") << what;
+    EXPECT_EQ(subKeys(HKEY_LOCAL_MACHINE, ""), hklmKeys) << what;
+    EXPECT_EQ(subKeys(HKEY_LOCAL_MACHINE, "Software"), softwareKeys) << what;
+    EXPECT_EQ(subKeys(HKEY_CURRENT_USER, ""), hkcuKeys) << what;
+  }
+  DeleteKeyTree(HKEY_LOCAL_MACHINE, canaryKey);
+  DeleteKeyTree(HKEY_CURRENT_USER, canaryKey);
+  DeleteKeyTree(HKEY_LOCAL_MACHINE, canaryEntry);
+  DeleteRegValue(HKEY_LOCAL_MACHINE, WindowsHelpKey, "zcanary.hlp");
+}
+
 // ---- The program file -------------------------------------------------------------
 
 namespace {
@@ -626,15 +732,6 @@ struct TFact {
   int32_t Value;
   std::string Text;
 };
-
-std::string Record(uint16_t opcode, int32_t value, int32_t base, const std::string& text) {
-  TUndoRecord record;
-  record.Kind = ukUndo | opcode;
-  record.Value = value;
-  record.Base = base;
-  record.Text = text;
-  return EncodeUndoRecord(record);
-}
 
 // The uninstall dialog from the template linked into this program, opened
 // modeless and shown, on an engine loaded with a log.

@@ -84,6 +84,9 @@ int32_t TDeinstall::ReadFacts() {
 }
 
 void TDeinstall::SetFact(const TUndoRecord& record) {
+  // A fact is taken whole or not at all: a text cut at a NUL byte would name
+  // a shorter path or key than the log holds.
+  if (record.Text.find('\0') != std::string::npos) return;
   switch (record.Value) {
     case ufTitle: LogTitle = record.Text; break;
     case ufVersion: LogVersion = record.Text; break;
@@ -121,8 +124,14 @@ int32_t TDeinstall::Run() {
   return 0;
 }
 
+// Keep mode passes over the records it keeps; any mode over a record that
+// cannot be taken whole.
+bool TDeinstall::Replayable(const TUndoRecord& record) const {
+  return !(KeepMarked && record.Skippable()) && UndoRecordTakenWhole(record, LogUninstallKey);
+}
+
 void TDeinstall::Replay(const TUndoRecord& record, std::string& lastText) {
-  if (KeepMarked && record.Skippable()) {
+  if (!Replayable(record)) {
     if (Progress) Progress->Status("Skipping");
     return;
   }

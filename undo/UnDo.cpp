@@ -26,11 +26,14 @@ bool RecordFolder(int32_t base, std::string& folder) {
   return !folder.empty();
 }
 
-// The path of the record; empty when it names nothing.
+// The path of the record; empty when it names nothing. A path that holds a
+// NUL byte would reach Win32 cut at it, a shorter path than the record
+// names: it names nothing either.
 std::string RecordPath(const TUndoRecord& record) {
   std::string folder;
   if (!RecordFolder(record.Base, folder)) return std::string();
-  return JoinPath(folder, record.Text);
+  std::string path = JoinPath(folder, record.Text);
+  return path.find('\0') == std::string::npos ? path : std::string();
 }
 
 // 0-based position of the first ';'-separated entry of list that equals
@@ -75,22 +78,23 @@ int32_t UndoDirectory(const TUndoRecord& record) {
 }
 
 int32_t UndoHelpRegistration(const TUndoRecord& record) {
-  if (!record.Text.empty()) DeleteRegValue(HKEY_LOCAL_MACHINE, WindowsHelpKey, record.Text);
+  // A name cut at a NUL byte would be another program's value.
+  if (!record.Text.empty() && record.Text.find('\0') == std::string::npos)
+    DeleteRegValue(HKEY_LOCAL_MACHINE, WindowsHelpKey, record.Text);
   return 0;
 }
 
 int32_t UndoRegKey(const TUndoRecord& record) {
-  // An empty key path would name the root key itself.
-  if (record.Text.empty()) return 0;
+  if (!IsKeyBelowRoot(record.Text)) return 0;
   HKEY root = reinterpret_cast<HKEY>(static_cast<ULONG_PTR>(static_cast<uint32_t>(record.Value)));
   DeleteRegKeyTree(root, record.Text);
   return 0;
 }
 
 int32_t UndoUninstallEntry(const TUndoRecord&, const std::string& uninstallKey) {
-  // Without a name the path would be the Uninstall key itself, with every
-  // other program's entry in it.
-  if (uninstallKey.empty()) return 0;
+  // Without one plain name the path would be the Uninstall key itself, with
+  // every other program's entry in it, or a key inside another's entry.
+  if (!IsPlainKeyName(uninstallKey)) return 0;
   DeleteRegKeyTree(HKEY_LOCAL_MACHINE, UninstallRegRoot + uninstallKey);
   return 0;
 }
@@ -129,7 +133,30 @@ int32_t UndoPackage(const TUndoRecord& record) {
   return 0;
 }
 
+bool IsKeyBelowRoot(const std::string& key) {
+  return key.find('\0') == std::string::npos && key.find_first_not_of('\\') != std::string::npos;
+}
+
+bool IsPlainKeyName(const std::string& name) {
+  if (name.empty()) return false;
+  for (char c : name) {
+    auto code = static_cast<unsigned char>(c);
+    if (c == '\\' || code < 0x20 || code == 0x7F) return false;
+  }
+  return true;
+}
+
+bool UndoRecordTakenWhole(const TUndoRecord& record, const std::string& uninstallKey) {
+  if (record.Text.find('\0') != std::string::npos) return false;
+  switch (record.Opcode()) {
+    case siCreateRegKey: return IsKeyBelowRoot(record.Text);
+    case siRegisterUninstall: return IsPlainKeyName(uninstallKey);
+    default: return true;
+  }
+}
+
 int32_t UndoRecordAction(const TUndoRecord& record, const std::string& uninstallKey) {
+  if (!UndoRecordTakenWhole(record, uninstallKey)) return 0;
   switch (record.Opcode()) {
     case siRegisterPackage: return UndoPackage(record);
     case siAppendText:

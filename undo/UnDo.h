@@ -8,6 +8,11 @@
 // no IDE is current, an empty destination folder) is skipped rather than
 // taken relative to the current directory, and so is a record whose path
 // comes out empty.
+//
+// A record is taken whole or not at all (UndoRecordTakenWhole): a text that
+// holds a NUL byte would reach Win32 cut at the NUL, a shorter path than the
+// record names, and a key text that names no key below its root would name
+// the root key itself. Such a record is skipped, never acted on in part.
 #pragma once
 
 #include <cstdint>
@@ -27,10 +32,11 @@ int32_t UndoDirectory(const TUndoRecord& record);
 // 0x000C: deletes the help file's value of the Windows help registration.
 int32_t UndoHelpRegistration(const TUndoRecord& record);
 // 0x000F: deletes the key (root key = the record's Value) with its subtree
-// and the ancestors that become empty.
+// and the ancestors that become empty; nothing for a text that names no key
+// below the root (IsKeyBelowRoot).
 int32_t UndoRegKey(const TUndoRecord& record);
-// 0x8012: deletes the Add/Remove Programs entry uninstallKey; nothing when
-// uninstallKey is empty.
+// 0x8012: deletes the Add/Remove Programs entry uninstallKey; nothing unless
+// uninstallKey is one plain key name (IsPlainKeyName).
 int32_t UndoUninstallEntry(const TUndoRecord& record, const std::string& uninstallKey);
 // 0x000A, 0x0019: removes the first occurrence of the record's text (letter
 // case ignored) from help-file slot Value of the current IDE.
@@ -41,7 +47,20 @@ int32_t UndoSearchPath(const TUndoRecord& record);
 // its folder from the search path.
 int32_t UndoPackage(const TUndoRecord& record);
 
-// Carries out the record's action; records of any other opcode have none.
+// Whether the record can be acted on as it stands: its text holds no NUL
+// byte, a key record's text names a key below its root, and the record of
+// the Add/Remove Programs entry has one plain key name to delete
+// (uninstallKey). Every record of a log that the setup program writes can.
+bool UndoRecordTakenWhole(const TUndoRecord& record, const std::string& uninstallKey);
+// A key path that names a key below its root key: not empty, not only
+// backslashes, no NUL byte.
+bool IsKeyBelowRoot(const std::string& key);
+// One key name, not a path: not empty, no backslash, no control character
+// (NUL included).
+bool IsPlainKeyName(const std::string& name);
+
+// Carries out the record's action, unless UndoRecordTakenWhole refuses it;
+// records of any other opcode have none.
 int32_t UndoRecordAction(const TUndoRecord& record, const std::string& uninstallKey);
 
 // The status text that the replay shows for a record of this opcode; null
