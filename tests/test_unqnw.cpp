@@ -401,6 +401,17 @@ TEST(UnqnwProgram, ReportsALogItCannotUseAndEnds) {
   WriteFileBytes(empty, "");
   WriteFileBytes(wrong, "unqnw01" + std::string(16, '\0'));
   WriteFileBytes(shortLog, "UNQNW0");
+  // Logs that Open accepts but that name no product: no setup program
+  // wrote them.
+  const std::string magicOnly = dir / "magic only.log", noTitle = dir / "no title.log",
+                    noVersion = dir / "no version.log", nulTitle = dir / "nul title.log";
+  const std::string replayed = Record(siUndoInfo, ufReverse, 0, "") + Record(siCreateDirectory, 0, 0, dir / "kept");
+  MakeDirs(dir / "kept");
+  WriteFileBytes(magicOnly, UndoLogMagic);
+  WriteFileBytes(noTitle, UndoLogMagic + Record(siUndoInfo, ufVersion, 0, ProductVersion) + replayed);
+  WriteFileBytes(noVersion, UndoLogMagic + Record(siUndoInfo, ufTitle, 0, ProductTitle) + replayed);
+  WriteFileBytes(nulTitle, UndoLogMagic + Record(siUndoInfo, ufTitle, 0, std::string(1, '\0')) +
+                               Record(siUndoInfo, ufVersion, 0, ProductVersion) + replayed);
   const struct {
     std::string Arguments;
     std::string Text;
@@ -412,6 +423,10 @@ TEST(UnqnwProgram, ReportsALogItCannotUseAndEnds) {
       {Quoted(empty), "Invalid " + empty + " file."},
       {Quoted(wrong) + " /P", "Invalid " + wrong + " file."},
       {Quoted(shortLog), "Invalid " + shortLog + " file."},
+      {Quoted(magicOnly), "Invalid " + magicOnly + " file."},
+      {Quoted(noTitle), "Invalid " + noTitle + " file."},
+      {Quoted(noVersion), "Invalid " + noVersion + " file."},
+      {Quoted(nulTitle), "Invalid " + nulTitle + " file."},
   };
   for (const auto& c : cases) {
     TProcess program;
@@ -427,6 +442,7 @@ TEST(UnqnwProgram, ReportsALogItCannotUseAndEnds) {
     PostMessageA(box, WM_COMMAND, IDOK, 0);
     EXPECT_EQ(program.Wait(15000), 0) << c.Arguments << ": no dialog after the box";
   }
+  EXPECT_TRUE(DirExists(dir / "kept")) << "nothing replayed";
 }
 
 // The uninstaller runs with administrator rights on a log in a folder that
@@ -605,7 +621,7 @@ TEST(UnqnwProgram, LoadsNoDllFromItsOwnFolder) {
   ASSERT_TRUE(CopyFileA(Unqnw().c_str(), exe.c_str(), FALSE));
   for (const char* name : {"version.dll", "comctl32.dll", "uxtheme.dll"})
     ASSERT_TRUE(CopyFileA((BinDir() + "\\zmarker.dll").c_str(), (dir / name).c_str(), FALSE));
-  WriteFileBytes(dir / "uninst.log", UndoLogMagic);  // accepted, and nothing to replay
+  WriteFileBytes(dir / "uninst.log", FactsLog());  // accepted, and nothing to replay
   DeleteFileA("C:\\ztest-markers.log");
   const std::string overrides = "Software\\Wine\\AppDefaults\\unqnw.exe\\DllOverrides";
   SetRegValue(HKEY_CURRENT_USER, overrides, "comctl32", REG_SZ, std::string("native,builtin", 15));
@@ -664,7 +680,7 @@ void CALLBACK ReadBoxProc(HWND, UINT, UINT_PTR timer, DWORD) {
 // A program without the dialog's template: the start-up cannot create it.
 TEST(UnqnwProgram, ReportsADialogItCannotCreateWithTheErrorIcon) {
   TTempDir dir("unqnw-fatal");
-  WriteFileBytes(dir / "uninst.log", UndoLogMagic);
+  WriteFileBytes(dir / "uninst.log", FactsLog());
   TLibrary noDialog(LoadLibraryExA((BinDir() + "\\zmarker.dll").c_str(), nullptr, LOAD_LIBRARY_AS_DATAFILE));
   ASSERT_TRUE(noDialog);
   ASSERT_NE(SetTimer(nullptr, 0, 20, ReadBoxProc), 0u);

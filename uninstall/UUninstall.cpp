@@ -122,6 +122,13 @@ INT_PTR CALLBACK UninstallDialogProc(HWND dialog, UINT msg, WPARAM wParam, LPARA
 
 namespace {
 
+// A log without the product's title and version, which the dialog shows,
+// was not written by a setup program: it is no more usable than one with a
+// wrong magic.
+bool NamesItsProduct(const TDeinstall& engine) {
+  return !engine.LogTitle.empty() && !engine.LogVersion.empty();
+}
+
 void ReportOpenResult(int32_t result) {
   switch (result) {
     case plNoArgument:
@@ -143,12 +150,14 @@ void RunUninstaller(HINSTANCE module, const char* commandLine) {
   InitCommonControlsFromSystem();
   Deinstall = std::make_unique<TDeinstall>();
   int32_t result = ParseCommandLine(commandLine);
+  if (result == orAccepted) {
+    Deinstall->ReadFacts();
+    if (!NamesItsProduct(*Deinstall)) result = orInvalid;
+  }
   if (result != orAccepted) {
     ReportOpenResult(result);
-  } else {
-    Deinstall->ReadFacts();
-    if (DialogBoxParamA(module, MAKEINTRESOURCEA(IDD_UNINSTALL), nullptr, UninstallDialogProc, 0) == -1)
-      ShowUninstallError(NoDialogText, FatalCaption);
+  } else if (DialogBoxParamA(module, MAKEINTRESOURCEA(IDD_UNINSTALL), nullptr, UninstallDialogProc, 0) == -1) {
+    ShowUninstallError(NoDialogText, FatalCaption);
   }
   Deinstall.reset();
 }

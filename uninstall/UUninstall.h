@@ -42,5 +42,7 @@ INT_PTR CALLBACK UninstallDialogProc(HWND dialog, UINT msg, WPARAM wParam, LPARA
 
 // Everything after the DLL search hardening: common controls, engine,
 // command line (GetCommandLineA's), then an error box or the dialog from the
-// resources of module; the engine is destroyed at the end.
+// resources of module; the engine is destroyed at the end. A log accepted by
+// Open that holds no product title or no version (facts ufTitle and
+// ufVersion) is reported as invalid, as one with a wrong magic is.
 void RunUninstaller(HINSTANCE module, const char* commandLine);
