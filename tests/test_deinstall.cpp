@@ -518,6 +518,42 @@ TEST_F(Engine, LogCutAtEveryByteReplaysItsWholeRecords) {
   }
 }
 
+// A setup program killed inside an IDE's block leaves a log without the
+// block's closing selection record: the reverse replay meets the block's
+// records before the record that opened it.
+TEST_F(Engine, LogCutInsideAnIdeBlockStillUndoesTheBlock) {
+  struct Case {
+    const char* What;
+    std::size_t Records;  // records kept, facts included: Installation's log is cut after them
+    bool LinkRemoved, IndexRemoved;
+  };
+  const Case cases[] = {
+      {"before the closing selection", 20, true, true},  // ... help texts, help index
+      {"after the first help text", 18, false, true},
+  };
+  for (const Case& c : cases) {
+    TTempDir dir("deinstall-cut");
+    Installation setup(dir);
+    const std::string user = BorlandProduct(CBuilder5).RegKey;
+    ASSERT_EQ(setup.Log.Ends.size(), 24u);
+    WriteFileBytes(setup.LogPath(), setup.Log.Bytes.substr(0, setup.Log.Ends[c.Records - 1]));
+    CurrentProduct = 0;
+    TDeinstall engine;
+    ASSERT_EQ(Load(engine, setup.LogPath()), 0) << c.What;
+    engine.Run();
+    EXPECT_FALSE(DirExists(setup.Dest)) << c.What;
+    EXPECT_FALSE(ValueExists(HKEY_CURRENT_USER, user + "\\Known Packages", setup.Dest + "\\CBuilder5\\dclzorv50.bpl"))
+        << c.What;
+    EXPECT_EQ(RegText(HKEY_CURRENT_USER, user + "\\Library", "Search Path"), "$(BCB)\\Lib") << c.What;
+    EXPECT_EQ(ReadFileBytes(setup.Ide + "\\Help\\bcb5.ohi"),
+              setup.OhiBefore + (c.IndexRemoved ? "" : setup.Index) + "\r\n") << c.What;
+    EXPECT_EQ(ReadFileBytes(setup.Ide + "\\Help\\bcb5.ohl"),
+              setup.OhlBefore + (c.LinkRemoved ? "" : setup.Link) + "\r\n") << c.What;
+    // The records after the cut were never written: what they name stays.
+    EXPECT_TRUE(KeyExists(HKEY_LOCAL_MACHINE, setup.ProductKey)) << c.What;
+  }
+}
+
 TEST_F(Engine, LengthsThatPointOutsideEndTheReplayBeforeThem) {
   std::string dest = Dir / "dest";
   MakeDirs(dest);

@@ -220,6 +220,24 @@ protected:
     return dialog;
   }
 
+  // Runs bin\unqnw.exe on the log through its dialog to the end; when the
+  // log is gone already, the box that says so is all there is.
+  void RemoveToTheEnd() {
+    TProcess program;
+    if (!FileExists(Log())) {
+      ASSERT_TRUE(program.Start(Quoted(Unqnw()) + " " + Quoted(Log())));
+      HWND box = WaitProcessWindow(program.Id(), "Unistall error", 15000, "#32770");
+      ASSERT_NE(box, nullptr);
+      EXPECT_EQ(MessageBoxText(box), "Could not open " + Log() + " file.");
+      PostMessageA(box, WM_COMMAND, IDOK, 0);
+    } else {
+      HWND dialog = StartDialog(program, Quoted(Log()));
+      ASSERT_NE(dialog, nullptr);
+      Click(dialog, IDC_UNINSTALL_START);
+    }
+    EXPECT_EQ(program.Wait(30000), 0);
+  }
+
   // Every IDE item that the stand-ins offer, the help files and the demos.
   const int32_t Chosen = 0x004 | 0x040 | 0x080 | 0x100 | 0x200;
   TTempDir Dest{"unqnw"};
@@ -314,6 +332,33 @@ TEST_F(Uninstaller, KeepModeSkipsTheProductKeyAndEnterStarts) {
   // Everything else is gone as without the switch.
   RemoveProductRegistration();
   EXPECT_EQ(TSnapshot::Diff(Before, Watched().Take()), Remains());
+}
+
+// A setup program killed inside Delphi 5's block leaves a log that ends
+// before the block's closing selection record.
+TEST_F(Uninstaller, ALogCutInsideAnIdeBlockStillUndoesThatBlock) {
+  const std::string log = ReadFileBytes(Log());
+  std::size_t offset = UndoLogMagicSize, length = 0, cut = 0, selections = 0;
+  TUndoRecord record;
+  for (; ReadUndoRecordAt(log, offset, log.size(), record, length); offset += length)
+    if (record.Opcode() == siSelectProduct && record.Value == 3 && ++selections == 2) cut = offset;
+  ASSERT_NE(cut, 0u) << "Delphi 5's closing selection record";
+  WriteFileBytes(Log(), log.substr(0, cut));
+
+  RemoveToTheEnd();
+  // Delphi 5's Known Packages value, its search path entry and its help
+  // texts are gone: of Delphi 5's keys and folder, only its help index cache
+  // differs, as after a whole removal. C++Builder 6's block came after the
+  // cut: its records were never written.
+  std::string changes = TSnapshot::Diff(Before, Watched().Take()), ofDelphi5;
+  for (std::size_t at = 0, end; at < changes.size(); at = end + 1) {
+    end = changes.find('\n', at);
+    std::string line = changes.substr(at, end - at);
+    if (line.find(D5->Root()) != std::string::npos || line.find(D5->Row().RegKey) != std::string::npos)
+      ofDelphi5 += line + "\n";
+  }
+  EXPECT_EQ(ofDelphi5, "- " + D5->HelpFile("delphi5.gid") + "\n") << changes;
+  EXPECT_FALSE(DirExists(Destination));
 }
 
 namespace {

@@ -114,6 +114,7 @@ int32_t TDeinstall::Run() {
   DetectProducts();
   std::size_t span = Reverse ? Start - Limit : Limit - Start;
   TProgressSession session(Progress.get(), FullName, span);
+  if (Reverse) SelectLastProduct();
   Cursor = Start;
   std::string lastText;  // the last progress text shown, "Skipping" aside
   TUndoRecord record;
@@ -128,6 +129,19 @@ int32_t TDeinstall::Run() {
 // cannot be taken whole.
 bool TDeinstall::Replayable(const TUndoRecord& record) const {
   return !(KeepMarked && record.Skippable()) && UndoRecordTakenWhole(record, LogUninstallKey);
+}
+
+// A log cut short inside an IDE's block lacks the block's closing selection
+// record, which the reverse replay would meet first; the block's opening
+// record is met only after the block. So the reverse replay starts with the
+// IDE that the last selection record in file order made current. For a
+// whole log that is the IDE that its first record in replay order selects
+// anyway.
+void TDeinstall::SelectLastProduct() {
+  TUndoRecord record;
+  std::size_t length = 0;
+  for (std::size_t at = Limit; at < Start && ReadUndoRecordAt(LogData, at, Start, record, length); at += length)
+    if (record.Opcode() == siSelectProduct && Replayable(record)) UndoSelectProduct(record);
 }
 
 void TDeinstall::Replay(const TUndoRecord& record, std::string& lastText) {

@@ -68,6 +68,7 @@ public:
 private:
   void SetFact(const TUndoRecord& record);
   bool Replayable(const TUndoRecord& record) const;
+  void SelectLastProduct();
   void Replay(const TUndoRecord& record, std::string& lastText);
 
   std::string LogData;  // the whole log file
