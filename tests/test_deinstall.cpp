@@ -683,6 +683,12 @@ TEST_F(Engine, HelpFileLosesTheFirstOccurrenceOnly) {
   EXPECT_TRUE(ListFiles(ide + "\\Help").empty());
 }
 
+// Writes a file, with the folders it needs.
+void Plant(const std::string& path, const std::string& bytes) {
+  MakeDirs(path.substr(0, path.rfind('\\')));
+  WriteFileBytes(path, bytes);
+}
+
 TEST_F(Engine, RecordsWithoutTheirFolderAreSkipped) {
   // Every record here would name a path relative to the current directory
   // if its missing base folder were taken as empty.
@@ -913,6 +919,40 @@ TEST_F(Engine, DestinationInASystemFolderIsLeft) {
   EXPECT_FALSE(DirExists(source));
   EXPECT_TRUE(FileExists(keep));
   DeleteFileA(keep.c_str());
+}
+
+// An old installation into the folder that holds the IDEs (or into an IDE's
+// own folder) removes what it made there, never an IDE.
+TEST_F(Engine, AnIdeFolderOrAParentOfOneIsNeverEmptied) {
+  TStandInIdes ides;
+  const std::string borland = Dir / "Borland", ide = Dir / "Borland\\Delphi5";
+  ides.Add(3, ide);  // Delphi 5
+  for (const char* f : {"bin\\dcc32.exe", "Help\\delphi5.ohi", "Lib\\system.dcu"}) Plant(ide + "\\" + f, "IDE");
+  Plant(Dir / "Borland\\Delphi6\\bin\\dcc32.exe", "another IDE, not installed");
+  const struct {
+    const char* What;
+    std::string Root;
+    std::vector<std::string> Records;  // siCreateDirectory texts, in file order
+  } cases[] = {
+      {"into the IDEs' parent", borland, {"", "Source", "Delphi5"}},
+      {"into its parent, spelt otherwise", Dir / "borland\\.\\", {"", "Source", "DELPHI5\\"}},
+      {"into the IDE's folder", ide, {"", "Source"}},
+      {"above the IDEs' parent", Dir.Path(), {"", "Source", "Borland\\Delphi5"}},
+  };
+  for (const auto& c : cases) {
+    Plant(c.Root + "\\Source\\a.pas", "ours");
+    TLog log;
+    log.Fact(ufRootPath, c.Root).Fact(ufReverse, "");
+    for (const std::string& r : c.Records) log.Add(siCreateDirectory, 0, bfRootPath, r);
+    log.Write(Dir / "u.log");
+    TDeinstall engine;
+    ASSERT_EQ(Load(engine, Dir / "u.log"), 0) << c.What;
+    engine.Run();
+    EXPECT_EQ(ListFiles(ide), (std::vector<std::string>{"Help\\delphi5.ohi", "Lib\\system.dcu", "bin\\dcc32.exe"}))
+        << c.What;
+    EXPECT_FALSE(DirExists(c.Root + "\\Source")) << c.What << ": what the installation made goes";
+  }
+  EXPECT_TRUE(FileExists(Dir / "Borland\\Delphi6\\bin\\dcc32.exe")) << "a parent is never emptied";
 }
 
 // ---- Progress in the dialog -------------------------------------------------

@@ -72,7 +72,9 @@ int32_t UndoFile(const TUndoRecord& record) {
 
 int32_t UndoDirectory(const TUndoRecord& record) {
   std::string path = RecordPath(record);
-  if (path.empty() || IsProtectedFolder(path)) return 0;
+  // An old installation into the IDEs' own parent folder would otherwise
+  // take every IDE with it.
+  if (path.empty() || IsProtectedFolder(path) || HoldsIdeFolder(path)) return 0;
   DeleteTree(path, false);
   return 0;
 }

@@ -25,9 +25,10 @@ int32_t UndoSelectProduct(const TUndoRecord& record);
 // 0x000B, 0x8002, 0x8010, 0x8014: deletes the file.
 int32_t UndoFile(const TUndoRecord& record);
 // 0x8001: deletes the folder with everything in it, unless it is a drive
-// root or one of Windows' own folders (USystemFolders): then the record is
-// skipped and the folder left, with what the installation made inside it
-// removed by its own records.
+// root, one of Windows' own folders or an installed IDE's root folder or a
+// parent of one (USystemFolders): then the record is skipped and the folder
+// left, with what the installation made inside it removed by its own
+// records.
 int32_t UndoDirectory(const TUndoRecord& record);
 // 0x000C: deletes the help file's value of the Windows help registration.
 int32_t UndoHelpRegistration(const TUndoRecord& record);
