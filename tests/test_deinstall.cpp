@@ -689,6 +689,79 @@ void Plant(const std::string& path, const std::string& bytes) {
   WriteFileBytes(path, bytes);
 }
 
+// Every file below folder with its content.
+std::map<std::string, std::string> FolderContent(const std::string& folder) {
+  std::map<std::string, std::string> content;
+  for (const std::string& f : ListFiles(folder)) content[f] = ReadFileBytes(folder + "\\" + f);
+  return content;
+}
+
+// A removal killed while it rewrote a help file, or a setup program killed
+// while it merged a keyword file, leaves a staging file beside the file; the
+// removal run (again) afterwards ends as one that was never interrupted.
+TEST_F(Engine, HelpRewriteCutShortEndsAsAnUninterruptedRemoval) {
+  constexpr int CBuilder6 = 8;  // help-file slots bcb6.ohi, bcb6.ohl, bcb6.als
+  TStandInIdes ides;
+  const std::string help = Dir / "CBuilder6\\Help";
+  ides.Add(CBuilder6, Dir / "CBuilder6");
+  const std::string index = "\r\n:Index Zorvane component help=zorvane.hlp", link = "\r\n:Link zorvane.hlp";
+  const std::string ohi = ":Base bcb6.hlp" + index + "\r\n", ohl = ":Link bcb6.hlp" + link + "\r\n";
+  const std::string ohiAfter = ":Base bcb6.hlp\r\n";
+  const std::string ohiStaging = help + "\\bcb6.ohi.zvnew";
+  TLog log;
+  log.Fact(ufRootPath, Dir / "dest")
+      .Fact(ufReverse, "")
+      .Add(siSelectProduct, CBuilder6, 0, "")
+      .Add(siAppendText, 1, bfProductHelp, index)
+      .Add(siAppendText, 2, bfProductHelp, link)
+      .Add(siSelectProduct, CBuilder6, 0, "");
+  log.Write(Dir / "u.log");
+  auto replay = [&] {
+    TDeinstall engine;
+    ASSERT_EQ(Load(engine, Dir / "u.log"), 0);
+    engine.Run();
+  };
+  // The installed state, with names a staging file never has, which stay.
+  auto install = [&] {
+    for (const std::string& f : ListFiles(help)) DeleteFileA((help + "\\" + f).c_str());
+    WriteFileBytes(help + "\\bcb6.ohi", ohi);
+    WriteFileBytes(help + "\\bcb6.ohl", ohl);
+    WriteFileBytes(help + "\\bcb6.als", "keywords\r\n");
+    WriteFileBytes(help + "\\bcb6.cnt.zvnew", "not a help-file slot");
+    WriteFileBytes(help + "\\notes.zvnew", "the user's");
+    WriteFileBytes(help + "\\bcb6.ohi.zvnew.txt", "the user's");
+  };
+  install();
+  replay();
+  const std::map<std::string, std::string> clean = FolderContent(help);
+  ASSERT_EQ(clean.at("bcb6.ohi"), ohiAfter);
+  ASSERT_EQ(clean.size(), 6u);
+
+  const struct {
+    const char* What;
+    std::function<void()> State;
+  } cases[] = {
+      {"removal killed before the move: new content staged", [&] { WriteFileBytes(ohiStaging, ohiAfter); }},
+      {"removal killed while staging", [&] { WriteFileBytes(ohiStaging, ""); }},
+      {"new content moved in, a stale staging file beside it",
+       [&] {
+         WriteFileBytes(help + "\\bcb6.ohi", ohiAfter);
+         WriteFileBytes(ohiStaging, ohiAfter);
+       }},
+      {"setup killed in its keyword merge", [&] { WriteFileBytes(help + "\\bcb6.als.zvnew", "keywords\r\nzorvane\r\n"); }},
+      {"every slot staged", [&] {
+         for (const char* f : {"bcb6.ohi.zvnew", "bcb6.ohl.zvnew", "bcb6.als.zvnew"}) WriteFileBytes(help + "\\" + f, "x");
+       }},
+      {"removed once already", [&] { replay(); }},
+  };
+  for (const auto& c : cases) {
+    install();
+    c.State();
+    replay();
+    EXPECT_EQ(FolderContent(help), clean) << c.What;
+  }
+}
+
 TEST_F(Engine, RecordsWithoutTheirFolderAreSkipped) {
   // Every record here would name a path relative to the current directory
   // if its missing base folder were taken as empty.

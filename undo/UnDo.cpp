@@ -36,6 +36,17 @@ std::string RecordPath(const TUndoRecord& record) {
   return path.find('\0') == std::string::npos ? path : std::string();
 }
 
+// The staging files of the IDE's help-file slots 1..3 in folder: a rewrite
+// of one of them that was cut short (the removal killed, or the setup
+// program killed while it merged or appended) leaves at most these. Only
+// these exact names are deleted.
+void RemoveHelpStaging(const TBorlandProduct& row, const std::string& folder) {
+  for (int32_t slot = 1; slot <= 3; ++slot) {
+    std::string helpFile = row.HelpFile(slot);
+    if (!helpFile.empty()) DeleteFileA(StagingPath(JoinPath(folder, helpFile)).c_str());
+  }
+}
+
 // 0-based position of the first ';'-separated entry of list that equals
 // entry; npos when none does.
 std::size_t FindEntry(const std::string& list, const std::string& entry) {
@@ -108,6 +119,7 @@ int32_t UndoAppendText(const TUndoRecord& record) {
   std::string helpFile = row->HelpFile(record.Value);
   if (helpFile.empty()) return 0;
   std::string path = JoinPath(folder, helpFile);
+  RemoveHelpStaging(*row, folder);
 
   std::string content;
   if (ReadWholeFile(path, content) != 0) return 0;

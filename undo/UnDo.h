@@ -40,7 +40,10 @@ int32_t UndoRegKey(const TUndoRecord& record);
 // uninstallKey is one plain key name (IsPlainKeyName).
 int32_t UndoUninstallEntry(const TUndoRecord& record, const std::string& uninstallKey);
 // 0x000A, 0x0019: removes the first occurrence of the record's text (letter
-// case ignored) from help-file slot Value of the current IDE.
+// case ignored) from help-file slot Value of the current IDE. It also
+// deletes what a rewrite cut short leaves beside any of the IDE's help-file
+// slots 1..3, the removal's own or the setup program's: the staging file of
+// that slot (StagingPath), by its exact name.
 int32_t UndoAppendText(const TUndoRecord& record);
 // 0x0015: removes the folder from the current IDE's library search path.
 int32_t UndoSearchPath(const TUndoRecord& record);
