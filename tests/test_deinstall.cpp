@@ -762,6 +762,90 @@ TEST_F(Engine, HelpRewriteCutShortEndsAsAnUninterruptedRemoval) {
   }
 }
 
+// The names that the change notifications of folder report as removed,
+// in order, from the moment it is watched until Stop.
+class TRemovalWatch {
+public:
+  explicit TRemovalWatch(const std::string& folder)
+      : Folder(CreateFileA(folder.c_str(), FILE_LIST_DIRECTORY, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE,
+                           nullptr, OPEN_EXISTING, FILE_FLAG_BACKUP_SEMANTICS | FILE_FLAG_OVERLAPPED, nullptr)),
+        Done(CreateEventA(nullptr, TRUE, FALSE, nullptr)) {
+    Issue();
+  }
+  bool Ok() const { return Folder.Valid() && Pending; }
+  // The removals reported so far; waits until none come for a while.
+  std::vector<std::string> Stop() {
+    while (Pending && WaitForSingleObject(Done.Get(), 1000) == WAIT_OBJECT_0) {
+      DWORD got = 0;
+      if (!GetOverlappedResult(Folder.Get(), &Overlapped, &got, FALSE)) break;
+      Collect(got);
+      Issue();
+    }
+    if (Pending) CancelIo(Folder.Get());
+    return Removed;
+  }
+
+private:
+  void Issue() {
+    ResetEvent(Done.Get());
+    Overlapped = {};
+    Overlapped.hEvent = Done.Get();
+    Pending = Folder.Valid() && ReadDirectoryChangesW(Folder.Get(), Buffer, sizeof Buffer, FALSE,
+                                                     FILE_NOTIFY_CHANGE_FILE_NAME | FILE_NOTIFY_CHANGE_DIR_NAME,
+                                                     nullptr, &Overlapped, nullptr);
+  }
+  void Collect(DWORD size) {
+    for (DWORD at = 0; size > 0;) {
+      auto* n = reinterpret_cast<FILE_NOTIFY_INFORMATION*>(Buffer + at);
+      char name[MAX_PATH] = "";
+      int length = WideCharToMultiByte(CP_ACP, 0, n->FileName, static_cast<int>(n->FileNameLength / 2), name,
+                                       MAX_PATH - 1, nullptr, nullptr);
+      if (n->Action == FILE_ACTION_REMOVED) Removed.emplace_back(name, length);
+      if (n->NextEntryOffset == 0) break;
+      at += n->NextEntryOffset;
+    }
+  }
+
+  TFileHandle Folder;
+  THandle Done;
+  OVERLAPPED Overlapped = {};
+  bool Pending = false;
+  alignas(DWORD) char Buffer[16384];
+  std::vector<std::string> Removed;
+};
+
+// A removal cut short inside the record of the folder that holds its log
+// can be run again only while the log is there: the log goes last.
+TEST_F(Engine, TheFolderHoldingTheLogLosesItLast) {
+  const std::string dest = Dir / "dest";
+  RootPath = dest;
+  TLog log;
+  log.Fact(ufRootPath, dest).Fact(ufReverse, "").Add(siCreateDirectory, 0, bfRootPath, "");
+  for (const char* f : {"install.log", "readme.txt", "unqnw.exe", "zorvane.txt", "Source\\a.pas"})
+    Plant(dest + "\\" + f, "x");
+  log.Write(dest + "\\uninst.log");
+  TDeinstall engine;
+  ASSERT_EQ(Load(engine, dest + "\\uninst.log"), 0);
+  std::vector<std::string> removed;
+  {
+    TRemovalWatch watch(dest);
+    ASSERT_TRUE(watch.Ok());
+    engine.Run();
+    removed = watch.Stop();
+  }
+  EXPECT_TRUE(ListFiles(dest).empty());
+  ASSERT_EQ(removed.size(), 6u) << "the five names and the log";
+  EXPECT_EQ(removed.back(), "uninst.log");
+  // A log outside the folder stays where it is.
+  Plant(dest + "\\readme.txt", "x");
+  log.Write(Dir / "outside.log");
+  TDeinstall outside;
+  ASSERT_EQ(Load(outside, Dir / "outside.log"), 0);
+  outside.Run();
+  EXPECT_FALSE(DirExists(dest));
+  EXPECT_TRUE(FileExists(Dir / "outside.log"));
+}
+
 TEST_F(Engine, RecordsWithoutTheirFolderAreSkipped) {
   // Every record here would name a path relative to the current directory
   // if its missing base folder were taken as empty.

@@ -35,9 +35,20 @@ int32_t TDeinstall::SetDialog(HWND dialog) {
   return 0;
 }
 
+namespace {
+
+std::string FullPathOf(const std::string& path) {
+  char buf[2 * MAX_PATH] = "";
+  DWORD n = GetFullPathNameA(path.c_str(), sizeof buf, buf, nullptr);
+  return n > 0 && n < sizeof buf ? std::string(buf, n) : std::string();
+}
+
+}  // namespace
+
 int32_t TDeinstall::Open(const std::string& path) {
   LogData.clear();
   LogSize = 0;
+  LogPath.clear();
   TFileHandle file(CreateFileA(path.c_str(), GENERIC_READ, 0, nullptr, OPEN_EXISTING,
                                FILE_ATTRIBUTE_NORMAL, nullptr));
   if (!file) return orCannotOpen;
@@ -49,8 +60,10 @@ int32_t TDeinstall::Open(const std::string& path) {
   DWORD error = ReadOpenFile(file.Get(), LogData);
   if (error == ERROR_FILE_TOO_LARGE || error == ERROR_NOT_ENOUGH_MEMORY) return orEmpty;
   LogSize = static_cast<int32_t>(LogData.size());
+  if (!HasUndoLogMagic(LogData)) return orInvalid;
+  LogPath = FullPathOf(path);
   // The file closes here on every path; from now on only LogData counts.
-  return HasUndoLogMagic(LogData) ? orAccepted : orInvalid;
+  return orAccepted;
 }
 
 int32_t TDeinstall::ReadFacts() {
@@ -153,7 +166,7 @@ void TDeinstall::Replay(const TUndoRecord& record, std::string& lastText) {
   if (Progress) Progress->Status(lastText);
   // One failing record does not end the replay.
   try {
-    UndoRecordAction(record, LogUninstallKey);
+    UndoRecordAction(record, LogUninstallKey, LogPath);
   } catch (...) {
   }
 }

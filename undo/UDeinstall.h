@@ -72,5 +72,6 @@ private:
   void Replay(const TUndoRecord& record, std::string& lastText);
 
   std::string LogData;  // the whole log file
+  std::string LogPath;  // its full path: a folder record removes it last
   std::unique_ptr<TDeinstallProgress> Progress;
 };

@@ -81,11 +81,20 @@ int32_t UndoFile(const TUndoRecord& record) {
   return 0;
 }
 
-int32_t UndoDirectory(const TUndoRecord& record) {
+int32_t UndoDirectory(const TUndoRecord& record, const std::string& lastFile) {
   std::string path = RecordPath(record);
   // An old installation into the IDEs' own parent folder would otherwise
   // take every IDE with it.
   if (path.empty() || IsProtectedFolder(path) || HoldsIdeFolder(path)) return 0;
+  if (!lastFile.empty() && FolderHolds(path, lastFile)) {
+    {
+      // Opened without delete sharing, the file outlasts the rest of the tree.
+      TFileHandle held(CreateFileA(lastFile.c_str(), GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_WRITE,
+                                   nullptr, OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr));
+      DeleteTree(path, false);
+    }
+    DeleteFileA(lastFile.c_str());
+  }
   DeleteTree(path, false);
   return 0;
 }
@@ -169,7 +178,8 @@ bool UndoRecordTakenWhole(const TUndoRecord& record, const std::string& uninstal
   }
 }
 
-int32_t UndoRecordAction(const TUndoRecord& record, const std::string& uninstallKey) {
+int32_t UndoRecordAction(const TUndoRecord& record, const std::string& uninstallKey,
+                         const std::string& lastFile) {
   if (!UndoRecordTakenWhole(record, uninstallKey)) return 0;
   switch (record.Opcode()) {
     case siRegisterPackage: return UndoPackage(record);
@@ -183,7 +193,7 @@ int32_t UndoRecordAction(const TUndoRecord& record, const std::string& uninstall
     case siCreateRegKey: return UndoRegKey(record);
     case siAddSearchPath: return UndoSearchPath(record);
     case siSelectProduct: return UndoSelectProduct(record);
-    case siCreateDirectory: return UndoDirectory(record);
+    case siCreateDirectory: return UndoDirectory(record, lastFile);
     case siRegisterUninstall: return UndoUninstallEntry(record, uninstallKey);
     default: return 0;
   }

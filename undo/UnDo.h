@@ -28,8 +28,10 @@ int32_t UndoFile(const TUndoRecord& record);
 // root, one of Windows' own folders or an installed IDE's root folder or a
 // parent of one (USystemFolders): then the record is skipped and the folder
 // left, with what the installation made inside it removed by its own
-// records.
-int32_t UndoDirectory(const TUndoRecord& record);
+// records. A lastFile inside the folder (the undo log being replayed) goes
+// last, so that a removal cut short inside this record still finds its log
+// when it is run again.
+int32_t UndoDirectory(const TUndoRecord& record, const std::string& lastFile = std::string());
 // 0x000C: deletes the help file's value of the Windows help registration.
 int32_t UndoHelpRegistration(const TUndoRecord& record);
 // 0x000F: deletes the key (root key = the record's Value) with its subtree
@@ -64,8 +66,9 @@ bool IsKeyBelowRoot(const std::string& key);
 bool IsPlainKeyName(const std::string& name);
 
 // Carries out the record's action, unless UndoRecordTakenWhole refuses it;
-// records of any other opcode have none.
-int32_t UndoRecordAction(const TUndoRecord& record, const std::string& uninstallKey);
+// records of any other opcode have none. lastFile: see UndoDirectory.
+int32_t UndoRecordAction(const TUndoRecord& record, const std::string& uninstallKey,
+                         const std::string& lastFile = std::string());
 
 // The status text that the replay shows for a record of this opcode; null
 // for the opcodes without one (the replay then shows its last text again).
