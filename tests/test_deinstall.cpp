@@ -949,6 +949,29 @@ TEST_F(Engine, RegistryRecordsRemoveOnlyTheirOwnKeys) {
   DeleteRegValue(HKEY_LOCAL_MACHINE, HelpKey, otherHelp);
 }
 
+// A removal killed after it deleted the product key but before the key's
+// emptied parents went: run again, it finishes the parents.
+TEST_F(Engine, KeyRemovalCutShortIsFinishedWhenRunAgain) {
+  TScratchKey scratch(HKEY_LOCAL_MACHINE);
+  SetRegText(HKEY_LOCAL_MACHINE, scratch / "Q", "kept", "x");
+  CreateRegKey(HKEY_LOCAL_MACHINE, scratch / "Q\\Maker\\Empty");  // left empty by the cut
+  SetRegText(HKEY_LOCAL_MACHINE, scratch / "P\\Other", "v", "x");
+  UndoRegKey(Record(siCreateRegKey, HklmValue, 0, scratch / "Q\\Maker\\Empty\\Zorvane", ukUndo | ukSkippable));
+  EXPECT_FALSE(KeyExists(HKEY_LOCAL_MACHINE, scratch / "Q\\Maker"));
+  EXPECT_TRUE(KeyExists(HKEY_LOCAL_MACHINE, scratch / "Q")) << "it holds a value";
+  UndoRegKey(Record(siCreateRegKey, HklmValue, 0, scratch / "P\\Zorvane", ukUndo | ukSkippable));
+  EXPECT_TRUE(KeyExists(HKEY_LOCAL_MACHINE, scratch / "P\\Other")) << "P holds another key";
+  UndoRegKey(Record(siCreateRegKey, HklmValue, 0, "ZorvaneTestsGone\\Zorvane", ukUndo | ukSkippable));
+  EXPECT_TRUE(KeyExists(HKEY_LOCAL_MACHINE, "Software"));
+
+  // The Add/Remove Programs entry the same way.
+  const std::string entry = Unique("ztest-gone");
+  CreateRegKey(HKEY_LOCAL_MACHINE, UninstallRoot + entry + "\\Sub");
+  UndoUninstallEntry(Record(siRegisterUninstall, 0, bfRootPath, "unqnw.exe"), entry + "x");
+  EXPECT_TRUE(KeyExists(HKEY_LOCAL_MACHINE, UninstallRoot + entry + "\\Sub")) << "another entry";
+  DeleteKeyTree(HKEY_LOCAL_MACHINE, UninstallRoot + entry);
+}
+
 TEST_F(Engine, FilesAndFoldersGoWithTheirContent) {
   RootPath = Dir / "dest";
   MakeDirs(Dir / "dest\\Demo\\Delphi\\deep");

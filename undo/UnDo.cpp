@@ -60,6 +60,33 @@ std::size_t FindEntry(const std::string& list, const std::string& entry) {
   }
 }
 
+bool IsEmptyKey(HKEY root, const std::string& key) {
+  TRegKey k;
+  if (RegOpenKeyExA(root, key.c_str(), 0, KEY_READ, k.Out()) != ERROR_SUCCESS) return false;
+  DWORD subKeys = 0, values = 0;
+  return RegQueryInfoKeyA(k.Get(), nullptr, nullptr, nullptr, &subKeys, nullptr, nullptr, &values, nullptr,
+                          nullptr, nullptr, nullptr) == ERROR_SUCCESS &&
+         subKeys == 0 && values == 0;
+}
+
+// Deletes a key with its subtree and the ancestors that it leaves empty
+// (DeleteRegKeyTree). A removal cut short after the key went but before its
+// ancestors did leaves them empty: when the key is gone already, each
+// ancestor that holds nothing at all goes now, nearest first, a first-level
+// key never, as the whole removal would have done.
+void DeleteKeyAndEmptyParents(HKEY root, const std::string& key) {
+  if (DeleteRegKeyTree(root, key)) return;
+  std::string path = key;
+  for (std::size_t p; (p = LastCharPos(path, '\\')) > 0;) {
+    path.resize(p - 1);
+    std::size_t q = LastCharPos(path, '\\');
+    if (q == 0 || !IsEmptyKey(root, path)) return;
+    TRegKey parent;
+    if (RegOpenKeyExA(root, path.substr(0, q - 1).c_str(), 0, KEY_WRITE, parent.Out()) != ERROR_SUCCESS) return;
+    if (RegDeleteKeyA(parent.Get(), path.c_str() + q) != ERROR_SUCCESS) return;
+  }
+}
+
 void RemoveFromSearchPath(const TBorlandProduct& row, const std::string& folder) {
   std::string key = std::string(row.RegKey) + LibrarySubKey;
   const char* name = SearchPathValueName(CurrentProduct);
@@ -109,7 +136,7 @@ int32_t UndoHelpRegistration(const TUndoRecord& record) {
 int32_t UndoRegKey(const TUndoRecord& record) {
   if (!IsKeyBelowRoot(record.Text)) return 0;
   HKEY root = reinterpret_cast<HKEY>(static_cast<ULONG_PTR>(static_cast<uint32_t>(record.Value)));
-  DeleteRegKeyTree(root, record.Text);
+  DeleteKeyAndEmptyParents(root, record.Text);
   return 0;
 }
 
@@ -117,7 +144,7 @@ int32_t UndoUninstallEntry(const TUndoRecord&, const std::string& uninstallKey) 
   // Without one plain name the path would be the Uninstall key itself, with
   // every other program's entry in it, or a key inside another's entry.
   if (!IsPlainKeyName(uninstallKey)) return 0;
-  DeleteRegKeyTree(HKEY_LOCAL_MACHINE, UninstallRegRoot + uninstallKey);
+  DeleteKeyAndEmptyParents(HKEY_LOCAL_MACHINE, UninstallRegRoot + uninstallKey);
   return 0;
 }
 

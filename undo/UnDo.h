@@ -35,11 +35,14 @@ int32_t UndoDirectory(const TUndoRecord& record, const std::string& lastFile = s
 // 0x000C: deletes the help file's value of the Windows help registration.
 int32_t UndoHelpRegistration(const TUndoRecord& record);
 // 0x000F: deletes the key (root key = the record's Value) with its subtree
-// and the ancestors that become empty; nothing for a text that names no key
-// below the root (IsKeyBelowRoot).
+// and the ancestors that become empty; when the key is gone already (a
+// removal run again), the ancestors that hold nothing at all go, as they
+// would have with it. Nothing for a text that names no key below the root
+// (IsKeyBelowRoot).
 int32_t UndoRegKey(const TUndoRecord& record);
-// 0x8012: deletes the Add/Remove Programs entry uninstallKey; nothing unless
-// uninstallKey is one plain key name (IsPlainKeyName).
+// 0x8012: deletes the Add/Remove Programs entry uninstallKey as UndoRegKey
+// deletes a key; nothing unless uninstallKey is one plain key name
+// (IsPlainKeyName).
 int32_t UndoUninstallEntry(const TUndoRecord& record, const std::string& uninstallKey);
 // 0x000A, 0x0019: removes the first occurrence of the record's text (letter
 // case ignored) from help-file slot Value of the current IDE. It also
