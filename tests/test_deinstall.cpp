@@ -18,6 +18,7 @@
 #include "undo/UDeinstall.h"
 #include "undo/USystemFolders.h"
 #include "undo/UnDo.h"
+#include "tests/support/ZInstall.h"
 #include "tests/support/ZTest.h"
 
 using namespace ztest;
@@ -760,6 +761,70 @@ TEST_F(Engine, HelpRewriteCutShortEndsAsAnUninterruptedRemoval) {
     replay();
     EXPECT_EQ(FolderContent(help), clean) << c.What;
   }
+}
+
+// The setup program writes an item's undo record before the item runs: a
+// kill between the two leaves the record of a change that was never made.
+// Its undo changes nothing: every action, against canaries beside it.
+TEST_F(Engine, UndoingAChangeThatWasNeverMadeChangesNothing) {
+  TStandInIdes ides;
+  ides.Add(CBuilder5, Dir / "CBuilder5");
+  TScratchKey product(HKEY_LOCAL_MACHINE);
+  const std::string user = BorlandProduct(CBuilder5).RegKey;
+  const std::string dest = Dir / "dest", help = Dir / "CBuilder5\\Help";
+  for (const char* f : {"dest\\kept.txt", "dest\\Never2\\a.txt", "dest\\Neverland.txt", "sibling\\b.txt"})
+    Plant(Dir / f, "x");
+  WriteFileBytes(help + "\\bcb5.ohi", ":Base bcb5.hlp\r\n:Index C++Builder=bcb5.hlp\r\n");
+  WriteFileBytes(help + "\\bcb5.ohl", ":Link bcb5.hlp\r\n");
+  WriteFileBytes(help + "\\bcb5.gid", "index");
+  SetRegText(HKEY_CURRENT_USER, user + "\\Known Packages", "C:\\Other\\other.bpl", "theirs");
+  SetRegText(HKEY_CURRENT_USER, user + "\\Library", "Search Path",
+             "$(BCB)\\Lib;" + dest + "\\Sources;" + dest + "\\Source\\X;" + dest + "\\CBuilder5\\Y");
+  const std::string canaryHelp = Unique("ztest") + ".hlp", canaryEntry = Unique("ztest-other");
+  SetRegText(HKEY_LOCAL_MACHINE, HelpKey, canaryHelp, "C:\\Other");
+  SetRegText(HKEY_LOCAL_MACHINE, UninstallRoot + canaryEntry, "DisplayName", "another program");
+  SetRegText(HKEY_LOCAL_MACHINE, product / "Quorvelworks\\Other", "v", "x");
+
+  TSnapshot watched;
+  watched.Key(HKEY_CURRENT_USER, user)
+      .Key(HKEY_LOCAL_MACHINE, HelpKey)
+      .Key(HKEY_LOCAL_MACHINE, UninstallRoot + canaryEntry)
+      .Key(HKEY_LOCAL_MACHINE, product.Path())
+      .Folder(Dir.Path());
+  const struct {
+    const char* Action;
+    TUndoRecord Record;
+    std::string Root;     // RootPath
+    std::string Changes;  // the snapshot's difference
+  } cases[] = {
+      {"UndoSelectProduct", Record(siSelectProduct, CBuilder5, 0, ""), dest, ""},
+      {"UndoFile", Record(siExtractFile, 13, bfRootPath, "history.txt"), dest, ""},
+      {"UndoFile, a copy", Record(siCopyFile, 0, bfRootPath, "Never.dll"), dest, ""},
+      // The installation's deletion of the help index cache never ran: the
+      // cache goes now, as at every removal (the help system builds it anew).
+      {"UndoFile, the help index", Record(siDeleteFile, 0, bfProductRoot, "Help\\bcb5.gid"), dest,
+       "- " + help + "\\bcb5.gid\n"},
+      {"UndoDirectory", Record(siCreateDirectory, 0, bfRootPath, "Never"), dest, ""},
+      {"UndoDirectory, the destination", Record(siCreateDirectory, 0, bfRootPath, ""), Dir / "never made", ""},
+      {"UndoHelpRegistration", Record(siRegisterHelp, 0, 0, Unique("ztest") + ".hlp"), dest, ""},
+      {"UndoRegKey", Record(siCreateRegKey, HklmValue, 0, product / "Quorvelworks\\Zorvane", ukUndo | ukSkippable),
+       dest, ""},
+      {"UndoUninstallEntry", Record(siRegisterUninstall, 0, bfRootPath, "unqnw.exe"), dest, ""},
+      {"UndoAppendText", Record(siAppendText, 1, bfProductHelp, "\r\n:Index Zorvane component help=zorvane.hlp"),
+       dest, ""},
+      {"UndoSearchPath", Record(siAddSearchPath, 0, bfRootPath, "Source"), dest, ""},
+      {"UndoPackage", Record(siRegisterPackage, 0, bfRootPath, "CBuilder5\\dclzorv50.bpl"), dest, ""},
+  };
+  for (const auto& c : cases) {
+    WriteFileBytes(help + "\\bcb5.gid", "index");
+    TSnapshot before = watched.Take();
+    CurrentProduct = CBuilder5;
+    RootPath = c.Root;
+    UndoRecordAction(c.Record, Unique("ztest-never"));
+    EXPECT_EQ(TSnapshot::Diff(before, watched.Take()), c.Changes) << c.Action;
+  }
+  DeleteRegValue(HKEY_LOCAL_MACHINE, HelpKey, canaryHelp);
+  DeleteKeyTree(HKEY_LOCAL_MACHINE, UninstallRoot + canaryEntry);
 }
 
 // The names that the change notifications of folder report as removed,
