@@ -11,6 +11,7 @@
 
 #include <algorithm>
 #include <cstring>
+#include <functional>
 #include <iterator>
 #include <memory>
 #include <set>
@@ -238,6 +239,32 @@ protected:
     EXPECT_EQ(program.Wait(30000), 0);
   }
 
+  // Starts a removal and ends its process (TerminateProcess, as a power cut
+  // or the task manager would) as soon as its status label shows the n-th
+  // text of the replay, each change of the text counted once.
+  void KillAtStatus(std::size_t n) {
+    TProcess program;
+    HWND dialog = StartDialog(program, Quoted(Log()));
+    ASSERT_NE(dialog, nullptr);
+    Click(dialog, IDC_UNINSTALL_START);
+    HWND status = GetDlgItem(dialog, IDC_UNINSTALL_STATUS);
+    std::string last;
+    std::size_t seen = 0;
+    DWORD started = GetTickCount();
+    while (seen < n && program.Running() && GetTickCount() - started < 30000) {
+      std::string text = KeptText(status);
+      // The template's text shows for a moment before the first record's.
+      if (IsWindowVisible(status) && text != last && !(seen == 0 && text == "Copying")) {
+        last = text;
+        ++seen;
+      }
+      if (seen < n) Sleep(1);
+    }
+    ASSERT_TRUE(TerminateProcess(program.Handle(), 1)) << "still replaying at status " << n;
+    EXPECT_EQ(program.Wait(10000), 1);
+    ASSERT_EQ(seen, n);
+  }
+
   // Every IDE item that the stand-ins offer, the help files and the demos.
   const int32_t Chosen = 0x004 | 0x040 | 0x080 | 0x100 | 0x200;
   TTempDir Dest{"unqnw"};
@@ -359,6 +386,54 @@ TEST_F(Uninstaller, ALogCutInsideAnIdeBlockStillUndoesThatBlock) {
   }
   EXPECT_EQ(ofDelphi5, "- " + D5->HelpFile("delphi5.gid") + "\n") << changes;
   EXPECT_FALSE(DirExists(Destination));
+}
+
+// Killed at points throughout its replay and run again, the removal ends as
+// one that was never interrupted: the same registry, the same files, no
+// staging file left. The log was loaded whole and lies in the destination
+// folder, which goes last, the log last of all: a kill before that leaves
+// it for the second run.
+TEST_F(Uninstaller, KilledDuringItsReplayAndRunAgainItEndsAsAnUninterruptedOne) {
+  RemoveToTheEnd();
+  const TSnapshot clean = Watched().Take();
+  ASSERT_EQ(TSnapshot::Diff(Before, clean), Remains());
+
+  // Rewrites of a help file that were cut short. Half written: the staging
+  // file holds part of the new content, the file itself is as it was.
+  auto halfWritten = [](const std::string& target) {
+    std::string content = ReadFileBytes(target);
+    WriteFileBytes(target + ".zvnew", content.substr(0, content.size() / 2));
+  };
+  // Moved in: the file has lost its text, and a staging file is beside it.
+  auto movedIn = [](const std::string& target, const std::string& text) {
+    std::string content = ReadFileBytes(target);
+    std::size_t at = content.find(text);
+    if (at != std::string::npos) content.erase(at, text.size());
+    WriteFileBytes(target, content);
+    WriteFileBytes(target + ".zvnew", content);
+  };
+  const struct {
+    const char* Where;
+    std::size_t Status;  // of the 13 texts that the replay shows
+    std::function<void()> Then;
+  } points[] = {
+      {"at the product key", 1, nullptr},
+      {"in C++Builder 6's help texts", 4,
+       [&] { movedIn(B6->HelpFile("bcb6.ohl"), "\r\n:Link zorvane.hlp"); }},
+      {"in C++Builder 6's package", 5, nullptr},
+      // Inside the rewrite of Delphi 5's second help file, which comes next.
+      {"in Delphi 5's help texts", 8, [&] { halfWritten(D5->HelpFile("delphi5.ohi")); }},
+      {"at the Add/Remove Programs entry", 11, nullptr},
+      {"among the last folders", 13, nullptr},
+  };
+  for (const auto& point : points) {
+    ASSERT_EQ(RunInstallation(Destination, Chosen), (std::map<int, int32_t>{})) << point.Where;
+    ASSERT_EQ(TSnapshot::Diff(Installed, Watched().Take()), "") << point.Where;
+    KillAtStatus(point.Status);
+    if (point.Then) point.Then();
+    RemoveToTheEnd();
+    EXPECT_EQ(TSnapshot::Diff(clean, Watched().Take()), "") << point.Where;
+  }
 }
 
 namespace {
