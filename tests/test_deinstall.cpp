@@ -8,13 +8,17 @@
 
 #include <algorithm>
 #include <cstdio>
+#include <functional>
+#include <map>
 
+#include "common/UHandles.h"
 #include "common/UTypes.h"
 #include "common/UUtils.h"
 #include "ide/UBorland.h"
 #include "undo/UDeinstall.h"
 #include "undo/USystemFolders.h"
 #include "undo/UnDo.h"
+#include "tests/support/ZInstall.h"
 #include "tests/support/ZTest.h"
 
 using namespace ztest;
@@ -318,6 +322,23 @@ TEST_F(Engine, ReadFactsKeepsTheLastOfEachFact) {
   EXPECT_EQ(ReplayTexts(engine), std::vector<std::string>{"after the reverse record: replayed, not read"});
 }
 
+TEST_F(Engine, ReadFactsTakesNoFactCutAtANul) {
+  TLog log;
+  log.Fact(ufTitle, "Zorvane component")
+      .Fact(ufTitle, std::string("Other\0title", 11))
+      .Fact(ufRootPath, std::string("C:\\\0", 4))  // would be the drive's root
+      .Fact(ufUninstallKey, std::string(1, '\0'))
+      .Fact(ufReverse, "");
+  log.Write(Dir / "facts.log");
+  RootPath = "C:\\kept";
+  TDeinstall engine;
+  ASSERT_EQ(Load(engine, Dir / "facts.log"), 0);
+  EXPECT_EQ(engine.LogTitle, "Zorvane component");
+  EXPECT_EQ(RootPath, "C:\\kept");
+  EXPECT_EQ(engine.LogUninstallKey, "");
+  EXPECT_TRUE(engine.Reverse);
+}
+
 // ---- A whole installation ------------------------------------------------
 
 // What the setup program leaves for one C++Builder 5 installation, made by
@@ -498,6 +519,42 @@ TEST_F(Engine, LogCutAtEveryByteReplaysItsWholeRecords) {
   }
 }
 
+// A setup program killed inside an IDE's block leaves a log without the
+// block's closing selection record: the reverse replay meets the block's
+// records before the record that opened it.
+TEST_F(Engine, LogCutInsideAnIdeBlockStillUndoesTheBlock) {
+  struct Case {
+    const char* What;
+    std::size_t Records;  // records kept, facts included: Installation's log is cut after them
+    bool LinkRemoved, IndexRemoved;
+  };
+  const Case cases[] = {
+      {"before the closing selection", 20, true, true},  // ... help texts, help index
+      {"after the first help text", 18, false, true},
+  };
+  for (const Case& c : cases) {
+    TTempDir dir("deinstall-cut");
+    Installation setup(dir);
+    const std::string user = BorlandProduct(CBuilder5).RegKey;
+    ASSERT_EQ(setup.Log.Ends.size(), 24u);
+    WriteFileBytes(setup.LogPath(), setup.Log.Bytes.substr(0, setup.Log.Ends[c.Records - 1]));
+    CurrentProduct = 0;
+    TDeinstall engine;
+    ASSERT_EQ(Load(engine, setup.LogPath()), 0) << c.What;
+    engine.Run();
+    EXPECT_FALSE(DirExists(setup.Dest)) << c.What;
+    EXPECT_FALSE(ValueExists(HKEY_CURRENT_USER, user + "\\Known Packages", setup.Dest + "\\CBuilder5\\dclzorv50.bpl"))
+        << c.What;
+    EXPECT_EQ(RegText(HKEY_CURRENT_USER, user + "\\Library", "Search Path"), "$(BCB)\\Lib") << c.What;
+    EXPECT_EQ(ReadFileBytes(setup.Ide + "\\Help\\bcb5.ohi"),
+              setup.OhiBefore + (c.IndexRemoved ? "" : setup.Index) + "\r\n") << c.What;
+    EXPECT_EQ(ReadFileBytes(setup.Ide + "\\Help\\bcb5.ohl"),
+              setup.OhlBefore + (c.LinkRemoved ? "" : setup.Link) + "\r\n") << c.What;
+    // The records after the cut were never written: what they name stays.
+    EXPECT_TRUE(KeyExists(HKEY_LOCAL_MACHINE, setup.ProductKey)) << c.What;
+  }
+}
+
 TEST_F(Engine, LengthsThatPointOutsideEndTheReplayBeforeThem) {
   std::string dest = Dir / "dest";
   MakeDirs(dest);
@@ -627,6 +684,233 @@ TEST_F(Engine, HelpFileLosesTheFirstOccurrenceOnly) {
   EXPECT_TRUE(ListFiles(ide + "\\Help").empty());
 }
 
+// Writes a file, with the folders it needs.
+void Plant(const std::string& path, const std::string& bytes) {
+  MakeDirs(path.substr(0, path.rfind('\\')));
+  WriteFileBytes(path, bytes);
+}
+
+// Every file below folder with its content.
+std::map<std::string, std::string> FolderContent(const std::string& folder) {
+  std::map<std::string, std::string> content;
+  for (const std::string& f : ListFiles(folder)) content[f] = ReadFileBytes(folder + "\\" + f);
+  return content;
+}
+
+// A removal killed while it rewrote a help file, or a setup program killed
+// while it merged a keyword file, leaves a staging file beside the file; the
+// removal run (again) afterwards ends as one that was never interrupted.
+TEST_F(Engine, HelpRewriteCutShortEndsAsAnUninterruptedRemoval) {
+  constexpr int CBuilder6 = 8;  // help-file slots bcb6.ohi, bcb6.ohl, bcb6.als
+  TStandInIdes ides;
+  const std::string help = Dir / "CBuilder6\\Help";
+  ides.Add(CBuilder6, Dir / "CBuilder6");
+  const std::string index = "\r\n:Index Zorvane component help=zorvane.hlp", link = "\r\n:Link zorvane.hlp";
+  const std::string ohi = ":Base bcb6.hlp" + index + "\r\n", ohl = ":Link bcb6.hlp" + link + "\r\n";
+  const std::string ohiAfter = ":Base bcb6.hlp\r\n";
+  const std::string ohiStaging = help + "\\bcb6.ohi.zvnew";
+  TLog log;
+  log.Fact(ufRootPath, Dir / "dest")
+      .Fact(ufReverse, "")
+      .Add(siSelectProduct, CBuilder6, 0, "")
+      .Add(siAppendText, 1, bfProductHelp, index)
+      .Add(siAppendText, 2, bfProductHelp, link)
+      .Add(siSelectProduct, CBuilder6, 0, "");
+  log.Write(Dir / "u.log");
+  auto replay = [&] {
+    TDeinstall engine;
+    ASSERT_EQ(Load(engine, Dir / "u.log"), 0);
+    engine.Run();
+  };
+  // The installed state, with names a staging file never has, which stay.
+  auto install = [&] {
+    for (const std::string& f : ListFiles(help)) DeleteFileA((help + "\\" + f).c_str());
+    WriteFileBytes(help + "\\bcb6.ohi", ohi);
+    WriteFileBytes(help + "\\bcb6.ohl", ohl);
+    WriteFileBytes(help + "\\bcb6.als", "keywords\r\n");
+    WriteFileBytes(help + "\\bcb6.cnt.zvnew", "not a help-file slot");
+    WriteFileBytes(help + "\\notes.zvnew", "the user's");
+    WriteFileBytes(help + "\\bcb6.ohi.zvnew.txt", "the user's");
+  };
+  install();
+  replay();
+  const std::map<std::string, std::string> clean = FolderContent(help);
+  ASSERT_EQ(clean.at("bcb6.ohi"), ohiAfter);
+  ASSERT_EQ(clean.size(), 6u);
+
+  const struct {
+    const char* What;
+    std::function<void()> State;
+  } cases[] = {
+      {"removal killed before the move: new content staged", [&] { WriteFileBytes(ohiStaging, ohiAfter); }},
+      {"removal killed while staging", [&] { WriteFileBytes(ohiStaging, ""); }},
+      {"new content moved in, a stale staging file beside it",
+       [&] {
+         WriteFileBytes(help + "\\bcb6.ohi", ohiAfter);
+         WriteFileBytes(ohiStaging, ohiAfter);
+       }},
+      {"setup killed in its keyword merge", [&] { WriteFileBytes(help + "\\bcb6.als.zvnew", "keywords\r\nzorvane\r\n"); }},
+      {"every slot staged", [&] {
+         for (const char* f : {"bcb6.ohi.zvnew", "bcb6.ohl.zvnew", "bcb6.als.zvnew"}) WriteFileBytes(help + "\\" + f, "x");
+       }},
+      {"removed once already", [&] { replay(); }},
+  };
+  for (const auto& c : cases) {
+    install();
+    c.State();
+    replay();
+    EXPECT_EQ(FolderContent(help), clean) << c.What;
+  }
+}
+
+// The setup program writes an item's undo record before the item runs: a
+// kill between the two leaves the record of a change that was never made.
+// Its undo changes nothing: every action, against canaries beside it.
+TEST_F(Engine, UndoingAChangeThatWasNeverMadeChangesNothing) {
+  TStandInIdes ides;
+  ides.Add(CBuilder5, Dir / "CBuilder5");
+  TScratchKey product(HKEY_LOCAL_MACHINE);
+  const std::string user = BorlandProduct(CBuilder5).RegKey;
+  const std::string dest = Dir / "dest", help = Dir / "CBuilder5\\Help";
+  for (const char* f : {"dest\\kept.txt", "dest\\Never2\\a.txt", "dest\\Neverland.txt", "sibling\\b.txt"})
+    Plant(Dir / f, "x");
+  WriteFileBytes(help + "\\bcb5.ohi", ":Base bcb5.hlp\r\n:Index C++Builder=bcb5.hlp\r\n");
+  WriteFileBytes(help + "\\bcb5.ohl", ":Link bcb5.hlp\r\n");
+  WriteFileBytes(help + "\\bcb5.gid", "index");
+  SetRegText(HKEY_CURRENT_USER, user + "\\Known Packages", "C:\\Other\\other.bpl", "theirs");
+  SetRegText(HKEY_CURRENT_USER, user + "\\Library", "Search Path",
+             "$(BCB)\\Lib;" + dest + "\\Sources;" + dest + "\\Source\\X;" + dest + "\\CBuilder5\\Y");
+  const std::string canaryHelp = Unique("ztest") + ".hlp", canaryEntry = Unique("ztest-other");
+  SetRegText(HKEY_LOCAL_MACHINE, HelpKey, canaryHelp, "C:\\Other");
+  SetRegText(HKEY_LOCAL_MACHINE, UninstallRoot + canaryEntry, "DisplayName", "another program");
+  SetRegText(HKEY_LOCAL_MACHINE, product / "Quorvelworks\\Other", "v", "x");
+
+  TSnapshot watched;
+  watched.Key(HKEY_CURRENT_USER, user)
+      .Key(HKEY_LOCAL_MACHINE, HelpKey)
+      .Key(HKEY_LOCAL_MACHINE, UninstallRoot + canaryEntry)
+      .Key(HKEY_LOCAL_MACHINE, product.Path())
+      .Folder(Dir.Path());
+  const struct {
+    const char* Action;
+    TUndoRecord Record;
+    std::string Root;     // RootPath
+    std::string Changes;  // the snapshot's difference
+  } cases[] = {
+      {"UndoSelectProduct", Record(siSelectProduct, CBuilder5, 0, ""), dest, ""},
+      {"UndoFile", Record(siExtractFile, 13, bfRootPath, "history.txt"), dest, ""},
+      {"UndoFile, a copy", Record(siCopyFile, 0, bfRootPath, "Never.dll"), dest, ""},
+      // The installation's deletion of the help index cache never ran: the
+      // cache goes now, as at every removal (the help system builds it anew).
+      {"UndoFile, the help index", Record(siDeleteFile, 0, bfProductRoot, "Help\\bcb5.gid"), dest,
+       "- " + help + "\\bcb5.gid\n"},
+      {"UndoDirectory", Record(siCreateDirectory, 0, bfRootPath, "Never"), dest, ""},
+      {"UndoDirectory, the destination", Record(siCreateDirectory, 0, bfRootPath, ""), Dir / "never made", ""},
+      {"UndoHelpRegistration", Record(siRegisterHelp, 0, 0, Unique("ztest") + ".hlp"), dest, ""},
+      {"UndoRegKey", Record(siCreateRegKey, HklmValue, 0, product / "Quorvelworks\\Zorvane", ukUndo | ukSkippable),
+       dest, ""},
+      {"UndoUninstallEntry", Record(siRegisterUninstall, 0, bfRootPath, "unqnw.exe"), dest, ""},
+      {"UndoAppendText", Record(siAppendText, 1, bfProductHelp, "\r\n:Index Zorvane component help=zorvane.hlp"),
+       dest, ""},
+      {"UndoSearchPath", Record(siAddSearchPath, 0, bfRootPath, "Source"), dest, ""},
+      {"UndoPackage", Record(siRegisterPackage, 0, bfRootPath, "CBuilder5\\dclzorv50.bpl"), dest, ""},
+  };
+  for (const auto& c : cases) {
+    WriteFileBytes(help + "\\bcb5.gid", "index");
+    TSnapshot before = watched.Take();
+    CurrentProduct = CBuilder5;
+    RootPath = c.Root;
+    UndoRecordAction(c.Record, Unique("ztest-never"));
+    EXPECT_EQ(TSnapshot::Diff(before, watched.Take()), c.Changes) << c.Action;
+  }
+  DeleteRegValue(HKEY_LOCAL_MACHINE, HelpKey, canaryHelp);
+  DeleteKeyTree(HKEY_LOCAL_MACHINE, UninstallRoot + canaryEntry);
+}
+
+// The names that the change notifications of folder report as removed,
+// in order, from the moment it is watched until Stop.
+class TRemovalWatch {
+public:
+  explicit TRemovalWatch(const std::string& folder)
+      : Folder(CreateFileA(folder.c_str(), FILE_LIST_DIRECTORY, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE,
+                           nullptr, OPEN_EXISTING, FILE_FLAG_BACKUP_SEMANTICS | FILE_FLAG_OVERLAPPED, nullptr)),
+        Done(CreateEventA(nullptr, TRUE, FALSE, nullptr)) {
+    Issue();
+  }
+  bool Ok() const { return Folder.Valid() && Pending; }
+  // The removals reported so far; waits until none come for a while.
+  std::vector<std::string> Stop() {
+    while (Pending && WaitForSingleObject(Done.Get(), 1000) == WAIT_OBJECT_0) {
+      DWORD got = 0;
+      if (!GetOverlappedResult(Folder.Get(), &Overlapped, &got, FALSE)) break;
+      Collect(got);
+      Issue();
+    }
+    if (Pending) CancelIo(Folder.Get());
+    return Removed;
+  }
+
+private:
+  void Issue() {
+    ResetEvent(Done.Get());
+    Overlapped = {};
+    Overlapped.hEvent = Done.Get();
+    Pending = Folder.Valid() && ReadDirectoryChangesW(Folder.Get(), Buffer, sizeof Buffer, FALSE,
+                                                     FILE_NOTIFY_CHANGE_FILE_NAME | FILE_NOTIFY_CHANGE_DIR_NAME,
+                                                     nullptr, &Overlapped, nullptr);
+  }
+  void Collect(DWORD size) {
+    for (DWORD at = 0; size > 0;) {
+      auto* n = reinterpret_cast<FILE_NOTIFY_INFORMATION*>(Buffer + at);
+      char name[MAX_PATH] = "";
+      int length = WideCharToMultiByte(CP_ACP, 0, n->FileName, static_cast<int>(n->FileNameLength / 2), name,
+                                       MAX_PATH - 1, nullptr, nullptr);
+      if (n->Action == FILE_ACTION_REMOVED) Removed.emplace_back(name, length);
+      if (n->NextEntryOffset == 0) break;
+      at += n->NextEntryOffset;
+    }
+  }
+
+  TFileHandle Folder;
+  THandle Done;
+  OVERLAPPED Overlapped = {};
+  bool Pending = false;
+  alignas(DWORD) char Buffer[16384];
+  std::vector<std::string> Removed;
+};
+
+// A removal cut short inside the record of the folder that holds its log
+// can be run again only while the log is there: the log goes last.
+TEST_F(Engine, TheFolderHoldingTheLogLosesItLast) {
+  const std::string dest = Dir / "dest";
+  RootPath = dest;
+  TLog log;
+  log.Fact(ufRootPath, dest).Fact(ufReverse, "").Add(siCreateDirectory, 0, bfRootPath, "");
+  for (const char* f : {"install.log", "readme.txt", "unqnw.exe", "zorvane.txt", "Source\\a.pas"})
+    Plant(dest + "\\" + f, "x");
+  log.Write(dest + "\\uninst.log");
+  TDeinstall engine;
+  ASSERT_EQ(Load(engine, dest + "\\uninst.log"), 0);
+  std::vector<std::string> removed;
+  {
+    TRemovalWatch watch(dest);
+    ASSERT_TRUE(watch.Ok());
+    engine.Run();
+    removed = watch.Stop();
+  }
+  EXPECT_TRUE(ListFiles(dest).empty());
+  ASSERT_EQ(removed.size(), 6u) << "the five names and the log";
+  EXPECT_EQ(removed.back(), "uninst.log");
+  // A log outside the folder stays where it is.
+  Plant(dest + "\\readme.txt", "x");
+  log.Write(Dir / "outside.log");
+  TDeinstall outside;
+  ASSERT_EQ(Load(outside, Dir / "outside.log"), 0);
+  outside.Run();
+  EXPECT_FALSE(DirExists(dest));
+  EXPECT_TRUE(FileExists(Dir / "outside.log"));
+}
+
 TEST_F(Engine, RecordsWithoutTheirFolderAreSkipped) {
   // Every record here would name a path relative to the current directory
   // if its missing base folder were taken as empty.
@@ -728,6 +1012,29 @@ TEST_F(Engine, RegistryRecordsRemoveOnlyTheirOwnKeys) {
 
   DeleteKeyTree(HKEY_LOCAL_MACHINE, UninstallRoot + sibling);
   DeleteRegValue(HKEY_LOCAL_MACHINE, HelpKey, otherHelp);
+}
+
+// A removal killed after it deleted the product key but before the key's
+// emptied parents went: run again, it finishes the parents.
+TEST_F(Engine, KeyRemovalCutShortIsFinishedWhenRunAgain) {
+  TScratchKey scratch(HKEY_LOCAL_MACHINE);
+  SetRegText(HKEY_LOCAL_MACHINE, scratch / "Q", "kept", "x");
+  CreateRegKey(HKEY_LOCAL_MACHINE, scratch / "Q\\Maker\\Empty");  // left empty by the cut
+  SetRegText(HKEY_LOCAL_MACHINE, scratch / "P\\Other", "v", "x");
+  UndoRegKey(Record(siCreateRegKey, HklmValue, 0, scratch / "Q\\Maker\\Empty\\Zorvane", ukUndo | ukSkippable));
+  EXPECT_FALSE(KeyExists(HKEY_LOCAL_MACHINE, scratch / "Q\\Maker"));
+  EXPECT_TRUE(KeyExists(HKEY_LOCAL_MACHINE, scratch / "Q")) << "it holds a value";
+  UndoRegKey(Record(siCreateRegKey, HklmValue, 0, scratch / "P\\Zorvane", ukUndo | ukSkippable));
+  EXPECT_TRUE(KeyExists(HKEY_LOCAL_MACHINE, scratch / "P\\Other")) << "P holds another key";
+  UndoRegKey(Record(siCreateRegKey, HklmValue, 0, "ZorvaneTestsGone\\Zorvane", ukUndo | ukSkippable));
+  EXPECT_TRUE(KeyExists(HKEY_LOCAL_MACHINE, "Software"));
+
+  // The Add/Remove Programs entry the same way.
+  const std::string entry = Unique("ztest-gone");
+  CreateRegKey(HKEY_LOCAL_MACHINE, UninstallRoot + entry + "\\Sub");
+  UndoUninstallEntry(Record(siRegisterUninstall, 0, bfRootPath, "unqnw.exe"), entry + "x");
+  EXPECT_TRUE(KeyExists(HKEY_LOCAL_MACHINE, UninstallRoot + entry + "\\Sub")) << "another entry";
+  DeleteKeyTree(HKEY_LOCAL_MACHINE, UninstallRoot + entry);
 }
 
 TEST_F(Engine, FilesAndFoldersGoWithTheirContent) {
@@ -857,6 +1164,40 @@ TEST_F(Engine, DestinationInASystemFolderIsLeft) {
   EXPECT_FALSE(DirExists(source));
   EXPECT_TRUE(FileExists(keep));
   DeleteFileA(keep.c_str());
+}
+
+// An old installation into the folder that holds the IDEs (or into an IDE's
+// own folder) removes what it made there, never an IDE.
+TEST_F(Engine, AnIdeFolderOrAParentOfOneIsNeverEmptied) {
+  TStandInIdes ides;
+  const std::string borland = Dir / "Borland", ide = Dir / "Borland\\Delphi5";
+  ides.Add(3, ide);  // Delphi 5
+  for (const char* f : {"bin\\dcc32.exe", "Help\\delphi5.ohi", "Lib\\system.dcu"}) Plant(ide + "\\" + f, "IDE");
+  Plant(Dir / "Borland\\Delphi6\\bin\\dcc32.exe", "another IDE, not installed");
+  const struct {
+    const char* What;
+    std::string Root;
+    std::vector<std::string> Records;  // siCreateDirectory texts, in file order
+  } cases[] = {
+      {"into the IDEs' parent", borland, {"", "Source", "Delphi5"}},
+      {"into its parent, spelt otherwise", Dir / "borland\\.\\", {"", "Source", "DELPHI5\\"}},
+      {"into the IDE's folder", ide, {"", "Source"}},
+      {"above the IDEs' parent", Dir.Path(), {"", "Source", "Borland\\Delphi5"}},
+  };
+  for (const auto& c : cases) {
+    Plant(c.Root + "\\Source\\a.pas", "ours");
+    TLog log;
+    log.Fact(ufRootPath, c.Root).Fact(ufReverse, "");
+    for (const std::string& r : c.Records) log.Add(siCreateDirectory, 0, bfRootPath, r);
+    log.Write(Dir / "u.log");
+    TDeinstall engine;
+    ASSERT_EQ(Load(engine, Dir / "u.log"), 0) << c.What;
+    engine.Run();
+    EXPECT_EQ(ListFiles(ide), (std::vector<std::string>{"Help\\delphi5.ohi", "Lib\\system.dcu", "bin\\dcc32.exe"}))
+        << c.What;
+    EXPECT_FALSE(DirExists(c.Root + "\\Source")) << c.What << ": what the installation made goes";
+  }
+  EXPECT_TRUE(FileExists(Dir / "Borland\\Delphi6\\bin\\dcc32.exe")) << "a parent is never emptied";
 }
 
 // ---- Progress in the dialog -------------------------------------------------

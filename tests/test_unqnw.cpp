@@ -12,6 +12,7 @@
 #include <algorithm>
 #include <cstdio>
 #include <cstring>
+#include <functional>
 #include <iterator>
 #include <memory>
 #include <set>
@@ -138,6 +139,22 @@ TWatched WatchReplay(TProcess& program, HWND dialog) {
   return seen;
 }
 
+std::string Record(uint16_t opcode, int32_t value, int32_t base, const std::string& text) {
+  TUndoRecord record;
+  record.Kind = ukUndo | opcode;
+  record.Value = value;
+  record.Base = base;
+  record.Text = text;
+  return EncodeUndoRecord(record);
+}
+
+// The magic and the facts that the dialog shows: a log that the uninstaller
+// opens its dialog on, and that replays nothing.
+std::string FactsLog() {
+  return std::string(UndoLogMagic) + Record(siUndoInfo, ufTitle, 0, ProductTitle) +
+         Record(siUndoInfo, ufVersion, 0, ProductVersion) + Record(siUndoInfo, ufEdition, 0, EditionLabel);
+}
+
 // The records that a replay walks: those after the ufReverse record.
 std::size_t ReplayedRecords(const std::string& log) {
   std::size_t count = 0, length = 0, offset = UndoLogMagicSize;
@@ -204,6 +221,50 @@ protected:
     HWND dialog = WaitProcessWindow(program.Id(), DialogTitle);
     EXPECT_NE(dialog, nullptr) << arguments;
     return dialog;
+  }
+
+  // Runs bin\unqnw.exe on the log through its dialog to the end; when the
+  // log is gone already, the box that says so is all there is.
+  void RemoveToTheEnd() {
+    TProcess program;
+    if (!FileExists(Log())) {
+      ASSERT_TRUE(program.Start(Quoted(Unqnw()) + " " + Quoted(Log())));
+      HWND box = WaitProcessWindow(program.Id(), "Unistall error", 15000, "#32770");
+      ASSERT_NE(box, nullptr);
+      EXPECT_EQ(MessageBoxText(box), "Could not open " + Log() + " file.");
+      PostMessageA(box, WM_COMMAND, IDOK, 0);
+    } else {
+      HWND dialog = StartDialog(program, Quoted(Log()));
+      ASSERT_NE(dialog, nullptr);
+      Click(dialog, IDC_UNINSTALL_START);
+    }
+    EXPECT_EQ(program.Wait(30000), 0);
+  }
+
+  // Starts a removal and ends its process (TerminateProcess, as a power cut
+  // or the task manager would) as soon as its status label shows the n-th
+  // text of the replay, each change of the text counted once.
+  void KillAtStatus(std::size_t n) {
+    TProcess program;
+    HWND dialog = StartDialog(program, Quoted(Log()));
+    ASSERT_NE(dialog, nullptr);
+    Click(dialog, IDC_UNINSTALL_START);
+    HWND status = GetDlgItem(dialog, IDC_UNINSTALL_STATUS);
+    std::string last;
+    std::size_t seen = 0;
+    DWORD started = GetTickCount();
+    while (seen < n && program.Running() && GetTickCount() - started < 30000) {
+      std::string text = KeptText(status);
+      // The template's text shows for a moment before the first record's.
+      if (IsWindowVisible(status) && text != last && !(seen == 0 && text == "Copying")) {
+        last = text;
+        ++seen;
+      }
+      if (seen < n) Sleep(1);
+    }
+    ASSERT_TRUE(TerminateProcess(program.Handle(), 1)) << "still replaying at status " << n;
+    EXPECT_EQ(program.Wait(10000), 1);
+    ASSERT_EQ(seen, n);
   }
 
   // Every IDE item that the stand-ins offer, the help files and the demos.
@@ -300,6 +361,81 @@ TEST_F(Uninstaller, KeepModeSkipsTheProductKeyAndEnterStarts) {
   // Everything else is gone as without the switch.
   RemoveProductRegistration();
   EXPECT_EQ(TSnapshot::Diff(Before, Watched().Take()), Remains());
+}
+
+// A setup program killed inside Delphi 5's block leaves a log that ends
+// before the block's closing selection record.
+TEST_F(Uninstaller, ALogCutInsideAnIdeBlockStillUndoesThatBlock) {
+  const std::string log = ReadFileBytes(Log());
+  std::size_t offset = UndoLogMagicSize, length = 0, cut = 0, selections = 0;
+  TUndoRecord record;
+  for (; ReadUndoRecordAt(log, offset, log.size(), record, length); offset += length)
+    if (record.Opcode() == siSelectProduct && record.Value == 3 && ++selections == 2) cut = offset;
+  ASSERT_NE(cut, 0u) << "Delphi 5's closing selection record";
+  WriteFileBytes(Log(), log.substr(0, cut));
+
+  RemoveToTheEnd();
+  // Delphi 5's Known Packages value, its search path entry and its help
+  // texts are gone: of Delphi 5's keys and folder, only its help index cache
+  // differs, as after a whole removal. C++Builder 6's block came after the
+  // cut: its records were never written.
+  std::string changes = TSnapshot::Diff(Before, Watched().Take()), ofDelphi5;
+  for (std::size_t at = 0, end; at < changes.size(); at = end + 1) {
+    end = changes.find('\n', at);
+    std::string line = changes.substr(at, end - at);
+    if (line.find(D5->Root()) != std::string::npos || line.find(D5->Row().RegKey) != std::string::npos)
+      ofDelphi5 += line + "\n";
+  }
+  EXPECT_EQ(ofDelphi5, "- " + D5->HelpFile("delphi5.gid") + "\n") << changes;
+  EXPECT_FALSE(DirExists(Destination));
+}
+
+// Killed at points throughout its replay and run again, the removal ends as
+// one that was never interrupted: the same registry, the same files, no
+// staging file left. The log was loaded whole and lies in the destination
+// folder, which goes last, the log last of all: a kill before that leaves
+// it for the second run.
+TEST_F(Uninstaller, KilledDuringItsReplayAndRunAgainItEndsAsAnUninterruptedOne) {
+  RemoveToTheEnd();
+  const TSnapshot clean = Watched().Take();
+  ASSERT_EQ(TSnapshot::Diff(Before, clean), Remains());
+
+  // Rewrites of a help file that were cut short. Half written: the staging
+  // file holds part of the new content, the file itself is as it was.
+  auto halfWritten = [](const std::string& target) {
+    std::string content = ReadFileBytes(target);
+    WriteFileBytes(target + ".zvnew", content.substr(0, content.size() / 2));
+  };
+  // Moved in: the file has lost its text, and a staging file is beside it.
+  auto movedIn = [](const std::string& target, const std::string& text) {
+    std::string content = ReadFileBytes(target);
+    std::size_t at = content.find(text);
+    if (at != std::string::npos) content.erase(at, text.size());
+    WriteFileBytes(target, content);
+    WriteFileBytes(target + ".zvnew", content);
+  };
+  const struct {
+    const char* Where;
+    std::size_t Status;  // of the 13 texts that the replay shows
+    std::function<void()> Then;
+  } points[] = {
+      {"at the product key", 1, nullptr},
+      {"in C++Builder 6's help texts", 4,
+       [&] { movedIn(B6->HelpFile("bcb6.ohl"), "\r\n:Link zorvane.hlp"); }},
+      {"in C++Builder 6's package", 5, nullptr},
+      // Inside the rewrite of Delphi 5's second help file, which comes next.
+      {"in Delphi 5's help texts", 8, [&] { halfWritten(D5->HelpFile("delphi5.ohi")); }},
+      {"at the Add/Remove Programs entry", 11, nullptr},
+      {"among the last folders", 13, nullptr},
+  };
+  for (const auto& point : points) {
+    ASSERT_EQ(RunInstallation(Destination, Chosen), (std::map<int, int32_t>{})) << point.Where;
+    ASSERT_EQ(TSnapshot::Diff(Installed, Watched().Take()), "") << point.Where;
+    KillAtStatus(point.Status);
+    if (point.Then) point.Then();
+    RemoveToTheEnd();
+    EXPECT_EQ(TSnapshot::Diff(clean, Watched().Take()), "") << point.Where;
+  }
 }
 
 namespace {
@@ -483,6 +619,17 @@ TEST(UnqnwProgram, ReportsALogItCannotUseAndEnds) {
   WriteFileBytes(empty, "");
   WriteFileBytes(wrong, "unqnw01" + std::string(16, '\0'));
   WriteFileBytes(shortLog, "UNQNW0");
+  // Logs that Open accepts but that name no product: no setup program
+  // wrote them.
+  const std::string magicOnly = dir / "magic only.log", noTitle = dir / "no title.log",
+                    noVersion = dir / "no version.log", nulTitle = dir / "nul title.log";
+  const std::string replayed = Record(siUndoInfo, ufReverse, 0, "") + Record(siCreateDirectory, 0, 0, dir / "kept");
+  MakeDirs(dir / "kept");
+  WriteFileBytes(magicOnly, UndoLogMagic);
+  WriteFileBytes(noTitle, UndoLogMagic + Record(siUndoInfo, ufVersion, 0, ProductVersion) + replayed);
+  WriteFileBytes(noVersion, UndoLogMagic + Record(siUndoInfo, ufTitle, 0, ProductTitle) + replayed);
+  WriteFileBytes(nulTitle, UndoLogMagic + Record(siUndoInfo, ufTitle, 0, std::string(1, '\0')) +
+                               Record(siUndoInfo, ufVersion, 0, ProductVersion) + replayed);
   const struct {
     std::string Arguments;
     std::string Text;
@@ -494,6 +641,10 @@ TEST(UnqnwProgram, ReportsALogItCannotUseAndEnds) {
       {Quoted(empty), "Invalid " + empty + " file."},
       {Quoted(wrong) + " /P", "Invalid " + wrong + " file."},
       {Quoted(shortLog), "Invalid " + shortLog + " file."},
+      {Quoted(magicOnly), "Invalid " + magicOnly + " file."},
+      {Quoted(noTitle), "Invalid " + noTitle + " file."},
+      {Quoted(noVersion), "Invalid " + noVersion + " file."},
+      {Quoted(nulTitle), "Invalid " + nulTitle + " file."},
   };
   for (const auto& c : cases) {
     TProcess program;
@@ -509,6 +660,97 @@ TEST(UnqnwProgram, ReportsALogItCannotUseAndEnds) {
     PostMessageA(box, WM_COMMAND, IDOK, 0);
     EXPECT_EQ(program.Wait(15000), 0) << c.Arguments << ": no dialog after the box";
   }
+  EXPECT_TRUE(DirExists(dir / "kept")) << "nothing replayed";
+}
+
+// The uninstaller runs with administrator rights on a log in a folder that
+// users may be able to write; a damaged disk block changes a log too. A
+// record whose text it cannot take whole is skipped, and shows so.
+TEST(UnqnwProgram, SkipsRecordsItCannotTakeWhole) {
+  TTempDir dir("unqnw-hostile");
+  const std::string canaries = dir / "canaries";
+  const std::string canaryFile = canaries + "\\canary.txt", keep = canaries + "\\keep", missing = dir / "missing.txt";
+  MakeDirs(keep);
+  WriteFileBytes(canaryFile, "the user's");
+  WriteFileBytes(keep + "\\file.txt", "the user's");
+  const std::string canaryKey = "Software\\ZorvaneCanary", canaryEntry = std::string(UninstallRegRoot) + "ztest-canary";
+  const std::string uninstallKey(UninstallRegRoot, std::strlen(UninstallRegRoot) - 1);
+  SetRegValue(HKEY_LOCAL_MACHINE, canaryKey + "\\Deep", "v", REG_SZ, std::string("x", 2));
+  SetRegValue(HKEY_CURRENT_USER, canaryKey, "v", REG_SZ, std::string("x", 2));
+  SetRegValue(HKEY_LOCAL_MACHINE, canaryEntry, "DisplayName", REG_SZ, std::string("Canary", 7));
+  SetRegValue(HKEY_LOCAL_MACHINE, WindowsHelpKey, "zcanary.hlp", REG_SZ, std::string("C:\\x", 5));
+  TSnapshot watched;
+  watched.Key(HKEY_LOCAL_MACHINE, canaryKey)
+      .Key(HKEY_CURRENT_USER, canaryKey)
+      .Key(HKEY_LOCAL_MACHINE, uninstallKey)
+      .Key(HKEY_LOCAL_MACHINE, WindowsHelpKey)
+      .Folder(canaries);
+  auto subKeys = [](HKEY root, const char* key) {
+    TRegKey k;
+    DWORD count = 0;
+    if (RegOpenKeyExA(root, key, 0, KEY_READ, k.Out()) == ERROR_SUCCESS)
+      RegQueryInfoKeyA(k.Get(), nullptr, nullptr, nullptr, &count, nullptr, nullptr, nullptr, nullptr, nullptr,
+                       nullptr, nullptr);
+    return count;
+  };
+  const DWORD hklmKeys = subKeys(HKEY_LOCAL_MACHINE, ""), softwareKeys = subKeys(HKEY_LOCAL_MACHINE, "Software");
+  const DWORD hkcuKeys = subKeys(HKEY_CURRENT_USER, "");
+  ASSERT_GT(softwareKeys, 0u);
+
+  const std::string nul(1, '\0');
+  const struct {
+    const char* What;
+    std::string Record;
+  } hostile[] = {
+      {"key: one NUL", Record(siCreateRegKey, 0x80000002, 0, nul)},
+      {"key: a NUL, then Software", Record(siCreateRegKey, 0x80000002, 0, nul + "Software")},
+      {"key: a NUL inside", Record(siCreateRegKey, 0x80000002, 0, canaryKey + nul + "\\Zorvane")},
+      {"key: a NUL at the end", Record(siCreateRegKey, 0x80000002, 0, canaryKey + "\\Deep" + nul)},
+      {"key: separators only", Record(siCreateRegKey, 0x80000002, 0, "\\\\\\")},
+      {"key: a root key itself", Record(siCreateRegKey, static_cast<int32_t>(0x80000001), 0, "\\")},
+      {"help value: a NUL at the end", Record(siRegisterHelp, 0, 0, "zcanary.hlp" + nul)},
+      {"folder: a file's path, then a NUL", Record(siCreateDirectory, 0, 0, canaryFile + nul)},
+      {"folder: a NUL inside", Record(siCreateDirectory, 0, 0, keep + nul + "\\made")},
+      {"file: a NUL inside", Record(siExtractFile, 13, 0, canaryFile + nul + ".bak")},
+  };
+  // Each hostile record after one that shows its own text: in replay order
+  // "Skipping" and "Removing file" take turns.
+  std::string records = Record(siUndoInfo, ufReverse, 0, "");
+  std::vector<std::string> statuses;
+  for (const auto& h : hostile) {
+    records += Record(siExtractFile, 13, 0, missing) + h.Record;
+    statuses.insert(statuses.end(), {"Skipping", "Removing file"});
+  }
+  // The Add/Remove Programs entry's name must be one plain key name.
+  std::vector<std::pair<std::string, std::string>> logs = {{"records", FactsLog() + records}};
+  for (const std::string& name : {std::string(), nul, std::string("\\"), std::string("\\\\"), std::string("ztest-canary\\"),
+                                  "ztest-canary" + nul + "x", std::string("\x01")}) {
+    std::string facts = FactsLog() + Record(siUndoInfo, ufUninstallKey, 0, name) + Record(siUndoInfo, ufReverse, 0, "");
+    logs.emplace_back("uninstall key \"" + name + "\"",
+                      facts + Record(siExtractFile, 13, 0, missing) + Record(siRegisterUninstall, 0, 3, "unqnw.exe"));
+  }
+
+  const TSnapshot before = watched.Take();
+  for (const auto& [what, bytes] : logs) {
+    WriteFileBytes(dir / "uninst.log", bytes);
+    TProcess program;
+    ASSERT_TRUE(program.Start(Quoted(Unqnw()) + " " + Quoted(dir / "uninst.log")));
+    HWND dialog = WaitProcessWindow(program.Id(), DialogTitle);
+    ASSERT_NE(dialog, nullptr) << what;
+    Click(dialog, IDC_UNINSTALL_START);
+    TWatched seen = WatchReplay(program, dialog);
+    EXPECT_EQ(program.Wait(15000), 0) << what;
+    const std::vector<std::string> entry = {"Skipping", "Removing file"};
+    EXPECT_EQ(seen.Statuses, what == "records" ? statuses : entry) << what;
+    EXPECT_EQ(TSnapshot::Diff(before, watched.Take()), "") << what;
+    EXPECT_EQ(subKeys(HKEY_LOCAL_MACHINE, ""), hklmKeys) << what;
+    EXPECT_EQ(subKeys(HKEY_LOCAL_MACHINE, "Software"), softwareKeys) << what;
+    EXPECT_EQ(subKeys(HKEY_CURRENT_USER, ""), hkcuKeys) << what;
+  }
+  DeleteKeyTree(HKEY_LOCAL_MACHINE, canaryKey);
+  DeleteKeyTree(HKEY_CURRENT_USER, canaryKey);
+  DeleteKeyTree(HKEY_LOCAL_MACHINE, canaryEntry);
+  DeleteRegValue(HKEY_LOCAL_MACHINE, WindowsHelpKey, "zcanary.hlp");
 }
 
 TEST(UnqnwProgram, SilentGivesACodeForALogItCannotUseAndNoBox) {
@@ -622,7 +864,7 @@ TEST(UnqnwProgram, LoadsNoDllFromItsOwnFolder) {
   ASSERT_TRUE(CopyFileA(Unqnw().c_str(), exe.c_str(), FALSE));
   for (const char* name : {"version.dll", "comctl32.dll", "uxtheme.dll"})
     ASSERT_TRUE(CopyFileA((BinDir() + "\\zmarker.dll").c_str(), (dir / name).c_str(), FALSE));
-  WriteFileBytes(dir / "uninst.log", UndoLogMagic);  // accepted, and nothing to replay
+  WriteFileBytes(dir / "uninst.log", FactsLog());  // accepted, and nothing to replay
   DeleteFileA("C:\\ztest-markers.log");
   const std::string overrides = "Software\\Wine\\AppDefaults\\unqnw.exe\\DllOverrides";
   SetRegValue(HKEY_CURRENT_USER, overrides, "comctl32", REG_SZ, std::string("native,builtin", 15));
@@ -681,7 +923,7 @@ void CALLBACK ReadBoxProc(HWND, UINT, UINT_PTR timer, DWORD) {
 // A program without the dialog's template: the start-up cannot create it.
 TEST(UnqnwProgram, ReportsADialogItCannotCreateWithTheErrorIcon) {
   TTempDir dir("unqnw-fatal");
-  WriteFileBytes(dir / "uninst.log", UndoLogMagic);
+  WriteFileBytes(dir / "uninst.log", FactsLog());
   TLibrary noDialog(LoadLibraryExA((BinDir() + "\\zmarker.dll").c_str(), nullptr, LOAD_LIBRARY_AS_DATAFILE));
   ASSERT_TRUE(noDialog);
   ASSERT_NE(SetTimer(nullptr, 0, 20, ReadBoxProc), 0u);
@@ -779,15 +1021,6 @@ struct TFact {
   int32_t Value;
   std::string Text;
 };
-
-std::string Record(uint16_t opcode, int32_t value, int32_t base, const std::string& text) {
-  TUndoRecord record;
-  record.Kind = ukUndo | opcode;
-  record.Value = value;
-  record.Base = base;
-  record.Text = text;
-  return EncodeUndoRecord(record);
-}
 
 // The uninstall dialog from the template linked into this program, opened
 // modeless and shown, on an engine loaded with a log.

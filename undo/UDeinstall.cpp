@@ -35,9 +35,20 @@ int32_t TDeinstall::SetDialog(HWND dialog) {
   return 0;
 }
 
+namespace {
+
+std::string FullPathOf(const std::string& path) {
+  char buf[2 * MAX_PATH] = "";
+  DWORD n = GetFullPathNameA(path.c_str(), sizeof buf, buf, nullptr);
+  return n > 0 && n < sizeof buf ? std::string(buf, n) : std::string();
+}
+
+}  // namespace
+
 int32_t TDeinstall::Open(const std::string& path) {
   LogData.clear();
   LogSize = 0;
+  LogPath.clear();
   TFileHandle file(CreateFileA(path.c_str(), GENERIC_READ, 0, nullptr, OPEN_EXISTING,
                                FILE_ATTRIBUTE_NORMAL, nullptr));
   if (!file) return orCannotOpen;
@@ -49,8 +60,10 @@ int32_t TDeinstall::Open(const std::string& path) {
   DWORD error = ReadOpenFile(file.Get(), LogData);
   if (error == ERROR_FILE_TOO_LARGE || error == ERROR_NOT_ENOUGH_MEMORY) return orEmpty;
   LogSize = static_cast<int32_t>(LogData.size());
+  if (!HasUndoLogMagic(LogData)) return orInvalid;
+  LogPath = FullPathOf(path);
   // The file closes here on every path; from now on only LogData counts.
-  return HasUndoLogMagic(LogData) ? orAccepted : orInvalid;
+  return orAccepted;
 }
 
 int32_t TDeinstall::ReadFacts() {
@@ -84,6 +97,9 @@ int32_t TDeinstall::ReadFacts() {
 }
 
 void TDeinstall::SetFact(const TUndoRecord& record) {
+  // A fact is taken whole or not at all: a text cut at a NUL byte would name
+  // a shorter path or key than the log holds.
+  if (record.Text.find('\0') != std::string::npos) return;
   switch (record.Value) {
     case ufTitle: LogTitle = record.Text; break;
     case ufVersion: LogVersion = record.Text; break;
@@ -111,6 +127,7 @@ int32_t TDeinstall::Run() {
   DetectProducts();
   std::size_t span = Reverse ? Start - Limit : Limit - Start;
   TProgressSession session(Progress.get(), FullName, span);
+  if (Reverse) SelectLastProduct();
   Cursor = Start;
   std::string lastText;  // the last progress text shown, "Skipping" aside
   TUndoRecord record;
@@ -121,8 +138,27 @@ int32_t TDeinstall::Run() {
   return 0;
 }
 
+// Keep mode passes over the records it keeps; any mode over a record that
+// cannot be taken whole.
+bool TDeinstall::Replayable(const TUndoRecord& record) const {
+  return !(KeepMarked && record.Skippable()) && UndoRecordTakenWhole(record, LogUninstallKey);
+}
+
+// A log cut short inside an IDE's block lacks the block's closing selection
+// record, which the reverse replay would meet first; the block's opening
+// record is met only after the block. So the reverse replay starts with the
+// IDE that the last selection record in file order made current. For a
+// whole log that is the IDE that its first record in replay order selects
+// anyway.
+void TDeinstall::SelectLastProduct() {
+  TUndoRecord record;
+  std::size_t length = 0;
+  for (std::size_t at = Limit; at < Start && ReadUndoRecordAt(LogData, at, Start, record, length); at += length)
+    if (record.Opcode() == siSelectProduct && Replayable(record)) UndoSelectProduct(record);
+}
+
 void TDeinstall::Replay(const TUndoRecord& record, std::string& lastText) {
-  if (KeepMarked && record.Skippable()) {
+  if (!Replayable(record)) {
     if (Progress) Progress->Status("Skipping");
     return;
   }
@@ -130,7 +166,7 @@ void TDeinstall::Replay(const TUndoRecord& record, std::string& lastText) {
   if (Progress) Progress->Status(lastText);
   // One failing record does not end the replay.
   try {
-    UndoRecordAction(record, LogUninstallKey);
+    UndoRecordAction(record, LogUninstallKey, LogPath);
   } catch (...) {
   }
 }

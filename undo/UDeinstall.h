@@ -67,8 +67,11 @@ public:
 
 private:
   void SetFact(const TUndoRecord& record);
+  bool Replayable(const TUndoRecord& record) const;
+  void SelectLastProduct();
   void Replay(const TUndoRecord& record, std::string& lastText);
 
   std::string LogData;  // the whole log file
+  std::string LogPath;  // its full path: a folder record removes it last
   std::unique_ptr<TDeinstallProgress> Progress;
 };

@@ -187,3 +187,8 @@ bool HoldsIdeFolder(const std::string& folder) {
   }
   return false;
 }
+
+bool FolderHolds(const std::string& folder, const std::string& path) {
+  std::string outer = CanonicalFolder(folder), inner = CanonicalFolder(path);
+  return !outer.empty() && !inner.empty() && inner != outer && IsSameOrParent(outer, inner);
+}

@@ -22,3 +22,7 @@ bool IsProtectedFolder(const std::string& folder);
 // DetectProducts last found them) or holds one: a folder that neither the
 // installation may clear nor its removal delete with its content.
 bool HoldsIdeFolder(const std::string& folder);
+
+// Whether path (a file or a folder) lies inside folder, at any depth; false
+// when either cannot be resolved.
+bool FolderHolds(const std::string& folder, const std::string& path);

@@ -26,11 +26,25 @@ bool RecordFolder(int32_t base, std::string& folder) {
   return !folder.empty();
 }
 
-// The path of the record; empty when it names nothing.
+// The path of the record; empty when it names nothing. A path that holds a
+// NUL byte would reach Win32 cut at it, a shorter path than the record
+// names: it names nothing either.
 std::string RecordPath(const TUndoRecord& record) {
   std::string folder;
   if (!RecordFolder(record.Base, folder)) return std::string();
-  return JoinPath(folder, record.Text);
+  std::string path = JoinPath(folder, record.Text);
+  return path.find('\0') == std::string::npos ? path : std::string();
+}
+
+// The staging files of the IDE's help-file slots 1..3 in folder: a rewrite
+// of one of them that was cut short (the removal killed, or the setup
+// program killed while it merged or appended) leaves at most these. Only
+// these exact names are deleted.
+void RemoveHelpStaging(const TBorlandProduct& row, const std::string& folder) {
+  for (int32_t slot = 1; slot <= 3; ++slot) {
+    std::string helpFile = row.HelpFile(slot);
+    if (!helpFile.empty()) DeleteFileA(StagingPath(JoinPath(folder, helpFile)).c_str());
+  }
 }
 
 // 0-based position of the first ';'-separated entry of list that equals
@@ -43,6 +57,33 @@ std::size_t FindEntry(const std::string& list, const std::string& entry) {
     if (length == entry.size() && list.compare(start, length, entry) == 0) return start;
     if (end == std::string::npos) return std::string::npos;
     start = end + 1;
+  }
+}
+
+bool IsEmptyKey(HKEY root, const std::string& key) {
+  TRegKey k;
+  if (RegOpenKeyExA(root, key.c_str(), 0, KEY_READ, k.Out()) != ERROR_SUCCESS) return false;
+  DWORD subKeys = 0, values = 0;
+  return RegQueryInfoKeyA(k.Get(), nullptr, nullptr, nullptr, &subKeys, nullptr, nullptr, &values, nullptr,
+                          nullptr, nullptr, nullptr) == ERROR_SUCCESS &&
+         subKeys == 0 && values == 0;
+}
+
+// Deletes a key with its subtree and the ancestors that it leaves empty
+// (DeleteRegKeyTree). A removal cut short after the key went but before its
+// ancestors did leaves them empty: when the key is gone already, each
+// ancestor that holds nothing at all goes now, nearest first, a first-level
+// key never, as the whole removal would have done.
+void DeleteKeyAndEmptyParents(HKEY root, const std::string& key) {
+  if (DeleteRegKeyTree(root, key)) return;
+  std::string path = key;
+  for (std::size_t p; (p = LastCharPos(path, '\\')) > 0;) {
+    path.resize(p - 1);
+    std::size_t q = LastCharPos(path, '\\');
+    if (q == 0 || !IsEmptyKey(root, path)) return;
+    TRegKey parent;
+    if (RegOpenKeyExA(root, path.substr(0, q - 1).c_str(), 0, KEY_WRITE, parent.Out()) != ERROR_SUCCESS) return;
+    if (RegDeleteKeyA(parent.Get(), path.c_str() + q) != ERROR_SUCCESS) return;
   }
 }
 
@@ -67,31 +108,43 @@ int32_t UndoFile(const TUndoRecord& record) {
   return 0;
 }
 
-int32_t UndoDirectory(const TUndoRecord& record) {
+int32_t UndoDirectory(const TUndoRecord& record, const std::string& lastFile) {
   std::string path = RecordPath(record);
-  if (path.empty() || IsProtectedFolder(path)) return 0;
+  // An old installation into the IDEs' own parent folder would otherwise
+  // take every IDE with it.
+  if (path.empty() || IsProtectedFolder(path) || HoldsIdeFolder(path)) return 0;
+  if (!lastFile.empty() && FolderHolds(path, lastFile)) {
+    {
+      // Opened without delete sharing, the file outlasts the rest of the tree.
+      TFileHandle held(CreateFileA(lastFile.c_str(), GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_WRITE,
+                                   nullptr, OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr));
+      DeleteTree(path, false);
+    }
+    DeleteFileA(lastFile.c_str());
+  }
   DeleteTree(path, false);
   return 0;
 }
 
 int32_t UndoHelpRegistration(const TUndoRecord& record) {
-  if (!record.Text.empty()) DeleteRegValue(HKEY_LOCAL_MACHINE, WindowsHelpKey, record.Text);
+  // A name cut at a NUL byte would be another program's value.
+  if (!record.Text.empty() && record.Text.find('\0') == std::string::npos)
+    DeleteRegValue(HKEY_LOCAL_MACHINE, WindowsHelpKey, record.Text);
   return 0;
 }
 
 int32_t UndoRegKey(const TUndoRecord& record) {
-  // An empty key path would name the root key itself.
-  if (record.Text.empty()) return 0;
+  if (!IsKeyBelowRoot(record.Text)) return 0;
   HKEY root = reinterpret_cast<HKEY>(static_cast<ULONG_PTR>(static_cast<uint32_t>(record.Value)));
-  DeleteRegKeyTree(root, record.Text);
+  DeleteKeyAndEmptyParents(root, record.Text);
   return 0;
 }
 
 int32_t UndoUninstallEntry(const TUndoRecord&, const std::string& uninstallKey) {
-  // Without a name the path would be the Uninstall key itself, with every
-  // other program's entry in it.
-  if (uninstallKey.empty()) return 0;
-  DeleteRegKeyTree(HKEY_LOCAL_MACHINE, UninstallRegRoot + uninstallKey);
+  // Without one plain name the path would be the Uninstall key itself, with
+  // every other program's entry in it, or a key inside another's entry.
+  if (!IsPlainKeyName(uninstallKey)) return 0;
+  DeleteKeyAndEmptyParents(HKEY_LOCAL_MACHINE, UninstallRegRoot + uninstallKey);
   return 0;
 }
 
@@ -102,6 +155,7 @@ int32_t UndoAppendText(const TUndoRecord& record) {
   std::string helpFile = row->HelpFile(record.Value);
   if (helpFile.empty()) return 0;
   std::string path = JoinPath(folder, helpFile);
+  RemoveHelpStaging(*row, folder);
 
   std::string content;
   if (ReadWholeFile(path, content) != 0) return 0;
@@ -129,7 +183,31 @@ int32_t UndoPackage(const TUndoRecord& record) {
   return 0;
 }
 
-int32_t UndoRecordAction(const TUndoRecord& record, const std::string& uninstallKey) {
+bool IsKeyBelowRoot(const std::string& key) {
+  return key.find('\0') == std::string::npos && key.find_first_not_of('\\') != std::string::npos;
+}
+
+bool IsPlainKeyName(const std::string& name) {
+  if (name.empty()) return false;
+  for (char c : name) {
+    auto code = static_cast<unsigned char>(c);
+    if (c == '\\' || code < 0x20 || code == 0x7F) return false;
+  }
+  return true;
+}
+
+bool UndoRecordTakenWhole(const TUndoRecord& record, const std::string& uninstallKey) {
+  if (record.Text.find('\0') != std::string::npos) return false;
+  switch (record.Opcode()) {
+    case siCreateRegKey: return IsKeyBelowRoot(record.Text);
+    case siRegisterUninstall: return IsPlainKeyName(uninstallKey);
+    default: return true;
+  }
+}
+
+int32_t UndoRecordAction(const TUndoRecord& record, const std::string& uninstallKey,
+                         const std::string& lastFile) {
+  if (!UndoRecordTakenWhole(record, uninstallKey)) return 0;
   switch (record.Opcode()) {
     case siRegisterPackage: return UndoPackage(record);
     case siAppendText:
@@ -142,7 +220,7 @@ int32_t UndoRecordAction(const TUndoRecord& record, const std::string& uninstall
     case siCreateRegKey: return UndoRegKey(record);
     case siAddSearchPath: return UndoSearchPath(record);
     case siSelectProduct: return UndoSelectProduct(record);
-    case siCreateDirectory: return UndoDirectory(record);
+    case siCreateDirectory: return UndoDirectory(record, lastFile);
     case siRegisterUninstall: return UndoUninstallEntry(record, uninstallKey);
     default: return 0;
   }

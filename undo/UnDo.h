@@ -8,6 +8,11 @@
 // no IDE is current, an empty destination folder) is skipped rather than
 // taken relative to the current directory, and so is a record whose path
 // comes out empty.
+//
+// A record is taken whole or not at all (UndoRecordTakenWhole): a text that
+// holds a NUL byte would reach Win32 cut at the NUL, a shorter path than the
+// record names, and a key text that names no key below its root would name
+// the root key itself. Such a record is skipped, never acted on in part.
 #pragma once
 
 #include <cstdint>
@@ -20,20 +25,30 @@ int32_t UndoSelectProduct(const TUndoRecord& record);
 // 0x000B, 0x8002, 0x8010, 0x8014: deletes the file.
 int32_t UndoFile(const TUndoRecord& record);
 // 0x8001: deletes the folder with everything in it, unless it is a drive
-// root or one of Windows' own folders (USystemFolders): then the record is
-// skipped and the folder left, with what the installation made inside it
-// removed by its own records.
-int32_t UndoDirectory(const TUndoRecord& record);
+// root, one of Windows' own folders or an installed IDE's root folder or a
+// parent of one (USystemFolders): then the record is skipped and the folder
+// left, with what the installation made inside it removed by its own
+// records. A lastFile inside the folder (the undo log being replayed) goes
+// last, so that a removal cut short inside this record still finds its log
+// when it is run again.
+int32_t UndoDirectory(const TUndoRecord& record, const std::string& lastFile = std::string());
 // 0x000C: deletes the help file's value of the Windows help registration.
 int32_t UndoHelpRegistration(const TUndoRecord& record);
 // 0x000F: deletes the key (root key = the record's Value) with its subtree
-// and the ancestors that become empty.
+// and the ancestors that become empty; when the key is gone already (a
+// removal run again), the ancestors that hold nothing at all go, as they
+// would have with it. Nothing for a text that names no key below the root
+// (IsKeyBelowRoot).
 int32_t UndoRegKey(const TUndoRecord& record);
-// 0x8012: deletes the Add/Remove Programs entry uninstallKey; nothing when
-// uninstallKey is empty.
+// 0x8012: deletes the Add/Remove Programs entry uninstallKey as UndoRegKey
+// deletes a key; nothing unless uninstallKey is one plain key name
+// (IsPlainKeyName).
 int32_t UndoUninstallEntry(const TUndoRecord& record, const std::string& uninstallKey);
 // 0x000A, 0x0019: removes the first occurrence of the record's text (letter
-// case ignored) from help-file slot Value of the current IDE.
+// case ignored) from help-file slot Value of the current IDE. It also
+// deletes what a rewrite cut short leaves beside any of the IDE's help-file
+// slots 1..3, the removal's own or the setup program's: the staging file of
+// that slot (StagingPath), by its exact name.
 int32_t UndoAppendText(const TUndoRecord& record);
 // 0x0015: removes the folder from the current IDE's library search path.
 int32_t UndoSearchPath(const TUndoRecord& record);
@@ -41,8 +56,22 @@ int32_t UndoSearchPath(const TUndoRecord& record);
 // its folder from the search path.
 int32_t UndoPackage(const TUndoRecord& record);
 
-// Carries out the record's action; records of any other opcode have none.
-int32_t UndoRecordAction(const TUndoRecord& record, const std::string& uninstallKey);
+// Whether the record can be acted on as it stands: its text holds no NUL
+// byte, a key record's text names a key below its root, and the record of
+// the Add/Remove Programs entry has one plain key name to delete
+// (uninstallKey). Every record of a log that the setup program writes can.
+bool UndoRecordTakenWhole(const TUndoRecord& record, const std::string& uninstallKey);
+// A key path that names a key below its root key: not empty, not only
+// backslashes, no NUL byte.
+bool IsKeyBelowRoot(const std::string& key);
+// One key name, not a path: not empty, no backslash, no control character
+// (NUL included).
+bool IsPlainKeyName(const std::string& name);
+
+// Carries out the record's action, unless UndoRecordTakenWhole refuses it;
+// records of any other opcode have none. lastFile: see UndoDirectory.
+int32_t UndoRecordAction(const TUndoRecord& record, const std::string& uninstallKey,
+                         const std::string& lastFile = std::string());
 
 // The status text that the replay shows for a record of this opcode; null
 // for the opcodes without one (the replay then shows its last text again).

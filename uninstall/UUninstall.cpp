@@ -129,6 +129,13 @@ INT_PTR CALLBACK UninstallDialogProc(HWND dialog, UINT msg, WPARAM wParam, LPARA
 
 namespace {
 
+// A log without the product's title and version, which the dialog shows,
+// was not written by a setup program: it is no more usable than one with a
+// wrong magic.
+bool NamesItsProduct(const TDeinstall& engine) {
+  return !engine.LogTitle.empty() && !engine.LogVersion.empty();
+}
+
 // The box for a log that cannot be used, or with /SILENT its exit code
 // alone.
 int ReportOpenResult(int32_t result) {
@@ -160,18 +167,19 @@ int ReplaySilently() {
 int RunUninstaller(HINSTANCE module, const char* commandLine) {
   Deinstall = std::make_unique<TDeinstall>();
   int32_t result = ParseCommandLine(commandLine);
+  if (result == orAccepted) {
+    Deinstall->ReadFacts();
+    if (!NamesItsProduct(*Deinstall)) result = orInvalid;
+  }
   int exitCode = ueReplayed;
   if (result != orAccepted) {
     exitCode = ReportOpenResult(result);
+  } else if (SilentReplay) {
+    exitCode = ReplaySilently();
   } else {
-    Deinstall->ReadFacts();
-    if (SilentReplay) {
-      exitCode = ReplaySilently();
-    } else {
-      InitCommonControlsFromSystem();  // the progress bar's window class
-      if (DialogBoxParamA(module, MAKEINTRESOURCEA(IDD_UNINSTALL), nullptr, UninstallDialogProc, 0) == -1)
-        ShowUninstallError(NoDialogText, FatalCaption);
-    }
+    InitCommonControlsFromSystem();  // the progress bar's window class
+    if (DialogBoxParamA(module, MAKEINTRESOURCEA(IDD_UNINSTALL), nullptr, UninstallDialogProc, 0) == -1)
+      ShowUninstallError(NoDialogText, FatalCaption);
   }
   Deinstall.reset();
   return SilentReplay ? exitCode : 0;

@@ -57,5 +57,8 @@ INT_PTR CALLBACK UninstallDialogProc(HWND dialog, UINT msg, WPARAM wParam, LPARA
 // Everything after the DLL search hardening: engine, command line
 // (GetCommandLineA's), then an error box or the dialog from the resources of
 // module (with the common controls), or with /SILENT the replay alone; the
-// engine is destroyed at the end. Returns the exit code: 0 without /SILENT.
+// engine is destroyed at the end. A log accepted by Open that holds no
+// product title or no version (facts ufTitle and ufVersion) is reported as
+// invalid, as one with a wrong magic is. Returns the exit code: 0 without
+// /SILENT.
 int RunUninstaller(HINSTANCE module, const char* commandLine);
