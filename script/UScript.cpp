@@ -59,12 +59,9 @@ const TScriptItem& TScript::CurrentItem() const {
 }
 
 int32_t TScript::Prepare() {
-  // The previous installation goes first. Reading its undo log sets
-  // RootPath to the folder it recorded; the new installation goes where the
-  // user chose all the same.
-  std::string chosen = RootPath;
+  // The previous installation goes first, in the folder its log records;
+  // the new installation goes where the user chose.
   OpUninstallPrevious();
-  RootPath = chosen;
   Message.clear();
   if (LogEnabled) OpenInstallLog();
   OpenUndoLog();

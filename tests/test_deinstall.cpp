@@ -15,7 +15,10 @@
 #include "common/UTypes.h"
 #include "common/UUtils.h"
 #include "ide/UBorland.h"
+#include "ide/UConst.h"
 #include "undo/UDeinstall.h"
+#include "uninstall/UUninstallIds.h"
+#include "uninstall/UUninstallProgress.h"
 #include "undo/USystemFolders.h"
 #include "undo/UnDo.h"
 #include "tests/support/ZInstall.h"
@@ -86,7 +89,7 @@ int32_t Load(TDeinstall& engine, const std::string& path) {
 // The texts of the replay section, in the order in which Run takes them.
 std::vector<std::string> ReplayTexts(TDeinstall& engine) {
   std::vector<std::string> texts;
-  engine.Cursor = engine.Start;
+  engine.Rewind();
   TUndoRecord r;
   while (engine.NextRecord(r)) texts.push_back(r.Text);
   return texts;
@@ -223,7 +226,7 @@ TEST_F(Engine, OpenJudgesTheFile) {
     TDeinstall engine;
     EXPECT_EQ(engine.Open(path), c.Result) << c.What;
     if (c.Result != -2) {
-      EXPECT_EQ(engine.LogSize, static_cast<int32_t>(c.Size)) << c.What;
+      EXPECT_EQ(engine.LogSize(), static_cast<int32_t>(c.Size)) << c.What;
     }
     // The file is closed again at once, whatever the result.
     if (c.Content) {
@@ -259,15 +262,16 @@ TEST_F(Engine, ReadFactsOfASetupLogOrdersTheReverseReplay) {
   TDeinstall engine;
   ASSERT_EQ(Load(engine, Dir / "uninst.log"), 0);
 
-  EXPECT_EQ(engine.LogTitle, "Zorvane component");
-  EXPECT_EQ(engine.LogVersion, "1.19");
-  EXPECT_EQ(engine.LogEdition, "standard edition");
-  EXPECT_EQ(engine.LogProductKey, "Software\\Quorvelworks\\Zorvane");
-  EXPECT_EQ(engine.LogUninstallKey, "zorvane-test");
-  EXPECT_EQ(RootPath, dest);
-  EXPECT_TRUE(engine.Reverse);
-  EXPECT_EQ(engine.Limit, log.Ends[6]);  // just after the ufReverse record
-  EXPECT_EQ(engine.Start, log.Bytes.size());
+  EXPECT_EQ(engine.LogTitle(), "Zorvane component");
+  EXPECT_EQ(engine.LogVersion(), "1.19");
+  EXPECT_EQ(engine.LogEdition(), "standard edition");
+  EXPECT_EQ(engine.LogProductKey(), "Software\\Quorvelworks\\Zorvane");
+  EXPECT_EQ(engine.LogUninstallKey(), "zorvane-test");
+  EXPECT_EQ(engine.LogRootPath(), dest);
+  EXPECT_EQ(RootPath, "C:\\elsewhere") << "the caller's until the replay";
+  EXPECT_TRUE(engine.Reverse());
+  EXPECT_EQ(engine.Limit(), log.Ends[6]);  // just after the ufReverse record
+  EXPECT_EQ(engine.Start(), log.Bytes.size());
   // The product key first, the destination folder last.
   EXPECT_EQ(ReplayTexts(engine),
             (std::vector<std::string>{"Software\\Quorvelworks\\Zorvane", "", "Source", ""}));
@@ -294,8 +298,8 @@ TEST_F(Engine, ReadFactsWithoutReverseReplaysInFileOrder) {
     c.Log.Write(Dir / "case.log");
     TDeinstall engine;
     ASSERT_EQ(Load(engine, Dir / "case.log"), 0) << c.What;
-    EXPECT_FALSE(engine.Reverse) << c.What;
-    EXPECT_EQ(engine.Limit, c.Log.Bytes.size()) << c.What;
+    EXPECT_FALSE(engine.Reverse()) << c.What;
+    EXPECT_EQ(engine.Limit(), c.Log.Bytes.size()) << c.What;
     EXPECT_EQ(ReplayTexts(engine), c.Replay) << c.What;
   }
 }
@@ -313,12 +317,12 @@ TEST_F(Engine, ReadFactsKeepsTheLastOfEachFact) {
   RootPath = "C:\\kept";
   TDeinstall engine;
   ASSERT_EQ(Load(engine, Dir / "facts.log"), 0);
-  EXPECT_EQ(engine.LogTitle, "second");
-  EXPECT_EQ(engine.LogVersion, "");
-  EXPECT_EQ(engine.LogEdition, "");
-  EXPECT_EQ(engine.LogProductKey, "");
+  EXPECT_EQ(engine.LogTitle(), "second");
+  EXPECT_EQ(engine.LogVersion(), "");
+  EXPECT_EQ(engine.LogEdition(), "");
+  EXPECT_EQ(engine.LogProductKey(), "");
   EXPECT_EQ(RootPath, "C:\\kept");  // no ufRootPath fact
-  EXPECT_TRUE(engine.Reverse);
+  EXPECT_TRUE(engine.Reverse());
   EXPECT_EQ(ReplayTexts(engine), std::vector<std::string>{"after the reverse record: replayed, not read"});
 }
 
@@ -333,10 +337,10 @@ TEST_F(Engine, ReadFactsTakesNoFactCutAtANul) {
   RootPath = "C:\\kept";
   TDeinstall engine;
   ASSERT_EQ(Load(engine, Dir / "facts.log"), 0);
-  EXPECT_EQ(engine.LogTitle, "Zorvane component");
+  EXPECT_EQ(engine.LogTitle(), "Zorvane component");
   EXPECT_EQ(RootPath, "C:\\kept");
-  EXPECT_EQ(engine.LogUninstallKey, "");
-  EXPECT_TRUE(engine.Reverse);
+  EXPECT_EQ(engine.LogUninstallKey(), "");
+  EXPECT_TRUE(engine.Reverse());
 }
 
 // ---- A whole installation ------------------------------------------------
@@ -440,7 +444,7 @@ TEST_F(Engine, RunRemovesAWholeInstallation) {
 TEST_F(Engine, KeepModeLeavesTheProductKey) {
   Installation setup(Dir);
   TDeinstall engine;
-  engine.KeepMarked = true;
+  engine.SetKeepMarked(true);
   ASSERT_EQ(Load(engine, setup.LogPath()), 0);
   engine.Run();
   setup.ExpectRemoved();
@@ -449,10 +453,10 @@ TEST_F(Engine, KeepModeLeavesTheProductKey) {
 }
 
 TEST_F(Engine, ReplayGoesOnPastARecordThatFails) {
-  RootPath = Dir.Path();
   for (const char* f : {"a.txt", "busy.txt", "c.txt"}) WriteFileBytes(Dir / f, "x");
   TLog log;
-  log.Fact(ufReverse, "")
+  log.Fact(ufRootPath, Dir.Path())
+      .Fact(ufReverse, "")
       .Add(siExtractFile, 1, bfRootPath, "a.txt")
       .Add(siExtractFile, 2, bfRootPath, "busy.txt")
       .Add(siExtractFile, 3, bfRootPath, "missing.txt")
@@ -991,10 +995,10 @@ TEST_F(Engine, RegistryRecordsRemoveOnlyTheirOwnKeys) {
   SetRegText(HKEY_LOCAL_MACHINE, scratch / "Q", "kept", "x");  // Q holds a value: it stays
 
   // An empty key name would be the Uninstall key with every entry in it.
-  UndoUninstallEntry(Record(siRegisterUninstall, 0, bfRootPath, "unqnw.exe"), "");
+  UndoUninstallEntry("");
   EXPECT_TRUE(KeyExists(HKEY_LOCAL_MACHINE, UninstallRoot + sibling));
   EXPECT_TRUE(KeyExists(HKEY_LOCAL_MACHINE, UninstallRoot + ours));
-  UndoUninstallEntry(Record(siRegisterUninstall, 0, bfRootPath, "unqnw.exe"), ours);
+  UndoUninstallEntry(ours);
   EXPECT_FALSE(KeyExists(HKEY_LOCAL_MACHINE, UninstallRoot + ours));
   EXPECT_TRUE(KeyExists(HKEY_LOCAL_MACHINE, UninstallRoot + sibling));
 
@@ -1032,9 +1036,88 @@ TEST_F(Engine, KeyRemovalCutShortIsFinishedWhenRunAgain) {
   // The Add/Remove Programs entry the same way.
   const std::string entry = Unique("ztest-gone");
   CreateRegKey(HKEY_LOCAL_MACHINE, UninstallRoot + entry + "\\Sub");
-  UndoUninstallEntry(Record(siRegisterUninstall, 0, bfRootPath, "unqnw.exe"), entry + "x");
+  UndoUninstallEntry(entry + "x");
   EXPECT_TRUE(KeyExists(HKEY_LOCAL_MACHINE, UninstallRoot + entry + "\\Sub")) << "another entry";
   DeleteKeyTree(HKEY_LOCAL_MACHINE, UninstallRoot + entry);
+}
+
+// Records every call of the replay, as a display would receive them.
+class TRecordingProgress : public TDeinstallProgress {
+public:
+  void Begin(const std::string& fullName, std::size_t span) override {
+    Calls.push_back("Begin " + fullName + " " + std::to_string(span));
+  }
+  void Status(const std::string& text) override { Calls.push_back("Status " + text); }
+  void RecordDone(std::size_t length) override { Calls.push_back("Done " + std::to_string(length)); }
+  void End() override { Calls.push_back("End"); }
+  std::vector<std::string> Calls;
+};
+
+TEST_F(Engine, KeysOfWindowsOwnAreNeverDeleted) {
+  // A first-level key: its whole content would go (HKEY_LOCAL_MACHINE's
+  // Software, say); shown here on a key of the test's own.
+  const std::string top = "ZorvaneTestTop";
+  SetRegText(HKEY_CURRENT_USER, top + "\\Program", "v", "x");
+  const int32_t hkcu = static_cast<int32_t>(0x80000001);
+  for (const std::string& text : {top, top + "\\", "\\" + top, "\\\\" + top + "\\\\"}) {
+    TUndoRecord record = Record(siCreateRegKey, hkcu, 0, text, ukUndo | ukSkippable);
+    EXPECT_FALSE(UndoRecordTakenWhole(record, "zorvane")) << text;
+    UndoRegKey(record);
+    EXPECT_TRUE(KeyExists(HKEY_CURRENT_USER, top + "\\Program")) << text;
+  }
+  DeleteKeyTree(HKEY_CURRENT_USER, top);
+
+  // The list of Add/Remove Programs entries stays when its last entry goes
+  // (in this prefix the entry may well be its only one).
+  const std::string entry = Unique("ztest-last");
+  ASSERT_TRUE(CreateRegKey(HKEY_LOCAL_MACHINE, UninstallRoot + entry));
+  UndoUninstallEntry(entry);
+  EXPECT_FALSE(KeyExists(HKEY_LOCAL_MACHINE, UninstallRoot + entry));
+  EXPECT_TRUE(KeyExists(HKEY_LOCAL_MACHINE, "Software\\Microsoft\\Windows\\CurrentVersion\\Uninstall"));
+}
+
+// Sees, at each step of a replay, whether the Add/Remove Programs entry and
+// the log are still there.
+class TEntryWatch : public TRecordingProgress {
+public:
+  TEntryWatch(std::string entry, std::string log) : Entry(std::move(entry)), Log(std::move(log)) {}
+  void Status(const std::string& text) override {
+    TRecordingProgress::Status(text);
+    Seen.push_back(KeyExists(HKEY_LOCAL_MACHINE, Entry) && FileExists(Log));
+  }
+  std::string Entry, Log;
+  std::vector<bool> Seen;
+};
+
+TEST_F(Engine, TheEntryAndTheLogGoLastSoThatACutRemovalCanBeStartedAgain) {
+  // In replay order the entry's record comes before the help registration
+  // and the folders; a removal cut short there must still be listed in
+  // Add/Remove Programs, with its log.
+  const std::string dest = Dir / "dest";
+  const std::string entry = Unique("ztest-entry");
+  const std::string help = Unique("ztest") + ".hlp";
+  SetRegText(HKEY_LOCAL_MACHINE, WindowsHelpKey, help, dest + "\\Help");
+  SetRegText(HKEY_LOCAL_MACHINE, UninstallRoot + entry, "DisplayName", "x");
+  Plant(dest + "\\Help\\zorvane.hlp", "x");
+  TLog log;
+  log.Facts(dest, entry)
+      .Add(siCreateDirectory, 0, bfRootPath, "")
+      .Add(siCreateDirectory, 0, bfRootPath, "Help")
+      .Add(siRegisterHelp, 0, 0, help)
+      .Add(siRegisterUninstall, 0, bfRootPath, "unqnw.exe")
+      .Add(siCreateDirectory, 0, bfRootPath, "Delphi5");
+  log.Write(dest + "\\uninst.log");
+  TDeinstall engine;
+  ASSERT_EQ(Load(engine, dest + "\\uninst.log"), 0);
+  TEntryWatch watch(UninstallRoot + entry, dest + "\\uninst.log");
+  engine.SetProgress(&watch);
+  engine.Run();
+  EXPECT_EQ(watch.Seen, std::vector<bool>(5, true));
+  EXPECT_FALSE(KeyExists(HKEY_LOCAL_MACHINE, UninstallRoot + entry));
+  EXPECT_FALSE(DirExists(dest));
+  bool exists = true;
+  RegText(HKEY_LOCAL_MACHINE, WindowsHelpKey, help, &exists);
+  EXPECT_FALSE(exists);
 }
 
 TEST_F(Engine, FilesAndFoldersGoWithTheirContent) {
@@ -1218,7 +1301,7 @@ TSeen* Seen = nullptr;
 LRESULT CALLBACK SeenStatus(HWND wnd, UINT msg, WPARAM wp, LPARAM lp) {
   if (msg == WM_SETTEXT && Seen) {
     Seen->Statuses.push_back(reinterpret_cast<const char*>(lp));
-    Seen->CancelEnabled.push_back(IsWindowEnabled(GetDlgItem(Seen->Dialog, 2)) != FALSE);
+    Seen->CancelEnabled.push_back(IsWindowEnabled(GetDlgItem(Seen->Dialog, IDC_UNINSTALL_CANCEL)) != FALSE);
     Seen->DestPresent.push_back(DirExists(Seen->Dest));
   }
   return CallWindowProcA(Seen->StatusProc, wnd, msg, wp, lp);
@@ -1241,9 +1324,9 @@ public:
     ShowWindow(Wnd, SW_SHOW);
     seen.Dialog = Wnd;
     seen.StatusProc = reinterpret_cast<WNDPROC>(SetWindowLongPtrA(
-        GetDlgItem(Wnd, 260), GWLP_WNDPROC, reinterpret_cast<LONG_PTR>(SeenStatus)));
+        GetDlgItem(Wnd, IDC_UNINSTALL_STATUS), GWLP_WNDPROC, reinterpret_cast<LONG_PTR>(SeenStatus)));
     seen.BarProc = reinterpret_cast<WNDPROC>(SetWindowLongPtrA(
-        GetDlgItem(Wnd, 1009), GWLP_WNDPROC, reinterpret_cast<LONG_PTR>(SeenBar)));
+        GetDlgItem(Wnd, IDC_UNINSTALL_PROGRESS), GWLP_WNDPROC, reinterpret_cast<LONG_PTR>(SeenBar)));
     Seen = &seen;
   }
   ~TTestDialog() {
@@ -1285,11 +1368,13 @@ TEST_F(Engine, DialogShowsEachStepAndPacesTheReplay) {
   TTestDialog dialog(seen);
   ASSERT_TRUE(dialog.Wnd);
   TDeinstall engine;
-  engine.KeepMarked = true;
+  engine.SetKeepMarked(true);
   ASSERT_EQ(Load(engine, Dir / "u.log"), 0);
-  EXPECT_EQ(engine.SetDialog(dialog.Wnd), 0);
-  EXPECT_TRUE(engine.HasDialog);
-  engine.FullName = "Standard edition of Zorvane component v1.19";
+  engine.SetDialog(dialog.Wnd);
+  EXPECT_TRUE(engine.HasDialog());
+  TDialogProgress progress(dialog.Wnd);
+  engine.SetProgress(&progress);
+  engine.SetFullName("Standard edition of Zorvane component v1.19");
   DWORD started = GetTickCount();
   engine.Run();
   DWORD elapsed = GetTickCount() - started;
@@ -1310,13 +1395,13 @@ TEST_F(Engine, DialogShowsEachStepAndPacesTheReplay) {
   ASSERT_EQ(seen.DestPresent.size(), records);
   EXPECT_TRUE(seen.DestPresent.back()) << "the status is shown before the action";
   EXPECT_FALSE(DirExists(dest));
-  EXPECT_EQ(dialog.Text(256), "Performing uninstall of the \"Standard edition of Zorvane component v1.19\"...");
-  EXPECT_TRUE(dialog.Visible(260));
-  EXPECT_TRUE(dialog.Visible(261));
-  EXPECT_TRUE(dialog.Visible(1009));
-  EXPECT_FALSE(dialog.Enabled(1000));
-  EXPECT_TRUE(dialog.Enabled(2)) << "Cancel is enabled again at the end";
-  HWND bar = GetDlgItem(dialog.Wnd, 1009);
+  EXPECT_EQ(dialog.Text(IDC_UNINSTALL_TEXT), "Performing uninstall of the \"Standard edition of Zorvane component v1.19\"...");
+  EXPECT_TRUE(dialog.Visible(IDC_UNINSTALL_STATUS));
+  EXPECT_TRUE(dialog.Visible(IDC_UNINSTALL_GROUP));
+  EXPECT_TRUE(dialog.Visible(IDC_UNINSTALL_PROGRESS));
+  EXPECT_FALSE(dialog.Enabled(IDC_UNINSTALL_START));
+  EXPECT_TRUE(dialog.Enabled(IDC_UNINSTALL_CANCEL)) << "Cancel is enabled again at the end";
+  HWND bar = GetDlgItem(dialog.Wnd, IDC_UNINSTALL_PROGRESS);
   EXPECT_EQ(SendMessageA(bar, PBM_GETRANGE, TRUE, 0), 0);
   EXPECT_EQ(SendMessageA(bar, PBM_GETRANGE, FALSE, 0), static_cast<LRESULT>(span - 1));
   EXPECT_EQ(seen.Deltas, span) << "each record advances the bar by its length";
@@ -1325,21 +1410,46 @@ TEST_F(Engine, DialogShowsEachStepAndPacesTheReplay) {
   EXPECT_TRUE(KeyExists(HKEY_LOCAL_MACHINE, product.Path()));
 }
 
-TEST_F(Engine, WithoutADialogNothingWaits) {
-  RootPath = Dir.Path();
+TEST_F(Engine, TheReplayReportsToItsProgressOrToNoOne) {
   TLog log;
-  log.Fact(ufReverse, "");
-  for (int i = 0; i < 40; ++i) log.Add(siExtractFile, i, bfRootPath, "missing" + std::to_string(i));
+  log.Fact(ufRootPath, Dir.Path()).Fact(ufReverse, "");
+  for (const char* f : {"a.txt", "b.txt"}) {
+    WriteFileBytes(Dir / f, "x");
+    log.Add(siExtractFile, 0, bfRootPath, f);
+  }
   log.Write(Dir / "u.log");
   TDeinstall engine;
   ASSERT_EQ(Load(engine, Dir / "u.log"), 0);
-  EXPECT_FALSE(engine.HasDialog);
-  DWORD started = GetTickCount();
+  engine.SetFullName("Standard edition of Zorvane component v1.19");
+  TRecordingProgress progress;
+  engine.SetProgress(&progress);
   engine.Run();
-  EXPECT_LT(GetTickCount() - started, 500u) << "40 records with a dialog would take 2 seconds";
-  // Detaching a dialog works the same way.
-  EXPECT_EQ(engine.SetDialog(nullptr), 0);
-  EXPECT_FALSE(engine.HasDialog);
+  EXPECT_EQ(progress.Calls,
+            (std::vector<std::string>{"Begin Standard edition of Zorvane component v1.19 " +
+                                          std::to_string(log.Bytes.size() - log.Ends[1]),
+                                      "Status Removing file", "Done 21", "Status Removing file", "Done 21", "End"}));
+  EXPECT_FALSE(FileExists(Dir / "a.txt"));
+
+  // Without a progress nothing is shown: the same replay, as the setup
+  // program makes it.
+  WriteFileBytes(Dir / "a.txt", "x");
+  TDeinstall quiet;
+  ASSERT_EQ(Load(quiet, Dir / "u.log"), 0);
+  EXPECT_FALSE(quiet.HasDialog());
+  quiet.Run();
+  EXPECT_FALSE(FileExists(Dir / "a.txt"));
+}
+
+TEST_F(Engine, AReplayOfNothingFillsABarOfOneStep) {
+  TSeen seen;
+  TTestDialog dialog(seen);
+  ASSERT_TRUE(dialog.Wnd);
+  TDialogProgress progress(dialog.Wnd);
+  progress.Begin("Standard edition of Zorvane component v1.19", 0);
+  progress.End();
+  HWND bar = GetDlgItem(dialog.Wnd, IDC_UNINSTALL_PROGRESS);
+  EXPECT_EQ(SendMessageA(bar, PBM_GETRANGE, TRUE, 0), 0);
+  EXPECT_EQ(SendMessageA(bar, PBM_GETRANGE, FALSE, 0), 0) << "not 0..65535";
 }
 
 }  // namespace

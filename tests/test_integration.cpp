@@ -70,7 +70,7 @@ protected:
 
   void Uninstall(bool keepMarked = false) {
     TDeinstall engine;
-    engine.KeepMarked = keepMarked;
+    engine.SetKeepMarked(keepMarked);
     ASSERT_EQ(engine.Open(RootPath + "\\uninst.log"), 0);
     ASSERT_EQ(engine.ReadFacts(), 0);
     engine.Run();

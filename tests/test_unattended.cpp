@@ -339,7 +339,7 @@ TEST(Manifest, NamesTheSwitchesCodesAndEntryOfThePrograms) {
   Deinstall = std::make_unique<TDeinstall>();
   EXPECT_EQ(ParseCommandLine(removal.c_str()), orAccepted) << removal;
   EXPECT_TRUE(SilentReplay);
-  EXPECT_FALSE(Deinstall->KeepMarked);
+  EXPECT_FALSE(Deinstall->KeepMarked());
   EXPECT_EQ(LogFileName, location + "\\uninst.log");
   Deinstall.reset();
   SilentReplay = false;

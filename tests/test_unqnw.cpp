@@ -978,7 +978,7 @@ TEST(ParseCommandLine, SwitchesSetTheKeepModeAndTheLastPathCounts) {
     std::string commandLine = "\"C:\\Program Files\\My Zorvane\\unqnw.exe\" " + c.Arguments;
     EXPECT_EQ(ParseCommandLine(commandLine.c_str()), c.Result) << c.Arguments;
     EXPECT_EQ(LogFileName, c.Path) << c.Arguments;
-    EXPECT_EQ(Deinstall->KeepMarked, c.Keep) << c.Arguments;
+    EXPECT_EQ(Deinstall->KeepMarked(), c.Keep) << c.Arguments;
   }
   Deinstall.reset();
 }
@@ -1007,7 +1007,7 @@ TEST(ParseCommandLine, SilentLeavesTheKeepModeAlone) {
     EXPECT_EQ(ParseCommandLine(commandLine.c_str()), orAccepted) << c.Arguments;
     EXPECT_EQ(LogFileName, log) << c.Arguments;
     EXPECT_EQ(SilentReplay, c.Silent) << c.Arguments;
-    EXPECT_EQ(Deinstall->KeepMarked, c.Keep) << c.Arguments;
+    EXPECT_EQ(Deinstall->KeepMarked(), c.Keep) << c.Arguments;
   }
   Deinstall.reset();
   SilentReplay = false;
@@ -1191,8 +1191,8 @@ TEST_F(Dialog, OpensWithItsPictureIconAndTextArea) {
   TDialog dialog(LogPath);
   ASSERT_TRUE(dialog.Wnd);
   EXPECT_EQ(UninstallWnd, dialog.Wnd);
-  EXPECT_EQ(Deinstall->DialogWindow, dialog.Wnd);
-  EXPECT_TRUE(Deinstall->HasDialog);
+  EXPECT_EQ(Deinstall->DialogWindow(), dialog.Wnd);
+  EXPECT_TRUE(Deinstall->HasDialog());
   HWND child = GetWindow(dialog.Wnd, GW_CHILD);
   for (const TControl& c : Controls) {
     ASSERT_NE(child, nullptr) << c.Id;
@@ -1231,9 +1231,9 @@ TEST_F(Dialog, NamesTheProductFromTheLog) {
     WriteLog({{ufTitle, ProductTitle}, {ufVersion, ProductVersion}, {ufEdition, c.Edition}});
     TDialog dialog(LogPath);
     ASSERT_TRUE(dialog.Wnd) << c.Edition;
-    EXPECT_EQ(Deinstall->FullName, c.FullName);
+    EXPECT_EQ(Deinstall->FullName(), c.FullName);
     const std::string intro = "Uninstall will remove the \"" + c.FullName + "\" from you computer.\r\n\r\n";
-    EXPECT_EQ(Deinstall->IntroText, intro);
+    EXPECT_EQ(Deinstall->IntroText(), intro);
     EXPECT_EQ(dialog.Text(IDC_UNINSTALL_TEXT),
               intro + "Click Start button to perform the uninstall. Click Cancel to exit the uninstall.");
     EXPECT_EQ(WindowText(dialog.Wnd), DialogTitle) << "title and version only";

@@ -1,11 +1,13 @@
 #include "undo/UDeinstall.h"
 
+#include <utility>
+
 #include "common/UHandles.h"
 #include "common/UTypes.h"
 #include "common/UUtils.h"
 #include "ide/UBorland.h"
 #include "undo/UnDo.h"
-
+#include "undo/USystemFolders.h"
 
 namespace {
 
@@ -26,12 +28,25 @@ private:
   TDeinstallProgress* Progress;
 };
 
+// A value of the process-wide run state for one scope.
+template <class T>
+class TScopedValue {
+public:
+  TScopedValue(T& target, T value) : Target(target), Saved(target) { Target = std::move(value); }
+  ~TScopedValue() { Target = std::move(Saved); }
+  TScopedValue(const TScopedValue&) = delete;
+  TScopedValue& operator=(const TScopedValue&) = delete;
+
+private:
+  T& Target;
+  T Saved;
+};
+
 }  // namespace
 
 int32_t TDeinstall::SetDialog(HWND dialog) {
-  DialogWindow = dialog;
-  HasDialog = dialog != nullptr;
-  Progress.reset(HasDialog ? new TDialogProgress(dialog) : nullptr);
+  FDialogWindow = dialog;
+  FHasDialog = dialog != nullptr;
   return 0;
 }
 
@@ -47,7 +62,6 @@ std::string FullPathOf(const std::string& path) {
 
 int32_t TDeinstall::Open(const std::string& path) {
   LogData.clear();
-  LogSize = 0;
   LogPath.clear();
   TFileHandle file(CreateFileA(path.c_str(), GENERIC_READ, 0, nullptr, OPEN_EXISTING,
                                FILE_ATTRIBUTE_NORMAL, nullptr));
@@ -59,7 +73,6 @@ int32_t TDeinstall::Open(const std::string& path) {
   // cannot be read.
   DWORD error = ReadOpenFile(file.Get(), LogData);
   if (error == ERROR_FILE_TOO_LARGE || error == ERROR_NOT_ENOUGH_MEMORY) return orEmpty;
-  LogSize = static_cast<int32_t>(LogData.size());
   if (!HasUndoLogMagic(LogData)) return orInvalid;
   LogPath = FullPathOf(path);
   // The file closes here on every path; from now on only LogData counts.
@@ -72,23 +85,23 @@ int32_t TDeinstall::ReadFacts() {
   // what was installed before that point is still removed.
   std::size_t end = EndOfWholeRecords(LogData);
   std::size_t first = LogData.size() < UndoLogMagicSize ? end : UndoLogMagicSize;
-  Cursor = first;
-  Start = first;
-  Limit = end;
-  Reverse = false;
+  FCursor = first;
+  FStart = first;
+  FLimit = end;
+  FReverse = false;
 
   TUndoRecord record;
   for (;;) {
-    std::size_t at = Cursor;
+    std::size_t at = FCursor;
     if (!NextRecord(record)) break;  // facts only: the whole log, in file order
     if (record.Opcode() != siUndoInfo) {
-      Start = at;  // the first record to replay
+      FStart = at;  // the first record to replay
       break;
     }
     if (record.Value == ufReverse) {
-      Reverse = true;
-      Start = end;
-      Limit = Cursor;  // NextRecord then finds no more
+      FReverse = true;
+      FStart = end;
+      FLimit = FCursor;  // NextRecord then finds no more
     } else {
       SetFact(record);
     }
@@ -101,47 +114,52 @@ void TDeinstall::SetFact(const TUndoRecord& record) {
   // a shorter path or key than the log holds.
   if (record.Text.find('\0') != std::string::npos) return;
   switch (record.Value) {
-    case ufTitle: LogTitle = record.Text; break;
-    case ufVersion: LogVersion = record.Text; break;
-    case ufEdition: LogEdition = record.Text; break;
-    case ufRootPath: RootPath = record.Text; break;
-    case ufProductKey: LogProductKey = record.Text; break;
-    case ufUninstallKey: LogUninstallKey = record.Text; break;
+    case ufTitle: FLogTitle = record.Text; break;
+    case ufVersion: FLogVersion = record.Text; break;
+    case ufEdition: FLogEdition = record.Text; break;
+    case ufRootPath: FLogRootPath = record.Text; break;
+    case ufProductKey: FLogProductKey = record.Text; break;
+    case ufUninstallKey: FLogUninstallKey = record.Text; break;
     default: break;
   }
 }
 
 bool TDeinstall::NextRecord(TUndoRecord& record) {
   std::size_t length = 0;
-  if (Reverse) {
-    if (!ReadUndoRecordBefore(LogData, Cursor, Limit, record, length)) return false;
-    Cursor -= length;
+  if (FReverse) {
+    if (!ReadUndoRecordBefore(LogData, FCursor, FLimit, record, length)) return false;
+    FCursor -= length;
   } else {
-    if (Cursor >= Limit || !ReadUndoRecordAt(LogData, Cursor, Limit, record, length)) return false;
-    Cursor += length;
+    if (FCursor >= FLimit || !ReadUndoRecordAt(LogData, FCursor, FLimit, record, length)) return false;
+    FCursor += length;
   }
   return true;
 }
 
 int32_t TDeinstall::Run() {
   DetectProducts();
-  std::size_t span = Reverse ? Start - Limit : Limit - Start;
-  TProgressSession session(Progress.get(), FullName, span);
-  if (Reverse) SelectLastProduct();
-  Cursor = Start;
+  // The destination the log records, whatever the caller's was: the setup
+  // program replays a previous installation while its user's choice stands.
+  TScopedValue<std::string> root(RootPath, FLogRootPath);
+  std::size_t span = FReverse ? FStart - FLimit : FLimit - FStart;
+  TProgressSession session(Progress, FFullName, span);
+  if (FReverse) SelectLastProduct();
+  Rewind();
   std::string lastText;  // the last progress text shown, "Skipping" aside
+  TReplayEnd end;
   TUndoRecord record;
   while (NextRecord(record)) {
-    Replay(record, lastText);
+    Replay(record, lastText, end);
     if (Progress) Progress->RecordDone(record.Length());
   }
+  Finish(end);
   return 0;
 }
 
 // Keep mode passes over the records it keeps; any mode over a record that
 // cannot be taken whole.
 bool TDeinstall::Replayable(const TUndoRecord& record) const {
-  return !(KeepMarked && record.Skippable()) && UndoRecordTakenWhole(record, LogUninstallKey);
+  return !(FKeepMarked && record.Skippable()) && UndoRecordTakenWhole(record, FLogUninstallKey);
 }
 
 // A log cut short inside an IDE's block lacks the block's closing selection
@@ -153,20 +171,42 @@ bool TDeinstall::Replayable(const TUndoRecord& record) const {
 void TDeinstall::SelectLastProduct() {
   TUndoRecord record;
   std::size_t length = 0;
-  for (std::size_t at = Limit; at < Start && ReadUndoRecordAt(LogData, at, Start, record, length); at += length)
+  for (std::size_t at = FLimit; at < FStart && ReadUndoRecordAt(LogData, at, FStart, record, length); at += length)
     if (record.Opcode() == siSelectProduct && Replayable(record)) UndoSelectProduct(record);
 }
 
-void TDeinstall::Replay(const TUndoRecord& record, std::string& lastText) {
+void TDeinstall::Replay(const TUndoRecord& record, std::string& lastText, TReplayEnd& end) {
   if (!Replayable(record)) {
     if (Progress) Progress->Status("Skipping");
     return;
   }
   if (const char* text = UndoProgressText(record.Opcode())) lastText = text;
   if (Progress) Progress->Status(lastText);
+  // The entry is what the user starts a removal again from: it goes last.
+  if (record.Opcode() == siRegisterUninstall) {
+    end.Entry = true;
+    return;
+  }
+  if (record.Opcode() == siCreateDirectory && !LogPath.empty()) {
+    std::string folder = UndoRecordPath(record);
+    if (!folder.empty() && FolderHolds(folder, LogPath)) end.LogFolder = folder;
+  }
   // One failing record does not end the replay.
   try {
-    UndoRecordAction(record, LogUninstallKey, LogPath);
+    UndoRecordAction(record, FLogUninstallKey, LogPath);
+  } catch (...) {
+  }
+}
+
+// The entry, then the log, then its folder: a removal cut short before the
+// entry went can be started again from Add/Remove Programs on its log.
+void TDeinstall::Finish(const TReplayEnd& end) {
+  try {
+    if (end.Entry) UndoUninstallEntry(FLogUninstallKey);
+    if (!end.LogFolder.empty()) {
+      DeleteFileA(LogPath.c_str());
+      UndoFolder(end.LogFolder);
+    }
   } catch (...) {
   }
 }

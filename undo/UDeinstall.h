@@ -2,17 +2,17 @@
 // replays its records through the undo actions (UnDo), the last change first
 // for every log that the setup program writes.
 //
-// Calling order: construct; set KeepMarked (uninstaller only); Open; only
-// when Open gave 0, ReadFacts; SetDialog, IntroText and FullName when the
-// uninstaller's dialog exists; Run once. Without a dialog nothing is shown
-// and nothing waits (the setup program removing a previous installation).
+// One engine serves one replay. The uninstaller opens the log, reads its
+// facts to name the product in its dialog, and on Start replays it with the
+// dialog's progress attached; the setup program replays a previous
+// installation's log the same way without any progress, which then neither
+// shows nor waits for anything.
 #pragma once
 
 #include <windows.h>
 
 #include <cstddef>
 #include <cstdint>
-#include <memory>
 #include <string>
 
 #include "undo/UProgress.h"
@@ -33,45 +33,83 @@ public:
   TDeinstall(const TDeinstall&) = delete;
   TDeinstall& operator=(const TDeinstall&) = delete;
 
-  // Attaches the uninstall dialog (0 detaches it); the replay then shows its
-  // progress there. Returns 0.
+  // Names the uninstall dialog (0: none). Returns 0.
   int32_t SetDialog(HWND dialog);
+  // Where the replay reports its progress, owned by the caller for as long as
+  // the engine may run; null: nowhere.
+  void SetProgress(TDeinstallProgress* progress) { Progress = progress; }
+  // Keep mode: the records marked skippable (the product key) are skipped.
+  void SetKeepMarked(bool keep) { FKeepMarked = keep; }
+  // Set by the uninstaller: its dialog's introduction and the product's full
+  // name, which the replay shows.
+  void SetIntroText(const std::string& text) { FIntroText = text; }
+  void SetFullName(const std::string& name) { FFullName = name; }
+
   // Loads the whole log and closes it again; a TOpenResult.
   int32_t Open(const std::string& path);
-  // Reads the fact section, sets the facts and RootPath, and finds the
-  // replay section and its direction. Returns 0.
+  // Reads the fact section and finds the replay section and its direction.
+  // Returns 0.
   int32_t ReadFacts();
   // The next record of the current direction; false when there is none.
   bool NextRecord(TUndoRecord& record);
-  // Replays the replay section. Returns 0.
+  // Back to the first record of the replay section.
+  void Rewind() { FCursor = FStart; }
+  // Replays the replay section, with RootPath the folder the log records
+  // (and as it was again afterwards). Returns 0.
   int32_t Run();
 
-  bool HasDialog = false;
-  HWND DialogWindow = nullptr;
-  int32_t LogSize = 0;
+  bool HasDialog() const { return FHasDialog; }
+  HWND DialogWindow() const { return FDialogWindow; }
+  bool KeepMarked() const { return FKeepMarked; }
+  int32_t LogSize() const { return static_cast<int32_t>(LogData.size()); }
   // Offsets in the loaded log. Forward, Cursor is where the next record
   // begins and Limit the end of the replay; in reverse, Cursor is where the
   // next record ends and Limit the first byte after the ufReverse record.
-  std::size_t Cursor = 0;
-  std::size_t Start = 0;
-  std::size_t Limit = 0;
-  bool Reverse = false;
-  std::string LogTitle;
-  std::string LogVersion;
-  std::string LogEdition;
-  std::string LogProductKey;    // stored, used by no action
-  std::string LogUninstallKey;  // the Add/Remove Programs subkey name
-  std::string IntroText;        // set by the uninstaller
-  std::string FullName;         // set by the uninstaller, shown by Run
-  bool KeepMarked = false;      // keep mode: skippable records are skipped
+  std::size_t Cursor() const { return FCursor; }
+  std::size_t Start() const { return FStart; }
+  std::size_t Limit() const { return FLimit; }
+  bool Reverse() const { return FReverse; }
+  // The facts.
+  const std::string& LogTitle() const { return FLogTitle; }
+  const std::string& LogVersion() const { return FLogVersion; }
+  const std::string& LogEdition() const { return FLogEdition; }
+  const std::string& LogRootPath() const { return FLogRootPath; }
+  const std::string& LogProductKey() const { return FLogProductKey; }  // used by no action
+  const std::string& LogUninstallKey() const { return FLogUninstallKey; }  // the Add/Remove Programs subkey
+  const std::string& IntroText() const { return FIntroText; }
+  const std::string& FullName() const { return FFullName; }
 
 private:
+  // What a replay leaves for its very end, so that a removal cut short can
+  // always be started again from Add/Remove Programs: the entry there, and
+  // the log itself with its folder.
+  struct TReplayEnd {
+    bool Entry = false;
+    std::string LogFolder;
+  };
+
   void SetFact(const TUndoRecord& record);
   bool Replayable(const TUndoRecord& record) const;
   void SelectLastProduct();
-  void Replay(const TUndoRecord& record, std::string& lastText);
+  void Replay(const TUndoRecord& record, std::string& lastText, TReplayEnd& end);
+  void Finish(const TReplayEnd& end);
 
+  bool FHasDialog = false;
+  HWND FDialogWindow = nullptr;
+  bool FKeepMarked = false;
+  std::size_t FCursor = 0;
+  std::size_t FStart = 0;
+  std::size_t FLimit = 0;
+  bool FReverse = false;
+  std::string FLogTitle;
+  std::string FLogVersion;
+  std::string FLogEdition;
+  std::string FLogRootPath;
+  std::string FLogProductKey;
+  std::string FLogUninstallKey;
+  std::string FIntroText;
+  std::string FFullName;
   std::string LogData;  // the whole log file
-  std::string LogPath;  // its full path: a folder record removes it last
-  std::unique_ptr<TDeinstallProgress> Progress;
+  std::string LogPath;  // its full path: the replay deletes it last
+  TDeinstallProgress* Progress = nullptr;
 };

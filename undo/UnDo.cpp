@@ -73,14 +73,14 @@ bool IsEmptyKey(HKEY root, const std::string& key) {
 // (DeleteRegKeyTree). A removal cut short after the key went but before its
 // ancestors did leaves them empty: when the key is gone already, each
 // ancestor that holds nothing at all goes now, nearest first, a first-level
-// key never, as the whole removal would have done.
-void DeleteKeyAndEmptyParents(HKEY root, const std::string& key) {
-  if (DeleteRegKeyTree(root, key)) return;
+// key never, nor keep, as the whole removal would have done.
+void DeleteKeyAndEmptyParents(HKEY root, const std::string& key, const std::string& keep = std::string()) {
+  if (DeleteRegKeyTree(root, key, keep)) return;
   std::string path = key;
   for (std::size_t p; (p = LastCharPos(path, '\\')) > 0;) {
     path.resize(p - 1);
     std::size_t q = LastCharPos(path, '\\');
-    if (q == 0 || !IsEmptyKey(root, path)) return;
+    if (q == 0 || LowerCase(path) == LowerCase(keep) || !IsEmptyKey(root, path)) return;
     TRegKey parent;
     if (RegOpenKeyExA(root, path.substr(0, q - 1).c_str(), 0, KEY_WRITE, parent.Out()) != ERROR_SUCCESS) return;
     if (RegDeleteKeyA(parent.Get(), path.c_str() + q) != ERROR_SUCCESS) return;
@@ -88,11 +88,18 @@ void DeleteKeyAndEmptyParents(HKEY root, const std::string& key) {
 }
 
 void RemoveFromSearchPath(const TBorlandProduct& row, const std::string& folder) {
-  std::string key = std::string(row.RegKey) + LibrarySubKey;
-  const char* name = SearchPathValueName(CurrentProduct);
   std::string value;
-  if (!ReadRegString(HKEY_CURRENT_USER, key, name, value)) return;
-  if (RemoveSearchPathEntry(value, folder)) WriteRegString(HKEY_CURRENT_USER, key, name, value);
+  if (!ReadRegString(HKEY_CURRENT_USER, row.LibraryKey(), row.SearchPathValue(), value)) return;
+  if (RemoveSearchPathEntry(value, folder))
+    WriteRegString(HKEY_CURRENT_USER, row.LibraryKey(), row.SearchPathValue(), value);
+}
+
+// Windows' own list of the Add/Remove Programs entries: never pruned with
+// the last entry in it.
+std::string UninstallList() {
+  std::string list = UninstallRegRoot;
+  list.pop_back();
+  return list;
 }
 
 }  // namespace
@@ -108,21 +115,25 @@ int32_t UndoFile(const TUndoRecord& record) {
   return 0;
 }
 
-int32_t UndoDirectory(const TUndoRecord& record, const std::string& lastFile) {
-  std::string path = RecordPath(record);
+std::string UndoRecordPath(const TUndoRecord& record) { return RecordPath(record); }
+
+void UndoFolder(const std::string& folder) {
   // An old installation into the IDEs' own parent folder would otherwise
   // take every IDE with it.
-  if (path.empty() || IsProtectedFolder(path) || HoldsIdeFolder(path)) return 0;
-  if (!lastFile.empty() && FolderHolds(path, lastFile)) {
-    {
-      // Opened without delete sharing, the file outlasts the rest of the tree.
-      TFileHandle held(CreateFileA(lastFile.c_str(), GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_WRITE,
-                                   nullptr, OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr));
-      DeleteTree(path, false);
-    }
-    DeleteFileA(lastFile.c_str());
+  if (folder.empty() || IsProtectedFolder(folder) || HoldsIdeFolder(folder)) return;
+  DeleteTree(folder, false);
+}
+
+int32_t UndoDirectory(const TUndoRecord& record, const std::string& keepFile) {
+  std::string path = RecordPath(record);
+  if (!keepFile.empty() && FolderHolds(path, keepFile)) {
+    // Opened without delete sharing, the file outlasts the rest of the tree.
+    TFileHandle held(CreateFileA(keepFile.c_str(), GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr,
+                                 OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr));
+    UndoFolder(path);
+    return 0;
   }
-  DeleteTree(path, false);
+  UndoFolder(path);
   return 0;
 }
 
@@ -134,17 +145,17 @@ int32_t UndoHelpRegistration(const TUndoRecord& record) {
 }
 
 int32_t UndoRegKey(const TUndoRecord& record) {
-  if (!IsKeyBelowRoot(record.Text)) return 0;
+  if (!IsKeyBelowFirstLevel(record.Text)) return 0;
   HKEY root = reinterpret_cast<HKEY>(static_cast<ULONG_PTR>(static_cast<uint32_t>(record.Value)));
   DeleteKeyAndEmptyParents(root, record.Text);
   return 0;
 }
 
-int32_t UndoUninstallEntry(const TUndoRecord&, const std::string& uninstallKey) {
+int32_t UndoUninstallEntry(const std::string& uninstallKey) {
   // Without one plain name the path would be the Uninstall key itself, with
   // every other program's entry in it, or a key inside another's entry.
   if (!IsPlainKeyName(uninstallKey)) return 0;
-  DeleteKeyAndEmptyParents(HKEY_LOCAL_MACHINE, UninstallRegRoot + uninstallKey);
+  DeleteKeyAndEmptyParents(HKEY_LOCAL_MACHINE, UninstallEntryKey(uninstallKey), UninstallList());
   return 0;
 }
 
@@ -177,14 +188,18 @@ int32_t UndoPackage(const TUndoRecord& record) {
   const TBorlandProduct* row = CurrentRow();
   std::string package = RecordPath(record);
   if (!row || package.empty()) return 0;
-  DeleteRegValue(HKEY_CURRENT_USER, std::string(row->RegKey) + KnownPackagesSubKey, package);
-  std::size_t slash = LastCharPos(package, '\\');
-  RemoveFromSearchPath(*row, slash > 0 ? package.substr(0, slash - 1) : package);
+  DeleteRegValue(HKEY_CURRENT_USER, row->KnownPackagesKey(), package);
+  RemoveFromSearchPath(*row, PackageSearchFolder(package));
   return 0;
 }
 
-bool IsKeyBelowRoot(const std::string& key) {
-  return key.find('\0') == std::string::npos && key.find_first_not_of('\\') != std::string::npos;
+bool IsKeyBelowFirstLevel(const std::string& key) {
+  if (key.find('\0') != std::string::npos) return false;
+  std::size_t first = key.find_first_not_of('\\');
+  std::size_t last = key.find_last_not_of('\\');
+  if (first == std::string::npos) return false;
+  std::size_t inner = key.find('\\', first);
+  return inner != std::string::npos && inner < last;
 }
 
 bool IsPlainKeyName(const std::string& name) {
@@ -199,14 +214,14 @@ bool IsPlainKeyName(const std::string& name) {
 bool UndoRecordTakenWhole(const TUndoRecord& record, const std::string& uninstallKey) {
   if (record.Text.find('\0') != std::string::npos) return false;
   switch (record.Opcode()) {
-    case siCreateRegKey: return IsKeyBelowRoot(record.Text);
+    case siCreateRegKey: return IsKeyBelowFirstLevel(record.Text);
     case siRegisterUninstall: return IsPlainKeyName(uninstallKey);
     default: return true;
   }
 }
 
 int32_t UndoRecordAction(const TUndoRecord& record, const std::string& uninstallKey,
-                         const std::string& lastFile) {
+                         const std::string& keepFile) {
   if (!UndoRecordTakenWhole(record, uninstallKey)) return 0;
   switch (record.Opcode()) {
     case siRegisterPackage: return UndoPackage(record);
@@ -220,8 +235,8 @@ int32_t UndoRecordAction(const TUndoRecord& record, const std::string& uninstall
     case siCreateRegKey: return UndoRegKey(record);
     case siAddSearchPath: return UndoSearchPath(record);
     case siSelectProduct: return UndoSelectProduct(record);
-    case siCreateDirectory: return UndoDirectory(record, lastFile);
-    case siRegisterUninstall: return UndoUninstallEntry(record, uninstallKey);
+    case siCreateDirectory: return UndoDirectory(record, keepFile);
+    case siRegisterUninstall: return UndoUninstallEntry(uninstallKey);
     default: return 0;
   }
 }

@@ -24,26 +24,32 @@
 int32_t UndoSelectProduct(const TUndoRecord& record);
 // 0x000B, 0x8002, 0x8010, 0x8014: deletes the file.
 int32_t UndoFile(const TUndoRecord& record);
-// 0x8001: deletes the folder with everything in it, unless it is a drive
-// root, one of Windows' own folders or an installed IDE's root folder or a
-// parent of one (USystemFolders): then the record is skipped and the folder
-// left, with what the installation made inside it removed by its own
-// records. A lastFile inside the folder (the undo log being replayed) goes
-// last, so that a removal cut short inside this record still finds its log
-// when it is run again.
-int32_t UndoDirectory(const TUndoRecord& record, const std::string& lastFile = std::string());
+// 0x8001: deletes the folder with everything in it (UndoFolder). A keepFile
+// inside the folder (the undo log being replayed) is kept, and with it the
+// folder: the engine deletes both at the very end, so that a removal cut
+// short still finds its log when it is run again.
+int32_t UndoDirectory(const TUndoRecord& record, const std::string& keepFile = std::string());
+// Deletes a folder with everything in it, unless it is a drive root, one of
+// Windows' own folders or an installed IDE's root folder or a parent of one
+// (USystemFolders): such a folder is left, with what the installation made
+// inside it removed by its own records.
+void UndoFolder(const std::string& folder);
+// The path of a record: its Text joined to the folder of its Base; empty when
+// it names nothing.
+std::string UndoRecordPath(const TUndoRecord& record);
 // 0x000C: deletes the help file's value of the Windows help registration.
 int32_t UndoHelpRegistration(const TUndoRecord& record);
 // 0x000F: deletes the key (root key = the record's Value) with its subtree
 // and the ancestors that become empty; when the key is gone already (a
 // removal run again), the ancestors that hold nothing at all go, as they
-// would have with it. Nothing for a text that names no key below the root
-// (IsKeyBelowRoot).
+// would have with it. Nothing for a text that names no key below a first-level key
+// (IsKeyBelowFirstLevel).
 int32_t UndoRegKey(const TUndoRecord& record);
 // 0x8012: deletes the Add/Remove Programs entry uninstallKey as UndoRegKey
-// deletes a key; nothing unless uninstallKey is one plain key name
-// (IsPlainKeyName).
-int32_t UndoUninstallEntry(const TUndoRecord& record, const std::string& uninstallKey);
+// deletes a key, but never Windows' own list of the entries; nothing unless
+// uninstallKey is one plain key name (IsPlainKeyName). The record's own text
+// is not used.
+int32_t UndoUninstallEntry(const std::string& uninstallKey);
 // 0x000A, 0x0019: removes the first occurrence of the record's text (letter
 // case ignored) from help-file slot Value of the current IDE. It also
 // deletes what a rewrite cut short leaves beside any of the IDE's help-file
@@ -61,17 +67,18 @@ int32_t UndoPackage(const TUndoRecord& record);
 // the Add/Remove Programs entry has one plain key name to delete
 // (uninstallKey). Every record of a log that the setup program writes can.
 bool UndoRecordTakenWhole(const TUndoRecord& record, const std::string& uninstallKey);
-// A key path that names a key below its root key: not empty, not only
-// backslashes, no NUL byte.
-bool IsKeyBelowRoot(const std::string& key);
+// A key path that names a key below a first-level key (Software\X, not
+// Software): no NUL byte, and at least two names. The root key itself or
+// one of its first-level keys would take every program's keys with it.
+bool IsKeyBelowFirstLevel(const std::string& key);
 // One key name, not a path: not empty, no backslash, no control character
 // (NUL included).
 bool IsPlainKeyName(const std::string& name);
 
 // Carries out the record's action, unless UndoRecordTakenWhole refuses it;
-// records of any other opcode have none. lastFile: see UndoDirectory.
+// records of any other opcode have none. keepFile: see UndoDirectory.
 int32_t UndoRecordAction(const TUndoRecord& record, const std::string& uninstallKey,
-                         const std::string& lastFile = std::string());
+                         const std::string& keepFile = std::string());
 
 // The status text that the replay shows for a record of this opcode; null
 // for the opcodes without one (the replay then shows its last text again).

@@ -4,18 +4,14 @@
 
 #include "common/UUtils.h"
 #include "uninstall/UUninstallIds.h"
-#include "undo/UProgress.h"
+#include "uninstall/UUninstallProgress.h"
 
 std::unique_ptr<TDeinstall> Deinstall;
 std::string LogFileName;
+// The dialog's part of the replay, from WM_INITDIALOG on.
+static std::unique_ptr<TDialogProgress> DialogProgress;
 HWND UninstallWnd = nullptr;
 bool SilentReplay = false;
-
-// The dialog template and the replay must agree on every control they share.
-static_assert(IDC_UNINSTALL_START == idUninstallStart && IDC_UNINSTALL_CANCEL == idUninstallCancel &&
-              IDC_UNINSTALL_CANCEL == IDCANCEL && IDC_UNINSTALL_TEXT == idUninstallText &&
-              IDC_UNINSTALL_GROUP == idUninstallGroup && IDC_UNINSTALL_PROGRESS == idUninstallProgress &&
-              IDC_UNINSTALL_STATUS == idUninstallStatus);
 
 namespace {
 
@@ -53,7 +49,7 @@ int32_t ParseCommandLine(const char* commandLine) {
   if (arguments.empty()) return plNoArgument;
   for (const std::string& argument : arguments) {
     if (IsSwitch(argument) && IsSilentSwitch(argument)) SilentReplay = true;
-    else if (IsSwitch(argument)) Deinstall->KeepMarked = IsKeepSwitch(argument);
+    else if (IsSwitch(argument)) Deinstall->SetKeepMarked(IsKeepSwitch(argument));
     else LogFileName = argument;
   }
   // Nobody is there to answer Windows about a drive without its disk.
@@ -64,17 +60,19 @@ int32_t ParseCommandLine(const char* commandLine) {
 void InitUninstallDialog(HWND dialog) {
   UninstallWnd = dialog;
   Deinstall->SetDialog(dialog);
+  DialogProgress = std::make_unique<TDialogProgress>(dialog);
+  Deinstall->SetProgress(DialogProgress.get());
   auto module = reinterpret_cast<HINSTANCE>(GetWindowLongPtrA(dialog, GWLP_HINSTANCE));
   SetClassLongPtrA(dialog, GCLP_HICON, reinterpret_cast<LONG_PTR>(LoadIconA(module, UNINSTALL_ICON_NAME)));
 
   TDeinstall& engine = *Deinstall;
   // The edition label begins with a small letter in the log; here it
   // starts the name.
-  engine.FullName = CapitaliseFirst(engine.LogEdition) + " of " + engine.LogTitle + " v" + engine.LogVersion;
-  engine.IntroText = "Uninstall will remove the \"" + engine.FullName + "\" from you computer.\r\n\r\n";
-  std::string caption = "Uninstall for " + engine.LogTitle + " v" + engine.LogVersion;
+  engine.SetFullName(CapitaliseFirst(engine.LogEdition()) + " of " + engine.LogTitle() + " v" + engine.LogVersion());
+  engine.SetIntroText("Uninstall will remove the \"" + engine.FullName() + "\" from you computer.\r\n\r\n");
+  std::string caption = "Uninstall for " + engine.LogTitle() + " v" + engine.LogVersion();
   SendMessageA(dialog, WM_SETTEXT, 0, reinterpret_cast<LPARAM>(caption.c_str()));
-  std::string text = engine.IntroText + ClickStartText;
+  std::string text = engine.IntroText() + ClickStartText;
   SetDlgItemTextA(dialog, IDC_UNINSTALL_TEXT, text.c_str());
   ShowWindow(GetDlgItem(dialog, IDC_UNINSTALL_TEXT), SW_SHOW);
 }
@@ -133,7 +131,7 @@ namespace {
 // was not written by a setup program: it is no more usable than one with a
 // wrong magic.
 bool NamesItsProduct(const TDeinstall& engine) {
-  return !engine.LogTitle.empty() && !engine.LogVersion.empty();
+  return !engine.LogTitle().empty() && !engine.LogVersion().empty();
 }
 
 // The box for a log that cannot be used, or with /SILENT its exit code
@@ -182,5 +180,6 @@ int RunUninstaller(HINSTANCE module, const char* commandLine) {
       ShowUninstallError(NoDialogText, FatalCaption);
   }
   Deinstall.reset();
+  DialogProgress.reset();
   return SilentReplay ? exitCode : 0;
 }

@@ -7,9 +7,9 @@
 #define IDB_UNINSTALL_PICTURE 1    // the picture left of the texts
 #define UNINSTALL_ICON_NAME "MAINICON"  // the dialog's icon, a named resource
 
-// Controls of the dialog, in template order. The replay drives the text
-// area, the status label, the group frame, the bar and both buttons by these
-// ids (TUninstallControl of undo/UProgress.h names the same numbers).
+// Controls of the dialog, in template order. The replay's progress
+// (TDialogProgress) drives the text area, the status label, the group
+// frame, the bar and both buttons by these ids.
 #define IDC_UNINSTALL_START 1000     // "&Start", the default button
 #define IDC_UNINSTALL_CANCEL 2       // "&Cancel" (IDCANCEL: also Esc and the close box)
 #define IDC_UNINSTALL_PICTURE 501    // the side picture (IDB_UNINSTALL_PICTURE)

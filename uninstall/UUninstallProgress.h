@@ -1,0 +1,31 @@
+// The uninstall dialog as the replay's progress display.
+#pragma once
+
+#include <windows.h>
+
+#include <cstddef>
+#include <string>
+
+#include "undo/UProgress.h"
+
+// Shows the replay in the uninstall dialog: the text area names the product,
+// status label, frame and bar appear, Start and Cancel are disabled until
+// End (Cancel comes back then); every record costs at least RecordPauseMs,
+// so that the user can follow the steps.
+class TDialogProgress : public TDeinstallProgress {
+public:
+  static constexpr DWORD RecordPauseMs = 50;
+
+  explicit TDialogProgress(HWND dialog) : Dialog(dialog) {}
+  void Begin(const std::string& fullName, std::size_t span) override;
+  void Status(const std::string& text) override;
+  void RecordDone(std::size_t length) override;
+  void End() override;
+
+private:
+  HWND Dialog;
+};
+
+// Waits until GetTickCount has moved on by at least ms milliseconds (the
+// unsigned difference, so that the counter's wrap does no harm).
+void PauseAtLeast(DWORD ms);
