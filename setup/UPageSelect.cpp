@@ -37,7 +37,7 @@ int TPageSelectDelphi::Enter() {
   SetPageText(Dialog, SelectionText(PreviousProducts));
   ShowControls(Dialog, {IDC_PAGE_TEXT, IDC_CHECK_LIST}, true);
   FillCheckList();
-  SetFocus(CheckList->Handle);
+  SetFocus(CheckList->Handle());
   UpdateNextButton();
   return 1;
 }

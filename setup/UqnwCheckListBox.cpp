@@ -31,26 +31,35 @@ const TCheckDimension CheckHeight(true);
 
 // ---- Attaching --------------------------------------------------------------
 
-TqnwCheckListBox::TqnwCheckListBox(HWND listBox) : Handle(listBox) {
-  OldWndProc = reinterpret_cast<WNDPROC>(GetWindowLongPtrA(Handle, GWLP_WNDPROC));
-  SetPropA(Handle, ListBoxProperty, this);
-  SetWindowLongPtrA(Handle, GWLP_WNDPROC, reinterpret_cast<LONG_PTR>(&ListBoxWndProc));
+TqnwCheckListBox::TqnwCheckListBox(HWND listBox) : ListBox(listBox), Parent(GetParent(listBox)) {
+  OldListProc = reinterpret_cast<WNDPROC>(GetWindowLongPtrA(ListBox, GWLP_WNDPROC));
+  SetPropA(ListBox, ListBoxProperty, this);
+  SetWindowLongPtrA(ListBox, GWLP_WNDPROC, reinterpret_cast<LONG_PTR>(&ListBoxWndProc));
 
-  HWND parent = GetParent(Handle);
-  OldParentWndProc = reinterpret_cast<WNDPROC>(GetWindowLongPtrA(parent, GWLP_WNDPROC));
-  SetPropA(parent, ParentProperty, this);
-  SetWindowLongPtrA(parent, GWLP_WNDPROC, reinterpret_cast<LONG_PTR>(&ParentWndProc));
-  ClickState = 0;
+  OldParentProc = reinterpret_cast<WNDPROC>(GetWindowLongPtrA(Parent, GWLP_WNDPROC));
+  SetPropA(Parent, ParentProperty, this);
+  SetWindowLongPtrA(Parent, GWLP_WNDPROC, reinterpret_cast<LONG_PTR>(&ParentWndProc));
 }
 
 TqnwCheckListBox::~TqnwCheckListBox() {
-  HWND parent = GetParent(Handle);
-  if (parent) {
-    SetWindowLongPtrA(parent, GWLP_WNDPROC, reinterpret_cast<LONG_PTR>(OldParentWndProc));
-    RemovePropA(parent, ParentProperty);
-  }
-  SetWindowLongPtrA(Handle, GWLP_WNDPROC, reinterpret_cast<LONG_PTR>(OldWndProc));
-  RemovePropA(Handle, ListBoxProperty);
+  DetachParent();
+  DetachListBox();
+}
+
+// A window handle outlives its window only as a number, which the system may
+// give to another window: each window is let go of while it still exists.
+void TqnwCheckListBox::DetachListBox() {
+  if (!ListBox) return;
+  SetWindowLongPtrA(ListBox, GWLP_WNDPROC, reinterpret_cast<LONG_PTR>(OldListProc));
+  RemovePropA(ListBox, ListBoxProperty);
+  ListBox = nullptr;
+}
+
+void TqnwCheckListBox::DetachParent() {
+  if (!Parent) return;
+  SetWindowLongPtrA(Parent, GWLP_WNDPROC, reinterpret_cast<LONG_PTR>(OldParentProc));
+  RemovePropA(Parent, ParentProperty);
+  Parent = nullptr;
 }
 
 // ---- Window procedures ------------------------------------------------------
@@ -58,25 +67,30 @@ TqnwCheckListBox::~TqnwCheckListBox() {
 LRESULT CALLBACK TqnwCheckListBox::ListBoxWndProc(HWND wnd, UINT msg, WPARAM wParam, LPARAM lParam) {
   auto* self = static_cast<TqnwCheckListBox*>(GetPropA(wnd, ListBoxProperty));
   if (!self) return DefWindowProcA(wnd, msg, wParam, lParam);
+  WNDPROC old = self->OldListProc;
+  if (msg == WM_NCDESTROY) {
+    self->DetachListBox();
+    return CallWindowProcA(old, wnd, msg, wParam, lParam);
+  }
   try {
     self->BeforeListBoxMessage(msg, wParam);
   } catch (...) {
     // A failing OnChange must not unwind through the list box's caller;
     // the message still reaches the list box.
   }
-  return CallWindowProcA(self->OldWndProc, wnd, msg, wParam, lParam);
+  return CallWindowProcA(old, wnd, msg, wParam, lParam);
 }
 
 void TqnwCheckListBox::BeforeListBoxMessage(UINT msg, WPARAM wParam) {
   switch (msg) {
     case WM_LBUTTONDOWN:
-      ClickState = 1;
+      Clicks = 1;
       break;
     case WM_LBUTTONUP:
       // The press has already made the pressed item current. After a double
-      // click the release finds ClickState at 0 and brings it to -1, so the
+      // click the release finds the count at 0 and brings it to -1, so the
       // double click itself is the second toggle.
-      if (--ClickState == 0) ToggleCurrent();
+      if (--Clicks == 0) ToggleCurrent();
       break;
     case WM_LBUTTONDBLCLK:
       ToggleCurrent();
@@ -92,6 +106,11 @@ void TqnwCheckListBox::BeforeListBoxMessage(UINT msg, WPARAM wParam) {
 LRESULT CALLBACK TqnwCheckListBox::ParentWndProc(HWND wnd, UINT msg, WPARAM wParam, LPARAM lParam) {
   auto* self = static_cast<TqnwCheckListBox*>(GetPropA(wnd, ParentProperty));
   if (!self) return DefWindowProcA(wnd, msg, wParam, lParam);
+  if (msg == WM_NCDESTROY) {
+    WNDPROC old = self->OldParentProc;
+    self->DetachParent();
+    return CallWindowProcA(old, wnd, msg, wParam, lParam);
+  }
   if (msg == WM_DRAWITEM && lParam) {
     try {
       if (self->HandleDrawItem(*reinterpret_cast<const DRAWITEMSTRUCT*>(lParam))) return TRUE;
@@ -99,45 +118,45 @@ LRESULT CALLBACK TqnwCheckListBox::ParentWndProc(HWND wnd, UINT msg, WPARAM wPar
       return TRUE;  // the item stays as it was; nothing unwinds into the dialog
     }
   }
-  return CallWindowProcA(self->OldParentWndProc, wnd, msg, wParam, lParam);
+  return CallWindowProcA(self->OldParentProc, wnd, msg, wParam, lParam);
 }
 
 bool TqnwCheckListBox::HandleDrawItem(const DRAWITEMSTRUCT& item) {
-  if (item.CtlType != ODT_LISTBOX || item.hwndItem != Handle) return false;
+  if (item.CtlType != ODT_LISTBOX || item.hwndItem != ListBox) return false;
   DrawItem(static_cast<int>(item.itemID), item.hDC, item.itemState, item.rcItem);
   return true;
 }
 
 // ---- Items ------------------------------------------------------------------
 
-void TqnwCheckListBox::Clear() { SendMessageA(Handle, LB_RESETCONTENT, 0, 0); }
+void TqnwCheckListBox::Clear() { SendMessageA(ListBox, LB_RESETCONTENT, 0, 0); }
 
 int TqnwCheckListBox::AddItem(const std::string& text) {
-  return static_cast<int>(SendMessageA(Handle, LB_ADDSTRING, 0, reinterpret_cast<LPARAM>(text.c_str())));
+  return static_cast<int>(SendMessageA(ListBox, LB_ADDSTRING, 0, reinterpret_cast<LPARAM>(text.c_str())));
 }
 
-int TqnwCheckListBox::ItemCount() const { return static_cast<int>(SendMessageA(Handle, LB_GETCOUNT, 0, 0)); }
+int TqnwCheckListBox::ItemCount() const { return static_cast<int>(SendMessageA(ListBox, LB_GETCOUNT, 0, 0)); }
 
-int TqnwCheckListBox::ItemIndex() const { return static_cast<int>(SendMessageA(Handle, LB_GETCURSEL, 0, 0)); }
+int TqnwCheckListBox::ItemIndex() const { return static_cast<int>(SendMessageA(ListBox, LB_GETCURSEL, 0, 0)); }
 
 std::string TqnwCheckListBox::GetItemText(int index) const {
   // The buffer is sized from the item's own length: an item longer than any
   // fixed buffer is read back whole.
-  LRESULT length = SendMessageA(Handle, LB_GETTEXTLEN, index, 0);
+  LRESULT length = SendMessageA(ListBox, LB_GETTEXTLEN, index, 0);
   if (length == LB_ERR || length < 0) return std::string();
   std::vector<char> buffer(static_cast<std::size_t>(length) + 1, '\0');
-  LRESULT copied = SendMessageA(Handle, LB_GETTEXT, index, reinterpret_cast<LPARAM>(buffer.data()));
+  LRESULT copied = SendMessageA(ListBox, LB_GETTEXT, index, reinterpret_cast<LPARAM>(buffer.data()));
   if (copied == LB_ERR || copied < 0) return std::string();
   if (copied > length) copied = length;
   return std::string(buffer.data(), static_cast<std::size_t>(copied));
 }
 
 LPARAM TqnwCheckListBox::ItemData(int index) const {
-  return static_cast<LPARAM>(SendMessageA(Handle, LB_GETITEMDATA, index, 0));
+  return static_cast<LPARAM>(SendMessageA(ListBox, LB_GETITEMDATA, index, 0));
 }
 
 void TqnwCheckListBox::SetItemData(int index, LPARAM value) {
-  SendMessageA(Handle, LB_SETITEMDATA, index, value);
+  SendMessageA(ListBox, LB_SETITEMDATA, index, value);
 }
 
 bool TqnwCheckListBox::IsChecked(int index) const { return (ItemData(index) & clbChecked) != 0; }
@@ -159,11 +178,11 @@ RECT TqnwCheckListBox::GetItemRect(int index) const {
   int count = ItemCount();
   if (index < 0) return rect;  // no such item (Wine would answer the slot above the first)
   if (index == 0 || index < count) {
-    if (SendMessageA(Handle, LB_GETITEMRECT, index, reinterpret_cast<LPARAM>(&rect)) == LB_ERR)
+    if (SendMessageA(ListBox, LB_GETITEMRECT, index, reinterpret_cast<LPARAM>(&rect)) == LB_ERR)
       rect = RECT{0, 0, 0, 0};
   } else if (index == count) {
     // The slot just below the last item.
-    if (SendMessageA(Handle, LB_GETITEMRECT, index - 1, reinterpret_cast<LPARAM>(&rect)) == LB_ERR)
+    if (SendMessageA(ListBox, LB_GETITEMRECT, index - 1, reinterpret_cast<LPARAM>(&rect)) == LB_ERR)
       return RECT{0, 0, 0, 0};
     OffsetRect(&rect, 0, rect.bottom - rect.top);
   }
@@ -178,8 +197,8 @@ void TqnwCheckListBox::ToggleCurrent() {
   // of the change.
   RECT cell = GetItemRect(index);
   cell.right = cell.left + CheckWidth + 2;
-  InvalidateRect(Handle, &cell, TRUE);
-  UpdateWindow(Handle);
+  InvalidateRect(ListBox, &cell, TRUE);
+  UpdateWindow(ListBox);
   if (OnChange) OnChange(*this);
 }
 

@@ -41,8 +41,9 @@ class TqnwCheckListBox {
 public:
   // Attaches to a list box created with LBS_OWNERDRAWFIXED | LBS_HASSTRINGS.
   explicit TqnwCheckListBox(HWND listBox);
-  // Detaches: both window procedures back, both properties removed. Has no
-  // effect on windows that no longer exist.
+  // Detaches from what is still there: both window procedures back, both
+  // properties removed. A window that goes first (the dialog closes before
+  // its pages are freed) detaches itself on its WM_NCDESTROY.
   virtual ~TqnwCheckListBox();
   TqnwCheckListBox(const TqnwCheckListBox&) = delete;
   TqnwCheckListBox& operator=(const TqnwCheckListBox&) = delete;
@@ -65,14 +66,25 @@ public:
 
   void DrawItem(int itemId, HDC dc, UINT itemState, const RECT& itemRect);
 
-  int ClickState = 0;  // 1 after a press; each release takes one off
-  HWND Handle = nullptr;
-  WNDPROC OldWndProc = nullptr;
-  WNDPROC OldParentWndProc = nullptr;
+  // The list box; null once it is gone.
+  HWND Handle() const { return ListBox; }
+  // 1 after a press; each release takes one off.
+  int ClickState() const { return Clicks; }
+  // The window procedures that the subclassing replaced.
+  WNDPROC OldWndProc() const { return OldListProc; }
+  WNDPROC OldParentWndProc() const { return OldParentProc; }
   // Called after every toggle by the user, never by the setters.
   std::function<void(TqnwCheckListBox&)> OnChange;
 
 private:
+  HWND ListBox = nullptr;
+  HWND Parent = nullptr;  // null once it is gone
+  int Clicks = 0;
+  WNDPROC OldListProc = nullptr;
+  WNDPROC OldParentProc = nullptr;
+
+  void DetachListBox();
+  void DetachParent();
   // The window procedures installed on the list box and on its parent; each
   // finds its object through its window property.
   static LRESULT CALLBACK ListBoxWndProc(HWND wnd, UINT msg, WPARAM wParam, LPARAM lParam);

@@ -84,10 +84,10 @@ protected:
 TEST_F(CheckList, AttachingSubclassesListAndParentAndDetachingRestoresThem) {
   EXPECT_EQ(GetPropA(List, "qnwCLBWndProc"), Box.get());
   EXPECT_EQ(GetPropA(Wizard.Wnd(), "qnwParentCLBWndProc"), Box.get());
-  EXPECT_EQ(Box->Handle, List);
-  EXPECT_EQ(Box->ClickState, 0);
-  auto listProc = Box->OldWndProc;
-  auto parentProc = Box->OldParentWndProc;
+  EXPECT_EQ(Box->Handle(), List);
+  EXPECT_EQ(Box->ClickState(), 0);
+  auto listProc = Box->OldWndProc();
+  auto parentProc = Box->OldParentWndProc();
   EXPECT_NE(reinterpret_cast<WNDPROC>(GetWindowLongPtrA(List, GWLP_WNDPROC)), listProc);
   EXPECT_NE(reinterpret_cast<WNDPROC>(GetWindowLongPtrA(Wizard.Wnd(), GWLP_WNDPROC)), parentProc);
   Box.reset();
@@ -95,12 +95,53 @@ TEST_F(CheckList, AttachingSubclassesListAndParentAndDetachingRestoresThem) {
   EXPECT_EQ(reinterpret_cast<WNDPROC>(GetWindowLongPtrA(Wizard.Wnd(), GWLP_WNDPROC)), parentProc);
   EXPECT_EQ(GetPropA(List, "qnwCLBWndProc"), nullptr);
   EXPECT_EQ(GetPropA(Wizard.Wnd(), "qnwParentCLBWndProc"), nullptr);
+}
 
-  // Detaching after both windows are gone, as the wizard does, is harmless.
+namespace {
+
+// Subclasses a window on top of the check list and looks, inside the
+// window's WM_NCDESTROY after the check list has seen it, at its property.
+struct TLastLook {
+  const char* Property;
+  WNDPROC Next = nullptr;
+  bool Looked = false;
+  HANDLE Seen = nullptr;
+};
+TLastLook ListLook{ListBoxProperty}, ParentLook{ParentProperty};
+
+template <TLastLook& Look>
+LRESULT CALLBACK LookingProc(HWND wnd, UINT msg, WPARAM wParam, LPARAM lParam) {
+  LRESULT result = CallWindowProcA(Look.Next, wnd, msg, wParam, lParam);
+  if (msg == WM_NCDESTROY) {
+    Look.Looked = true;
+    Look.Seen = GetPropA(wnd, Look.Property);
+  }
+  return result;
+}
+
+template <TLastLook& Look>
+void LookAt(HWND wnd) {
+  Look.Next = reinterpret_cast<WNDPROC>(
+      SetWindowLongPtrA(wnd, GWLP_WNDPROC, reinterpret_cast<LONG_PTR>(&LookingProc<Look>)));
+}
+
+}  // namespace
+
+TEST_F(CheckList, WindowsThatGoFirstAreLetGoOfWhileTheyStillExist) {
+  // The wizard's dialog closes before its pages are freed. A handle kept
+  // past its window is only a number, which the system may give to another
+  // window: each window is let go of on its own WM_NCDESTROY.
   TWizardDialog other;
-  auto late = std::make_unique<TqnwCheckListBox>(other.Item(IDC_CHECK_LIST));
+  HWND list = other.Item(IDC_CHECK_LIST);
+  auto late = std::make_unique<TqnwCheckListBox>(list);
+  LookAt<ListLook>(list);
+  LookAt<ParentLook>(other.Wnd());
   DestroyWindow(other.Wnd());
-  late.reset();
+  EXPECT_TRUE(ListLook.Looked && ParentLook.Looked);
+  EXPECT_EQ(ListLook.Seen, nullptr);
+  EXPECT_EQ(ParentLook.Seen, nullptr);
+  EXPECT_EQ(late->Handle(), nullptr);
+  late.reset();  // touches no window any more
 }
 
 struct TInputCase {

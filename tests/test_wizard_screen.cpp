@@ -27,7 +27,7 @@ struct TItemCells {
 
 TItemCells CellsOf(const TqnwCheckListBox& box, int index, HWND dialog) {
   RECT item = box.GetItemRect(index);
-  MapWindowPoints(box.Handle, nullptr, reinterpret_cast<POINT*>(&item), 2);
+  MapWindowPoints(box.Handle(), nullptr, reinterpret_cast<POINT*>(&item), 2);
   RECT window;
   GetWindowRect(dialog, &window);
   OffsetRect(&item, -window.left, -window.top);
