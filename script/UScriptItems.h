@@ -29,9 +29,7 @@ struct TScriptItem {
 
 // Opcode in the low half, Flags in the high half: what the error box shows
 // and what an undo record stores as its kind.
-inline uint32_t ScriptItemId(const TScriptItem& item) {
-  return static_cast<uint32_t>(item.Opcode) + static_cast<uint32_t>(item.Flags) * 65536u;
-}
+inline uint32_t ScriptItemId(const TScriptItem& item) { return ItemId(item.Opcode, item.Flags); }
 
 inline bool IsControlOpcode(uint16_t opcode) { return (opcode & ocControl) != 0; }
 inline bool RunsInCopyOnly(uint16_t opcode) { return (opcode & (ocControl | ocCopyOnly)) != 0; }

@@ -43,8 +43,13 @@ constexpr uint16_t ocControl = 0x4000;   // control items
 constexpr uint16_t ocCopyOnly = 0x8000;  // performed in copy-only mode too
 
 // Flags bits.
-constexpr uint16_t ifUndo = 0x0001;       // append the item's undo record after it has run
+constexpr uint16_t ifUndo = 0x0001;       // the item writes its undo record (before it runs)
 constexpr uint16_t ifSkippable = 0x0002;  // the uninstaller's keep mode skips the record
+
+// An item's id (the error box's ScriptItemId, an undo record's Kind): the
+// opcode in the low half, the Flags in the high half.
+constexpr uint32_t KindOfFlags(uint16_t flags) { return static_cast<uint32_t>(flags) << 16; }
+constexpr uint32_t ItemId(uint16_t opcode, uint16_t flags) { return opcode | KindOfFlags(flags); }
 
 // Facts carried by siUndoInfo records (their Value).
 enum TUndoFact : int32_t {

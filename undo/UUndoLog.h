@@ -28,8 +28,8 @@ constexpr std::size_t UndoLogMagicSize = 7;
 constexpr std::size_t UndoRecordOverhead = 16;        // a record with an empty text
 constexpr std::size_t UndoTextMax = 65535 - UndoRecordOverhead;  // RecordLength is 16 bits
 
-constexpr uint32_t ukUndo = 0x00010000;       // Flags bit 0, set in every record
-constexpr uint32_t ukSkippable = 0x00020000;  // Flags bit 1: keep mode skips the record
+constexpr uint32_t ukUndo = KindOfFlags(ifUndo);            // set in every record
+constexpr uint32_t ukSkippable = KindOfFlags(ifSkippable);  // keep mode skips the record
 
 // Record kind 0x0019 is written by no script item; it is replayed like an
 // siAppendText record.
