@@ -20,10 +20,10 @@ inline constexpr char ProductDescription[] =
 inline constexpr char ProductRegKey[] = "Software\\Quorvelworks\\Zorvane";
 // The Add/Remove Programs entry: UninstallEntryKey(UninstallKeyName).
 inline constexpr char UninstallKeyName[] = "zorvane";
-inline constexpr char UninstallRegRoot[] = "Software\\Microsoft\\Windows\\CurrentVersion\\Uninstall\\";
-// The key of an Add/Remove Programs entry, under HKEY_LOCAL_MACHINE.
-inline std::string UninstallEntryKey(const char* name) { return std::string(UninstallRegRoot) + name; }
-inline std::string UninstallEntryKey(const std::string& name) { return UninstallRegRoot + name; }
+// Windows' list of the Add/Remove Programs entries, under HKEY_LOCAL_MACHINE.
+inline constexpr char UninstallListKey[] = "Software\\Microsoft\\Windows\\CurrentVersion\\Uninstall";
+// The key of the entry name in that list.
+inline std::string UninstallEntryKey(const std::string& name) { return std::string(UninstallListKey) + "\\" + name; }
 // The Windows help registration, under HKEY_LOCAL_MACHINE.
 inline constexpr char WindowsHelpKey[] = "Software\\Microsoft\\Windows\\Help";
 // The maker's web page, opened by the wizard's link label.

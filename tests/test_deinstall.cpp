@@ -32,7 +32,6 @@ constexpr int32_t HklmValue = static_cast<int32_t>(0x80000002);
 constexpr int CBuilder5 = 6;  // catalogue rows used as stand-ins
 constexpr int Delphi3 = 1;
 const char* const HelpKey = "Software\\Microsoft\\Windows\\Help";
-const char* const UninstallRoot = "Software\\Microsoft\\Windows\\CurrentVersion\\Uninstall\\";
 
 std::string Unique(const char* prefix) {
   static int counter = 0;
@@ -369,7 +368,7 @@ public:
                "$(BCB)\\Lib;" + Dest + "\\CBuilder5;" + Dest + "\\Source");
     SetRegText(HKEY_LOCAL_MACHINE, HelpKey, HelpHlp, Dest + "\\Help");
     SetRegText(HKEY_LOCAL_MACHINE, HelpKey, HelpCnt, Dest + "\\Help");
-    SetRegText(HKEY_LOCAL_MACHINE, UninstallRoot + UninstallKey, "DisplayName", "Quorvelworks Zorvane");
+    SetRegText(HKEY_LOCAL_MACHINE, UninstallEntryKey(UninstallKey), "DisplayName", "Quorvelworks Zorvane");
     SetRegText(HKEY_LOCAL_MACHINE, Product.Path(), "stop", "the pruning of empty parents ends here");
     SetRegText(HKEY_LOCAL_MACHINE, ProductKey, "RootDir", Dest);
     SetRegValue(HKEY_LOCAL_MACHINE, ProductKey, "InstallItems", REG_DWORD, std::string("\x40\0\0\0", 4));
@@ -395,7 +394,7 @@ public:
         .Add(siCreateRegKey, HklmValue, 0, ProductKey, ukUndo | ukSkippable);
     Log.Write(LogPath());
   }
-  ~Installation() { DeleteKeyTree(HKEY_LOCAL_MACHINE, UninstallRoot + UninstallKey); }
+  ~Installation() { DeleteKeyTree(HKEY_LOCAL_MACHINE, UninstallEntryKey(UninstallKey)); }
   Installation(const Installation&) = delete;
   Installation& operator=(const Installation&) = delete;
 
@@ -414,7 +413,7 @@ public:
     EXPECT_EQ(ListFiles(Ide + "\\Help").size(), 2u) << "no temporary file left beside the help files";
     EXPECT_FALSE(ValueExists(HKEY_LOCAL_MACHINE, HelpKey, HelpHlp));
     EXPECT_FALSE(ValueExists(HKEY_LOCAL_MACHINE, HelpKey, HelpCnt));
-    EXPECT_FALSE(KeyExists(HKEY_LOCAL_MACHINE, UninstallRoot + UninstallKey));
+    EXPECT_FALSE(KeyExists(HKEY_LOCAL_MACHINE, UninstallEntryKey(UninstallKey)));
   }
 
   const std::string Dest, Ide, UninstallKey, HelpHlp, HelpCnt;
@@ -786,13 +785,13 @@ TEST_F(Engine, UndoingAChangeThatWasNeverMadeChangesNothing) {
              "$(BCB)\\Lib;" + dest + "\\Sources;" + dest + "\\Source\\X;" + dest + "\\CBuilder5\\Y");
   const std::string canaryHelp = Unique("ztest") + ".hlp", canaryEntry = Unique("ztest-other");
   SetRegText(HKEY_LOCAL_MACHINE, HelpKey, canaryHelp, "C:\\Other");
-  SetRegText(HKEY_LOCAL_MACHINE, UninstallRoot + canaryEntry, "DisplayName", "another program");
+  SetRegText(HKEY_LOCAL_MACHINE, UninstallEntryKey(canaryEntry), "DisplayName", "another program");
   SetRegText(HKEY_LOCAL_MACHINE, product / "Quorvelworks\\Other", "v", "x");
 
   TSnapshot watched;
   watched.Key(HKEY_CURRENT_USER, user)
       .Key(HKEY_LOCAL_MACHINE, HelpKey)
-      .Key(HKEY_LOCAL_MACHINE, UninstallRoot + canaryEntry)
+      .Key(HKEY_LOCAL_MACHINE, UninstallEntryKey(canaryEntry))
       .Key(HKEY_LOCAL_MACHINE, product.Path())
       .Folder(Dir.Path());
   const struct {
@@ -828,7 +827,7 @@ TEST_F(Engine, UndoingAChangeThatWasNeverMadeChangesNothing) {
     EXPECT_EQ(TSnapshot::Diff(before, watched.Take()), c.Changes) << c.Action;
   }
   DeleteRegValue(HKEY_LOCAL_MACHINE, HelpKey, canaryHelp);
-  DeleteKeyTree(HKEY_LOCAL_MACHINE, UninstallRoot + canaryEntry);
+  DeleteKeyTree(HKEY_LOCAL_MACHINE, UninstallEntryKey(canaryEntry));
 }
 
 // The names that the change notifications of folder report as removed,
@@ -985,8 +984,8 @@ TEST_F(Engine, RegistryRecordsRemoveOnlyTheirOwnKeys) {
   TScratchKey scratch(HKEY_LOCAL_MACHINE);
   std::string sibling = Unique("ztest-other");
   std::string ours = Unique("ztest-ours");
-  SetRegText(HKEY_LOCAL_MACHINE, UninstallRoot + sibling, "DisplayName", "another program");
-  SetRegText(HKEY_LOCAL_MACHINE, UninstallRoot + ours, "DisplayName", "ours");
+  SetRegText(HKEY_LOCAL_MACHINE, UninstallEntryKey(sibling), "DisplayName", "another program");
+  SetRegText(HKEY_LOCAL_MACHINE, UninstallEntryKey(ours), "DisplayName", "ours");
   std::string helpName = Unique("ztest") + ".hlp";
   std::string otherHelp = Unique("ztest") + ".hlp";
   SetRegText(HKEY_LOCAL_MACHINE, HelpKey, helpName, "C:\\Dest\\Help");
@@ -996,11 +995,11 @@ TEST_F(Engine, RegistryRecordsRemoveOnlyTheirOwnKeys) {
 
   // An empty key name would be the Uninstall key with every entry in it.
   UndoUninstallEntry("");
-  EXPECT_TRUE(KeyExists(HKEY_LOCAL_MACHINE, UninstallRoot + sibling));
-  EXPECT_TRUE(KeyExists(HKEY_LOCAL_MACHINE, UninstallRoot + ours));
+  EXPECT_TRUE(KeyExists(HKEY_LOCAL_MACHINE, UninstallEntryKey(sibling)));
+  EXPECT_TRUE(KeyExists(HKEY_LOCAL_MACHINE, UninstallEntryKey(ours)));
   UndoUninstallEntry(ours);
-  EXPECT_FALSE(KeyExists(HKEY_LOCAL_MACHINE, UninstallRoot + ours));
-  EXPECT_TRUE(KeyExists(HKEY_LOCAL_MACHINE, UninstallRoot + sibling));
+  EXPECT_FALSE(KeyExists(HKEY_LOCAL_MACHINE, UninstallEntryKey(ours)));
+  EXPECT_TRUE(KeyExists(HKEY_LOCAL_MACHINE, UninstallEntryKey(sibling)));
 
   UndoHelpRegistration(Record(siRegisterHelp, 0, 0, helpName));
   EXPECT_FALSE(ValueExists(HKEY_LOCAL_MACHINE, HelpKey, helpName));
@@ -1014,7 +1013,7 @@ TEST_F(Engine, RegistryRecordsRemoveOnlyTheirOwnKeys) {
   UndoRegKey(Record(siCreateRegKey, HklmValue, 0, ""));  // no key: not the root key
   EXPECT_TRUE(KeyExists(HKEY_LOCAL_MACHINE, scratch.Path()));
 
-  DeleteKeyTree(HKEY_LOCAL_MACHINE, UninstallRoot + sibling);
+  DeleteKeyTree(HKEY_LOCAL_MACHINE, UninstallEntryKey(sibling));
   DeleteRegValue(HKEY_LOCAL_MACHINE, HelpKey, otherHelp);
 }
 
@@ -1035,10 +1034,10 @@ TEST_F(Engine, KeyRemovalCutShortIsFinishedWhenRunAgain) {
 
   // The Add/Remove Programs entry the same way.
   const std::string entry = Unique("ztest-gone");
-  CreateRegKey(HKEY_LOCAL_MACHINE, UninstallRoot + entry + "\\Sub");
+  CreateRegKey(HKEY_LOCAL_MACHINE, UninstallEntryKey(entry) + "\\Sub");
   UndoUninstallEntry(entry + "x");
-  EXPECT_TRUE(KeyExists(HKEY_LOCAL_MACHINE, UninstallRoot + entry + "\\Sub")) << "another entry";
-  DeleteKeyTree(HKEY_LOCAL_MACHINE, UninstallRoot + entry);
+  EXPECT_TRUE(KeyExists(HKEY_LOCAL_MACHINE, UninstallEntryKey(entry) + "\\Sub")) << "another entry";
+  DeleteKeyTree(HKEY_LOCAL_MACHINE, UninstallEntryKey(entry));
 }
 
 // Records every call of the replay, as a display would receive them.
@@ -1070,10 +1069,10 @@ TEST_F(Engine, KeysOfWindowsOwnAreNeverDeleted) {
   // The list of Add/Remove Programs entries stays when its last entry goes
   // (in this prefix the entry may well be its only one).
   const std::string entry = Unique("ztest-last");
-  ASSERT_TRUE(CreateRegKey(HKEY_LOCAL_MACHINE, UninstallRoot + entry));
+  ASSERT_TRUE(CreateRegKey(HKEY_LOCAL_MACHINE, UninstallEntryKey(entry)));
   UndoUninstallEntry(entry);
-  EXPECT_FALSE(KeyExists(HKEY_LOCAL_MACHINE, UninstallRoot + entry));
-  EXPECT_TRUE(KeyExists(HKEY_LOCAL_MACHINE, "Software\\Microsoft\\Windows\\CurrentVersion\\Uninstall"));
+  EXPECT_FALSE(KeyExists(HKEY_LOCAL_MACHINE, UninstallEntryKey(entry)));
+  EXPECT_TRUE(KeyExists(HKEY_LOCAL_MACHINE, UninstallListKey));
 }
 
 // Sees, at each step of a replay, whether the Add/Remove Programs entry and
@@ -1097,7 +1096,7 @@ TEST_F(Engine, TheEntryAndTheLogGoLastSoThatACutRemovalCanBeStartedAgain) {
   const std::string entry = Unique("ztest-entry");
   const std::string help = Unique("ztest") + ".hlp";
   SetRegText(HKEY_LOCAL_MACHINE, WindowsHelpKey, help, dest + "\\Help");
-  SetRegText(HKEY_LOCAL_MACHINE, UninstallRoot + entry, "DisplayName", "x");
+  SetRegText(HKEY_LOCAL_MACHINE, UninstallEntryKey(entry), "DisplayName", "x");
   Plant(dest + "\\Help\\zorvane.hlp", "x");
   TLog log;
   log.Facts(dest, entry)
@@ -1109,11 +1108,11 @@ TEST_F(Engine, TheEntryAndTheLogGoLastSoThatACutRemovalCanBeStartedAgain) {
   log.Write(dest + "\\uninst.log");
   TDeinstall engine;
   ASSERT_EQ(Load(engine, dest + "\\uninst.log"), 0);
-  TEntryWatch watch(UninstallRoot + entry, dest + "\\uninst.log");
+  TEntryWatch watch(UninstallEntryKey(entry), dest + "\\uninst.log");
   engine.SetProgress(&watch);
   engine.Run();
   EXPECT_EQ(watch.Seen, std::vector<bool>(5, true));
-  EXPECT_FALSE(KeyExists(HKEY_LOCAL_MACHINE, UninstallRoot + entry));
+  EXPECT_FALSE(KeyExists(HKEY_LOCAL_MACHINE, UninstallEntryKey(entry)));
   EXPECT_FALSE(DirExists(dest));
   bool exists = true;
   RegText(HKEY_LOCAL_MACHINE, WindowsHelpKey, help, &exists);

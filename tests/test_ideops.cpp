@@ -42,7 +42,7 @@ protected:
       DeleteKeyTree(HKEY_LOCAL_MACHINE, BorlandProduct(i).RegKey);
       DeleteKeyTree(HKEY_CURRENT_USER, BorlandProduct(i).RegKey);
     }
-    DeleteKeyTree(HKEY_LOCAL_MACHINE, std::string(UninstallRegRoot) + UninstallKeyName);
+    DeleteKeyTree(HKEY_LOCAL_MACHINE, UninstallEntryKey(UninstallKeyName));
     DeleteRegValue(HKEY_LOCAL_MACHINE, WindowsHelpKey, "zorvtest.hlp");
     DeleteKeyTree(HKEY_LOCAL_MACHINE, "Software\\ZorvaneTests\\CreateRegKey");
   }
@@ -316,7 +316,7 @@ TEST_F(IdeOps, CreatesTheKeyUnderTheRootOfTheItem) {
 }
 
 TEST_F(IdeOps, RegistersTheUninstallerWithBothPathsQuotedWhenNeeded) {
-  const std::string key = std::string(UninstallRegRoot) + "zorvane";
+  const std::string key = UninstallEntryKey("zorvane");
   struct Case {
     std::string Root;
     std::string Command;
@@ -341,7 +341,7 @@ TEST_F(IdeOps, RegistersTheUninstallerWithBothPathsQuotedWhenNeeded) {
 }
 
 TEST_F(IdeOps, TheUninstallEntryCarriesWhatTheAppsListReads) {
-  const std::string key = std::string(UninstallRegRoot) + "zorvane";
+  const std::string key = UninstallEntryKey("zorvane");
   SYSTEMTIME now;
   GetLocalTime(&now);
   char today[16];
@@ -389,7 +389,7 @@ TEST_F(IdeOps, TheUninstallEntryCarriesWhatTheAppsListReads) {
 }
 
 TEST_F(IdeOps, RegistersNoUninstallerThatIsMissingOrDamaged) {
-  const std::string key = std::string(UninstallRegRoot) + "zorvane";
+  const std::string key = UninstallEntryKey("zorvane");
   std::string exe = RootPath + "\\unqnw.exe";
   for (const char* bytes : {"", "MZ"}) {  // none, or no program
     DeleteFileA(exe.c_str());
@@ -430,7 +430,7 @@ std::string FolderLog(const std::string& folder) {
 }  // namespace
 
 TEST_F(IdeOps, RemovesThePreviousInstallationThatItsEntryNames) {
-  const std::string key = std::string(UninstallRegRoot) + "zorvane";
+  const std::string key = UninstallEntryKey("zorvane");
   struct Case {
     const char* Folder;
     const char* Command;  // {L}: the log's path
@@ -468,7 +468,7 @@ TEST_F(IdeOps, RemovesThePreviousInstallationThatItsEntryNames) {
 }
 
 TEST_F(IdeOps, AnEntryWithoutItsDisplayNameIsLeftAlone) {
-  const std::string key = std::string(UninstallRegRoot) + "zorvane";
+  const std::string key = UninstallEntryKey("zorvane");
   std::string previous = Dest / "Previous";
   MakeDirs(previous);
   WriteFileBytes(previous + "\\uninst.log", FolderLog(previous));

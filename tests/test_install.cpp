@@ -18,7 +18,7 @@ using namespace ztest;
 
 namespace {
 
-const std::string UninstallKey = std::string(UninstallRegRoot) + UninstallKeyName;
+const std::string UninstallKey = UninstallEntryKey(UninstallKeyName);
 
 class CopyOnlyInstall : public testing::Test {
 protected:

@@ -55,7 +55,7 @@ protected:
     RootPath.clear();
   }
 
-  const std::string OtherProgram = std::string(UninstallRegRoot) + "another";
+  const std::string OtherProgram = UninstallEntryKey("another");
 
   static void Clean() {
     for (const char* package : {"zorv50.bpl", "zorv60.bpl"}) DeleteFileA((SystemFolder() + "\\" + package).c_str());
@@ -218,7 +218,7 @@ TEST_F(Integration, InstallsIntoEveryIdeAndRemovesEveryTrace) {
   EXPECT_EQ(folder, RootPath + "\\Help");
   EXPECT_TRUE(KeyExists(HKEY_LOCAL_MACHINE, ProductRegKey));
   std::string command;
-  ASSERT_TRUE(ReadRegString(HKEY_LOCAL_MACHINE, std::string(UninstallRegRoot) + "zorvane", "UninstallString", command));
+  ASSERT_TRUE(ReadRegString(HKEY_LOCAL_MACHINE, UninstallEntryKey("zorvane"), "UninstallString", command));
   EXPECT_EQ(command, "\"" + RootPath + "\\unqnw.exe\" \"" + RootPath + "\\uninst.log\"");
 
   Uninstall();
@@ -238,7 +238,7 @@ TEST_F(Integration, KeepModeLeavesTheProductKey) {
   ASSERT_TRUE(WriteProductRecord());
   Uninstall(true);
   EXPECT_FALSE(DirExists(RootPath));
-  EXPECT_FALSE(KeyExists(HKEY_LOCAL_MACHINE, std::string(UninstallRegRoot) + "zorvane"));
+  EXPECT_FALSE(KeyExists(HKEY_LOCAL_MACHINE, UninstallEntryKey("zorvane")));
   std::string version;
   EXPECT_TRUE(ReadRegString(HKEY_LOCAL_MACHINE, ProductRegKey, "Version", version));
   EXPECT_EQ(version, "1.19");

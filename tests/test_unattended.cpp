@@ -243,7 +243,7 @@ TEST_F(SilentSetupFailingBuild, GoesToTheEndAndNamesTheFailedItems) {
   // The run went to its end: the last item made the product key, and the
   // record was written after it.
   EXPECT_EQ(ProductValue("RootDir"), dest);
-  EXPECT_TRUE(KeyExists(HKEY_LOCAL_MACHINE, std::string(UninstallRegRoot) + UninstallKeyName));
+  EXPECT_TRUE(KeyExists(HKEY_LOCAL_MACHINE, UninstallEntryKey(UninstallKeyName)));
 }
 
 // ---- The package manager's manifest --------------------------------------------

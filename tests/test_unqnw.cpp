@@ -197,7 +197,7 @@ protected:
     RootPath.clear();
   }
 
-  const std::string OtherProgram = std::string(UninstallRegRoot) + "another";
+  const std::string OtherProgram = UninstallEntryKey("another");
 
   static void Clean() {
     for (const char* package : {"zorv50.bpl", "zorv60.bpl"})
@@ -550,7 +550,7 @@ TEST_F(Uninstaller, TheEntryHasItsValuesAndItsQuietCommandRemovesAsTheDialogDoes
   ASSERT_EQ(RunProcessOutput(wineUninstaller + " --list", "", listed), 0);
   EXPECT_NE(listed.find("zorvane|||Quorvelworks Zorvane component v1.19"), std::string::npos) << listed;
 
-  const std::string key = std::string(UninstallRegRoot) + UninstallKeyName;
+  const std::string key = UninstallEntryKey(UninstallKeyName);
   const std::string quiet =
       Quoted(Destination + "\\unqnw.exe") + " /SILENT " + Quoted(Destination + "\\uninst.log");
   const struct {
@@ -602,7 +602,7 @@ TEST_F(Uninstaller, SilentKeepsTheProductKeyWithPInEitherOrder) {
     EXPECT_EQ(RunProcessWatchingWindows(Quoted(Unqnw()) + " " + switches + " " + Quoted(Log()), shown), ueReplayed);
     EXPECT_EQ(shown, std::vector<std::string>{}) << switches;
     EXPECT_EQ(TSnapshot::Diff(recorded, product.Take()), "") << switches;
-    EXPECT_FALSE(KeyExists(HKEY_LOCAL_MACHINE, std::string(UninstallRegRoot) + UninstallKeyName)) << switches;
+    EXPECT_FALSE(KeyExists(HKEY_LOCAL_MACHINE, UninstallEntryKey(UninstallKeyName))) << switches;
     EXPECT_FALSE(DirExists(Destination)) << switches << ": run from elsewhere, nothing of it stays";
     // Installed again for the other order.
     RemoveProductRegistration();
@@ -673,8 +673,8 @@ TEST(UnqnwProgram, SkipsRecordsItCannotTakeWhole) {
   MakeDirs(keep);
   WriteFileBytes(canaryFile, "the user's");
   WriteFileBytes(keep + "\\file.txt", "the user's");
-  const std::string canaryKey = "Software\\ZorvaneCanary", canaryEntry = std::string(UninstallRegRoot) + "ztest-canary";
-  const std::string uninstallKey(UninstallRegRoot, std::strlen(UninstallRegRoot) - 1);
+  const std::string canaryKey = "Software\\ZorvaneCanary", canaryEntry = UninstallEntryKey("ztest-canary");
+  const std::string uninstallKey(UninstallListKey);
   SetRegValue(HKEY_LOCAL_MACHINE, canaryKey + "\\Deep", "v", REG_SZ, std::string("x", 2));
   SetRegValue(HKEY_CURRENT_USER, canaryKey, "v", REG_SZ, std::string("x", 2));
   SetRegValue(HKEY_LOCAL_MACHINE, canaryEntry, "DisplayName", REG_SZ, std::string("Canary", 7));

@@ -90,7 +90,7 @@ protected:
     DeleteRegValue(HKEY_LOCAL_MACHINE, WindowsHelpKey, "other.hlp");
     RootPath.clear();
   }
-  const std::string OtherProgram = std::string(UninstallRegRoot) + "another";
+  const std::string OtherProgram = UninstallEntryKey("another");
 
   static void Clean() {
     RemoveProductRegistration();

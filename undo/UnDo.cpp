@@ -94,13 +94,7 @@ void RemoveFromSearchPath(const TBorlandProduct& row, const std::string& folder)
     WriteRegString(HKEY_CURRENT_USER, row.LibraryKey(), row.SearchPathValue(), value);
 }
 
-// Windows' own list of the Add/Remove Programs entries: never pruned with
-// the last entry in it.
-std::string UninstallList() {
-  std::string list = UninstallRegRoot;
-  list.pop_back();
-  return list;
-}
+
 
 }  // namespace
 
@@ -153,9 +147,10 @@ int32_t UndoRegKey(const TUndoRecord& record) {
 
 int32_t UndoUninstallEntry(const std::string& uninstallKey) {
   // Without one plain name the path would be the Uninstall key itself, with
-  // every other program's entry in it, or a key inside another's entry.
+  // every other program's entry in it, or a key inside another's entry. The
+  // list itself, Windows' own, stays when its last entry goes.
   if (!IsPlainKeyName(uninstallKey)) return 0;
-  DeleteKeyAndEmptyParents(HKEY_LOCAL_MACHINE, UninstallEntryKey(uninstallKey), UninstallList());
+  DeleteKeyAndEmptyParents(HKEY_LOCAL_MACHINE, UninstallEntryKey(uninstallKey), UninstallListKey);
   return 0;
 }
 

@@ -60,7 +60,7 @@ std::vector<int> RunningItems(int32_t items, int32_t products) {
 }
 
 void RemoveProductRegistration() {
-  DeleteKeyTree(HKEY_LOCAL_MACHINE, std::string(UninstallRegRoot) + UninstallKeyName);
+  DeleteKeyTree(HKEY_LOCAL_MACHINE, UninstallEntryKey(UninstallKeyName));
   DeleteKeyTree(HKEY_LOCAL_MACHINE, ProductRegKey);
   RegDeleteKeyA(HKEY_LOCAL_MACHINE, "Software\\Quorvelworks");  // only when nothing else is left in it
   DeleteRegValue(HKEY_LOCAL_MACHINE, WindowsHelpKey, "zorvane.hlp");
@@ -150,7 +150,7 @@ TSnapshot InstallationWatch(const std::vector<std::string>& folders) {
   TSnapshot s;
   s.Key(HKEY_LOCAL_MACHINE, "Software\\Borland")
       .Key(HKEY_LOCAL_MACHINE, "Software\\Quorvelworks")
-      .Key(HKEY_LOCAL_MACHINE, "Software\\Microsoft\\Windows\\CurrentVersion\\Uninstall")
+      .Key(HKEY_LOCAL_MACHINE, UninstallListKey)
       .Key(HKEY_LOCAL_MACHINE, "Software\\Microsoft\\Windows\\Help")
       .Key(HKEY_CURRENT_USER, "Software\\Borland");
   for (const std::string& folder : folders) s.Folder(folder);

@@ -268,7 +268,7 @@ bool Remains(const std::string& folder) {
   Say("What remains of the installation:");
   SayFolder(folder);
   SayKey(HKEY_LOCAL_MACHINE, "HKLM", ProductRegKey);
-  SayKey(HKEY_LOCAL_MACHINE, "HKLM", std::string(UninstallRegRoot) + UninstallKeyName);
+  SayKey(HKEY_LOCAL_MACHINE, "HKLM", UninstallEntryKey(UninstallKeyName));
   std::vector<std::string> help = ValuesNaming(HKEY_LOCAL_MACHINE, WindowsHelpKey, "zorvane");
   Say(std::string("   HKLM\\") + WindowsHelpKey + ": " +
       (help.empty() ? "no value of the component" : std::to_string(help.size()) + " values of the component"));
