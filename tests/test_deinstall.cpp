@@ -23,6 +23,7 @@
 #include "undo/UnDo.h"
 #include "tests/support/ZInstall.h"
 #include "tests/support/ZTest.h"
+#include "tests/support/ZUndoLog.h"
 
 using namespace ztest;
 
@@ -42,41 +43,10 @@ std::string Unique(const char* prefix) {
 
 TUndoRecord Record(uint16_t opcode, int32_t value, int32_t base, const std::string& text,
                    uint32_t flags = ukUndo) {
-  TUndoRecord r;
-  r.Kind = opcode | flags;
-  r.Value = value;
-  r.Base = base;
-  r.Text = text;
-  return r;
+  return UndoRecord(opcode, value, base, text, flags);
 }
 
-// An undo log built record by record; Ends holds the offset after each one.
-struct TLog {
-  std::string Bytes = UndoLogMagic;
-  std::vector<std::size_t> Ends;
-
-  TLog& Add(const TUndoRecord& r) {
-    Bytes += EncodeUndoRecord(r);
-    Ends.push_back(Bytes.size());
-    return *this;
-  }
-  TLog& Add(uint16_t opcode, int32_t value, int32_t base, const std::string& text,
-            uint32_t flags = ukUndo) {
-    return Add(Record(opcode, value, base, text, flags));
-  }
-  TLog& Fact(int32_t fact, const std::string& text) { return Add(siUndoInfo, fact, 0, text); }
-  // The seven facts in the order of the shipped script (items 0-6).
-  TLog& Facts(const std::string& rootPath, const std::string& uninstallKey) {
-    return Fact(ufTitle, "Zorvane component")
-        .Fact(ufVersion, "1.19")
-        .Fact(ufEdition, "standard edition")
-        .Fact(ufRootPath, rootPath)
-        .Fact(ufProductKey, "Software\\Quorvelworks\\Zorvane")
-        .Fact(ufUninstallKey, uninstallKey)
-        .Fact(ufReverse, "");
-  }
-  void Write(const std::string& path) const { WriteFileBytes(path, Bytes); }
-};
+using TLog = TUndoLogBuilder;
 
 // Open, and ReadFacts when the log was accepted.
 int32_t Load(TDeinstall& engine, const std::string& path) {

@@ -11,6 +11,7 @@
 #include "ide/UConst.h"
 #include "script/UScript.h"
 #include "tests/support/ZTest.h"
+#include "tests/support/ZUndoLog.h"
 #include "undo/UUndoLog.h"
 
 using namespace ztest;
@@ -415,16 +416,11 @@ namespace {
 
 // An undo log whose replay removes the folder it names.
 std::string FolderLog(const std::string& folder) {
-  auto record = [](uint16_t opcode, int32_t value, int32_t base, const std::string& text) {
-    TUndoRecord r;
-    r.Kind = ukUndo | opcode;
-    r.Value = value;
-    r.Base = base;
-    r.Text = text;
-    return EncodeUndoRecord(r);
-  };
-  return std::string(UndoLogMagic, UndoLogMagicSize) + record(siUndoInfo, ufRootPath, 0, folder) +
-         record(siUndoInfo, ufReverse, 0, "") + record(siCreateDirectory, 0, bfRootPath, "");
+  return TUndoLogBuilder()
+      .Fact(ufRootPath, folder)
+      .Fact(ufReverse, "")
+      .Add(siCreateDirectory, 0, bfRootPath, "")
+      .Bytes;
 }
 
 }  // namespace

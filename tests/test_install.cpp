@@ -12,6 +12,7 @@
 #include "script/UScript.h"
 #include "tests/support/ZInstall.h"
 #include "tests/support/ZTest.h"
+#include "tests/support/ZUndoLog.h"
 #include "undo/UUndoLog.h"
 
 using namespace ztest;
@@ -79,7 +80,7 @@ protected:
   void Expect(std::string& log, std::string& undo, std::map<std::string, int>& files) {
     log = "Start installation for standard edition of Zorvane component v1.19\r\nRootPath: " + RootPath +
           "\r\nBorland products: \r\n";
-    undo = "UNQNW01";
+    TUndoLogBuilder records;
     for (int i : RunningItems(SelectedItems, SelectedProducts)) {
       const TScriptItem& item = ScriptItems[i];
       std::string path = JoinPath(RootPath, ItemPath(item));
@@ -99,18 +100,15 @@ protected:
         default: break;
       }
       if (!(item.Flags & ifUndo) || !RunsInCopyOnly(item.Opcode)) continue;
-      TUndoRecord record;
-      record.Kind = ScriptItemId(item);
-      record.Value = item.Value;
-      record.Base = item.Base;
-      record.Text = ItemPath(item);
+      std::string text = ItemPath(item);
       if (item.Opcode == siUndoInfo) {
         const std::string facts[] = {"", ProductTitle, ProductVersion, EditionLabel, RootPath,
                                      ProductRegKey, "", UninstallKeyName};
-        record.Text = item.Value >= 1 && item.Value <= 7 ? facts[item.Value] : "";
+        text = item.Value >= 1 && item.Value <= 7 ? facts[item.Value] : "";
       }
-      undo += EncodeUndoRecord(record);
+      records.Add(item.Opcode, item.Value, item.Base, text, KindOfFlags(item.Flags));
     }
+    undo = records.Bytes;
   }
 
   TTempDir Dest{"install"};

@@ -14,6 +14,7 @@
 #include "tests/support/ZInstall.h"
 #include "tests/support/ZStandin.h"
 #include "tests/support/ZTest.h"
+#include "tests/support/ZUndoLog.h"
 #include "undo/UDeinstall.h"
 #include "undo/UUndoLog.h"
 
@@ -124,19 +125,15 @@ protected:
 
   // uninst.log as the run must write it.
   std::string ExpectedUndoLog() const {
-    std::string log(UndoLogMagic, UndoLogMagicSize);
+    TUndoLogBuilder log;
     const std::string facts[] = {"", ProductTitle, ProductVersion, EditionLabel, RootPath, ProductRegKey, "",
                                  UninstallKeyName};
     for (const TScriptItem& item : ScriptItemsRun()) {
       if (!(item.Flags & ifUndo)) continue;
-      TUndoRecord record;
-      record.Kind = ScriptItemId(item);
-      record.Value = item.Value;
-      record.Base = item.Base;
-      record.Text = item.Opcode == siUndoInfo ? facts[item.Value] : ItemPath(item);
-      log += EncodeUndoRecord(record);
+      std::string text = item.Opcode == siUndoInfo ? facts[item.Value] : ItemPath(item);
+      log.Add(item.Opcode, item.Value, item.Base, text, KindOfFlags(item.Flags));
     }
-    return log;
+    return log.Bytes;
   }
 
   // The items that this choice runs: every block of an IDE that is not

@@ -9,6 +9,7 @@
 #include "ide/UConst.h"
 #include "script/UScript.h"
 #include "tests/support/ZTest.h"
+#include "tests/support/ZUndoLog.h"
 #include "undo/UUndoLog.h"
 
 using namespace ztest;
@@ -61,15 +62,8 @@ protected:
   std::vector<TUndoRecord> Records() {
     std::string log = ReadFileBytes(Dest / "uninst.log");
     EXPECT_EQ(log.substr(0, 7), "UNQNW01");
-    std::vector<TUndoRecord> records;
-    std::size_t at = UndoLogMagicSize, length = 0;
-    TUndoRecord record;
-    while (ReadUndoRecordAt(log, at, log.size(), record, length)) {
-      records.push_back(record);
-      at += length;
-    }
-    EXPECT_EQ(at, log.size());
-    return records;
+    EXPECT_EQ(EndOfWholeRecords(log), log.size());
+    return UndoRecords(log);
   }
 
   TTempDir Dest{"runner"};

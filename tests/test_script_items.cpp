@@ -8,6 +8,7 @@
 
 #include "common/UTypes.h"
 #include "script/UScriptItems.h"
+#include "tests/support/ZInstall.h"
 #include "tests/support/ZTest.h"
 
 using namespace ztest;
@@ -77,19 +78,8 @@ TEST(ScriptItems, TheCommonItemsLieOutsideEveryBlock) {
   // With nothing selected every block is skipped: what remains is what an
   // installation always does.
   std::vector<int> outside;
-  uint16_t skipOpcode = 0;
-  int32_t skipMask = 0;
-  for (int i = 0; i < ScriptItemCount; ++i) {
-    const TScriptItem& item = ScriptItems[i];
-    if (skipOpcode) {
-      if (item.Opcode == skipOpcode && item.Value == skipMask) skipOpcode = 0;
-    } else if (IsBegin(item.Opcode)) {
-      skipOpcode = EndOf(item.Opcode);
-      skipMask = item.Value;
-    } else {
-      outside.push_back(i);
-    }
-  }
+  for (int i : RunningItems(0, 0))
+    if (!IsBegin(ScriptItems[i].Opcode)) outside.push_back(i);
   std::vector<int> expected;
   for (int i = 0; i <= 17; ++i) expected.push_back(i);
   for (int i : {29, 30, 296}) expected.push_back(i);

@@ -26,6 +26,7 @@
 #include "tests/support/ZInstall.h"
 #include "tests/support/ZStandin.h"
 #include "tests/support/ZTest.h"
+#include "tests/support/ZUndoLog.h"
 #include "undo/UUndoLog.h"
 #include "uninstall/UUninstall.h"
 #include "uninstall/UUninstallIds.h"
@@ -140,30 +141,26 @@ TWatched WatchReplay(TProcess& program, HWND dialog) {
 }
 
 std::string Record(uint16_t opcode, int32_t value, int32_t base, const std::string& text) {
-  TUndoRecord record;
-  record.Kind = ukUndo | opcode;
-  record.Value = value;
-  record.Base = base;
-  record.Text = text;
-  return EncodeUndoRecord(record);
+  return EncodeUndoRecord(UndoRecord(opcode, value, base, text));
 }
 
 // The magic and the facts that the dialog shows: a log that the uninstaller
 // opens its dialog on, and that replays nothing.
 std::string FactsLog() {
-  return std::string(UndoLogMagic) + Record(siUndoInfo, ufTitle, 0, ProductTitle) +
-         Record(siUndoInfo, ufVersion, 0, ProductVersion) + Record(siUndoInfo, ufEdition, 0, EditionLabel);
+  return TUndoLogBuilder()
+      .Fact(ufTitle, ProductTitle)
+      .Fact(ufVersion, ProductVersion)
+      .Fact(ufEdition, EditionLabel)
+      .Bytes;
 }
 
 // The records that a replay walks: those after the ufReverse record.
 std::size_t ReplayedRecords(const std::string& log) {
-  std::size_t count = 0, length = 0, offset = UndoLogMagicSize;
+  std::size_t count = 0;
   bool replaying = false;
-  TUndoRecord record;
-  while (ReadUndoRecordAt(log, offset, log.size(), record, length)) {
+  for (const TUndoRecord& record : UndoRecords(log)) {
     if (replaying) ++count;
     if (record.Opcode() == siUndoInfo && record.Value == ufReverse) replaying = true;
-    offset += length;
   }
   return count;
 }
