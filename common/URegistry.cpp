@@ -119,6 +119,15 @@ void DeleteRegSubKeys(HKEY key) {
   }
 }
 
+bool IsEmptyRegKey(HKEY root, const std::string& key) {
+  TRegKey k;
+  if (!OpenKey(root, key, ReadAccess, k)) return false;
+  DWORD subKeys = 0, values = 0;
+  return RegQueryInfoKeyA(k.Get(), nullptr, nullptr, nullptr, &subKeys, nullptr, nullptr, &values, nullptr,
+                          nullptr, nullptr, nullptr) == ERROR_SUCCESS &&
+         subKeys == 0 && values == 0;
+}
+
 bool DeleteRegKeyTree(HKEY root, const std::string& key, const std::string& keep) {
   {
     TRegKey k;

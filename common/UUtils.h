@@ -116,6 +116,8 @@ bool CreateRegKey(HKEY root, const std::string& key);
 bool DeleteRegValue(HKEY root, const std::string& key, const std::string& name);
 // Removes every subkey of an open key, keeping the key itself.
 void DeleteRegSubKeys(HKEY key);
+// Whether a key exists and holds neither subkeys nor values.
+bool IsEmptyRegKey(HKEY root, const std::string& key);
 // Removes a key with its subtree, then each ancestor that held nothing else,
 // up to (not including) the ancestor keep when one is given; false when the
 // key could not be opened.

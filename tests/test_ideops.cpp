@@ -22,7 +22,6 @@ TScriptItem Item(uint16_t opcode, const char* path = nullptr, int32_t value = 0,
   return {opcode, 0, path, value, base, nullptr, 0, 0, nullptr};
 }
 
-std::string Sz(const std::string& text) { return text + '\0'; }
 
 class IdeOps : public testing::Test {
 protected:
@@ -318,74 +317,45 @@ TEST_F(IdeOps, CreatesTheKeyUnderTheRootOfTheItem) {
 
 TEST_F(IdeOps, RegistersTheUninstallerWithBothPathsQuotedWhenNeeded) {
   const std::string key = UninstallEntryKey("zorvane");
-  struct Case {
-    std::string Root;
-    std::string Command;
-  } cases[] = {
-      {Dest / "Program Files\\Zorvane",
-       "\"" + Dest / "Program Files\\Zorvane\\unqnw.exe\" \"" + Dest / "Program Files\\Zorvane\\uninst.log\""},
-      {Dest / "Tools\\Zorvane", Dest / "Tools\\Zorvane\\unqnw.exe " + Dest / "Tools\\Zorvane\\uninst.log"},
-  };
-  for (const Case& c : cases) {
-    RootPath = c.Root;
-    MakeDirs(RootPath);
-    ASSERT_TRUE(CopyFileA((BinDir() + "\\unqnw.exe").c_str(), (RootPath + "\\unqnw.exe").c_str(), FALSE));
-    std::string message;
-    EXPECT_EQ(RunOne(Item(siRegisterUninstall, "unqnw.exe", 0, bfRootPath), &message), 0);
-    EXPECT_EQ(message, "Registering Uninstall: unqnw.exe...Success");
-    std::string text;
-    ASSERT_TRUE(ReadRegString(HKEY_LOCAL_MACHINE, key, "DisplayName", text));
-    EXPECT_EQ(text, "Quorvelworks Zorvane component v1.19");
-    ASSERT_TRUE(ReadRegString(HKEY_LOCAL_MACHINE, key, "UninstallString", text));
-    EXPECT_EQ(text, c.Command);
-  }
-}
-
-TEST_F(IdeOps, TheUninstallEntryCarriesWhatTheAppsListReads) {
-  const std::string key = UninstallEntryKey("zorvane");
   SYSTEMTIME now;
   GetLocalTime(&now);
   char today[16];
   snprintf(today, sizeof today, "%04u%02u%02u", now.wYear, now.wMonth, now.wDay);
-  auto dword = [](DWORD value) { return std::string(reinterpret_cast<const char*>(&value), sizeof value); };
   struct Case {
     std::string Root;
-    std::string Quiet;
+    std::string Command;  // UninstallString
+    std::string Quiet;    // QuietUninstallString
   } cases[] = {
       {Dest / "Program Files\\Zorvane",
+       "\"" + Dest / "Program Files\\Zorvane\\unqnw.exe\" \"" + Dest / "Program Files\\Zorvane\\uninst.log\"",
        "\"" + Dest / "Program Files\\Zorvane\\unqnw.exe\" /SILENT \"" + Dest / "Program Files\\Zorvane\\uninst.log\""},
-      {Dest / "Tools\\Zorvane", Dest / "Tools\\Zorvane\\unqnw.exe /SILENT " + Dest / "Tools\\Zorvane\\uninst.log"},
+      {Dest / "Tools\\Zorvane", Dest / "Tools\\Zorvane\\unqnw.exe " + Dest / "Tools\\Zorvane\\uninst.log",
+       Dest / "Tools\\Zorvane\\unqnw.exe /SILENT " + Dest / "Tools\\Zorvane\\uninst.log"},
   };
   for (const Case& c : cases) {
+    SCOPED_TRACE(c.Root);
     RootPath = c.Root;
     MakeDirs(RootPath);
     ASSERT_TRUE(CopyFileA((BinDir() + "\\unqnw.exe").c_str(), (RootPath + "\\unqnw.exe").c_str(), FALSE));
     std::string message;
     EXPECT_EQ(RunOne(Item(siRegisterUninstall, "unqnw.exe", 0, bfRootPath), &message), 0);
     EXPECT_EQ(message, "Registering Uninstall: unqnw.exe...Success");
-    const struct {
-      const char* Name;
-      DWORD Type;
-      std::string Data;
-    } values[] = {
+    // What Add/Remove Programs shows and runs, then what the Apps list and
+    // deployment tools read besides.
+    ExpectRegValues(HKEY_LOCAL_MACHINE, key, {
+        {"DisplayName", REG_SZ, Sz("Quorvelworks Zorvane component v1.19")},
+        {"UninstallString", REG_SZ, Sz(c.Command)},
         {"DisplayVersion", REG_SZ, Sz("1.19")},
         {"Publisher", REG_SZ, Sz("Quorvelworks")},
         {"InstallLocation", REG_SZ, Sz(c.Root)},
         {"DisplayIcon", REG_SZ, Sz(c.Root + "\\unqnw.exe")},
         {"URLInfoAbout", REG_SZ, Sz(MakerWebPage)},
         {"InstallDate", REG_SZ, Sz(today)},
-        {"EstimatedSize", REG_DWORD, dword(0)},  // this one-item script writes no payload
-        {"NoModify", REG_DWORD, dword(1)},
-        {"NoRepair", REG_DWORD, dword(1)},
+        {"EstimatedSize", REG_DWORD, Dword(0)},  // this one-item script writes no payload
+        {"NoModify", REG_DWORD, Dword(1)},
+        {"NoRepair", REG_DWORD, Dword(1)},
         {"QuietUninstallString", REG_SZ, Sz(c.Quiet)},
-    };
-    for (const auto& v : values) {
-      DWORD type = 0;
-      std::string data;
-      ASSERT_TRUE(GetRegValue(HKEY_LOCAL_MACHINE, key, v.Name, type, data)) << v.Name;
-      EXPECT_EQ(type, v.Type) << v.Name;
-      EXPECT_EQ(data, v.Data) << v.Name;
-    }
+    });
   }
 }
 

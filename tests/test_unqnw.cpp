@@ -524,8 +524,6 @@ std::string Today() {
   return date;
 }
 
-std::string Dword(DWORD value) { return std::string(reinterpret_cast<const char*>(&value), sizeof value); }
-std::string Sz(const std::string& text) { return text + '\0'; }
 
 // The payload files that the chosen items write, in KB rounded up.
 DWORD PayloadKB(int32_t items, int32_t products) {
@@ -550,11 +548,7 @@ TEST_F(Uninstaller, TheEntryHasItsValuesAndItsQuietCommandRemovesAsTheDialogDoes
   const std::string key = UninstallEntryKey(UninstallKeyName);
   const std::string quiet =
       Quoted(Destination + "\\unqnw.exe") + " /SILENT " + Quoted(Destination + "\\uninst.log");
-  const struct {
-    const char* Name;
-    DWORD Type;
-    std::string Data;
-  } values[] = {
+  ExpectRegValues(HKEY_LOCAL_MACHINE, key, {
       {"DisplayVersion", REG_SZ, Sz(ProductVersion)},
       {"Publisher", REG_SZ, Sz(CompanyName)},
       {"InstallLocation", REG_SZ, Sz(Destination)},
@@ -565,14 +559,7 @@ TEST_F(Uninstaller, TheEntryHasItsValuesAndItsQuietCommandRemovesAsTheDialogDoes
       {"NoModify", REG_DWORD, Dword(1)},
       {"NoRepair", REG_DWORD, Dword(1)},
       {"QuietUninstallString", REG_SZ, Sz(quiet)},
-  };
-  for (const auto& v : values) {
-    DWORD type = 0;
-    std::string data;
-    ASSERT_TRUE(GetRegValue(HKEY_LOCAL_MACHINE, key, v.Name, type, data)) << v.Name;
-    EXPECT_EQ(type, v.Type) << v.Name;
-    EXPECT_EQ(data, v.Data) << v.Name;
-  }
+  });
 
   // As a deployment tool removes it: the command run as it stands, no
   // window, exit code 0, and what is left is what the dialog's removal

@@ -60,15 +60,6 @@ std::size_t FindEntry(const std::string& list, const std::string& entry) {
   }
 }
 
-bool IsEmptyKey(HKEY root, const std::string& key) {
-  TRegKey k;
-  if (RegOpenKeyExA(root, key.c_str(), 0, KEY_READ, k.Out()) != ERROR_SUCCESS) return false;
-  DWORD subKeys = 0, values = 0;
-  return RegQueryInfoKeyA(k.Get(), nullptr, nullptr, nullptr, &subKeys, nullptr, nullptr, &values, nullptr,
-                          nullptr, nullptr, nullptr) == ERROR_SUCCESS &&
-         subKeys == 0 && values == 0;
-}
-
 // Deletes a key with its subtree and the ancestors that it leaves empty
 // (DeleteRegKeyTree). A removal cut short after the key went but before its
 // ancestors did leaves them empty: when the key is gone already, each
@@ -80,7 +71,7 @@ void DeleteKeyAndEmptyParents(HKEY root, const std::string& key, const std::stri
   for (std::size_t p; (p = LastCharPos(path, '\\')) > 0;) {
     path.resize(p - 1);
     std::size_t q = LastCharPos(path, '\\');
-    if (q == 0 || LowerCase(path) == LowerCase(keep) || !IsEmptyKey(root, path)) return;
+    if (q == 0 || LowerCase(path) == LowerCase(keep) || !IsEmptyRegKey(root, path)) return;
     TRegKey parent;
     if (RegOpenKeyExA(root, path.substr(0, q - 1).c_str(), 0, KEY_WRITE, parent.Out()) != ERROR_SUCCESS) return;
     if (RegDeleteKeyA(parent.Get(), path.c_str() + q) != ERROR_SUCCESS) return;

@@ -143,6 +143,19 @@ bool GetRegValue(HKEY root, const std::string& key, const std::string& name, DWO
   return r == ERROR_SUCCESS;
 }
 
+void ExpectRegValues(HKEY root, const std::string& key, const std::vector<TRegValue>& values) {
+  for (const TRegValue& v : values) {
+    DWORD type = 0;
+    std::string data;
+    if (!GetRegValue(root, key, v.Name, type, data)) {
+      ADD_FAILURE() << key << " has no value " << v.Name;
+      continue;
+    }
+    EXPECT_EQ(type, v.Type) << v.Name;
+    EXPECT_EQ(data, v.Data) << v.Name;
+  }
+}
+
 std::map<int, std::string> PayloadFiles() {
   std::map<int, std::string> files;
   std::istringstream list(ReadFileBytes(BuildDir() + "\\resources\\payload.lst"));

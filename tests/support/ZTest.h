@@ -58,6 +58,18 @@ void SetRegValue(HKEY root, const std::string& key, const std::string& name, DWO
                  const std::string& data);
 bool GetRegValue(HKEY root, const std::string& key, const std::string& name, DWORD& type,
                  std::string& data);
+// A value's data as the registry holds it: a REG_SZ with its terminating
+// zero, a REG_DWORD as its four bytes.
+inline std::string Sz(const std::string& text) { return text + '\0'; }
+inline std::string Dword(DWORD value) { return std::string(reinterpret_cast<const char*>(&value), sizeof value); }
+// A value that a key must hold, with its type.
+struct TRegValue {
+  const char* Name;
+  DWORD Type;
+  std::string Data;
+};
+// Expects every value in key, each with its type and data.
+void ExpectRegValues(HKEY root, const std::string& key, const std::vector<TRegValue>& values);
 
 // The setup program's payload files by resource number, as the build
 // gathered them (the build's resources\payload.lst).
