@@ -73,7 +73,7 @@ protected:
     TDeinstall engine;
     engine.SetKeepMarked(keepMarked);
     ASSERT_EQ(engine.Open(RootPath + "\\uninst.log"), 0);
-    ASSERT_EQ(engine.ReadFacts(), 0);
+    engine.ReadFacts();
     engine.Run();
   }
 

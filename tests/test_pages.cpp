@@ -282,7 +282,7 @@ private:
       HWND wnd = reinterpret_cast<HWND>(wParam);
       char cls[32] = "";
       GetClassNameA(wnd, cls, sizeof cls);
-      if (std::string(cls) == "#32770" && !GetDlgItem(wnd, 0xFFFF) && wnd != DialogWnd && wnd != Seen) {
+      if (std::string(cls) == "#32770" && !GetDlgItem(wnd, MessageBoxTextId) && wnd != DialogWnd && wnd != Seen) {
         Seen = Browser = wnd;
         // Answered once its own loop runs, after its initialisation.
         SetTimer(nullptr, 0, 20, Answer);

@@ -884,7 +884,7 @@ TSeenBox SeenBox;
 BOOL CALLBACK FindBoxProc(HWND wnd, LPARAM) {
   char className[16] = "";
   GetClassNameA(wnd, className, sizeof className);
-  if (lstrcmpA(className, "#32770") != 0 || !IsWindowVisible(wnd) || !GetDlgItem(wnd, 0xFFFF)) return TRUE;
+  if (lstrcmpA(className, "#32770") != 0 || !IsWindowVisible(wnd) || !GetDlgItem(wnd, MessageBoxTextId)) return TRUE;
   SeenBox.Box = wnd;
   return FALSE;
 }

@@ -8,6 +8,7 @@
 
 #include "common/UUtils.h"
 #include "setup/UControlIds.h"
+#include "tests/support/ZWindowIds.h"
 
 namespace ztest {
 
@@ -94,7 +95,7 @@ TBoxAnswerer* CurrentAnswerer = nullptr;
 bool IsMessageBox(HWND wnd) {
   char cls[32] = "";
   GetClassNameA(wnd, cls, sizeof cls);
-  return std::strcmp(cls, "#32770") == 0 && GetDlgItem(wnd, 0xFFFF) != nullptr;
+  return std::strcmp(cls, "#32770") == 0 && GetDlgItem(wnd, MessageBoxTextId) != nullptr;
 }
 
 std::string TextOf(HWND wnd) {
@@ -138,7 +139,7 @@ LRESULT CALLBACK TBoxAnswerer::HookProc(int code, WPARAM wParam, LPARAM lParam) 
       SetPropA(wnd, "ztest.answered", reinterpret_cast<HANDLE>(1));
       TSeenBox box;
       box.Caption = TextOf(wnd);
-      box.Text = TextOf(GetDlgItem(wnd, 0xFFFF));
+      box.Text = TextOf(GetDlgItem(wnd, MessageBoxTextId));
       box.Owner = GetWindow(wnd, GW_OWNER);
       TBoxChildren children = {&box};
       EnumChildWindows(wnd, CollectBoxChild, reinterpret_cast<LPARAM>(&children));

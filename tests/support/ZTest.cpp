@@ -457,7 +457,7 @@ std::string WindowText(HWND wnd) {
 }
 
 std::string MessageBoxText(HWND box) {
-  HWND text = GetDlgItem(box, 0xFFFF);
+  HWND text = GetDlgItem(box, MessageBoxTextId);
   return text ? WindowText(text) : std::string();
 }
 

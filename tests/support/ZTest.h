@@ -9,6 +9,8 @@
 #include <string>
 #include <vector>
 
+#include "tests/support/ZWindowIds.h"
+
 namespace ztest {
 
 // The folder of the running test program (the build's bin folder) and the
@@ -147,7 +149,7 @@ HWND WaitProcessWindow(DWORD processId, const std::string& title, DWORD timeoutM
                        const char* className = nullptr);
 // WM_GETTEXT of a window (also of another process's control).
 std::string WindowText(HWND wnd);
-// The text of a message box window (its static control 0xFFFF).
+// The text of a message box window.
 std::string MessageBoxText(HWND box);
 
 }  // namespace ztest

@@ -200,7 +200,7 @@ bool TWizardDriver::AnswerBox(const std::string& caption, int button, std::strin
                               HWND* owner) const {
   HWND box = nullptr;
   if (!WaitFor([&] { return (box = FindBox(caption)) != nullptr; }, timeoutMs)) return false;
-  if (text) *text = TextOf(GetDlgItem(box, 0xFFFF));
+  if (text) *text = TextOf(GetDlgItem(box, MessageBoxTextId));
   if (owner) *owner = GetWindow(box, GW_OWNER);
   PostMessageA(box, WM_COMMAND, MAKEWPARAM(button, BN_CLICKED), reinterpret_cast<LPARAM>(GetDlgItem(box, button)));
   // Gone before the next one is looked for, so that no box counts twice.

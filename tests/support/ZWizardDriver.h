@@ -11,6 +11,8 @@
 #include <string>
 #include <vector>
 
+#include "tests/support/ZWindowIds.h"
+
 namespace ztest {
 
 // The title of the wizard window.

@@ -200,7 +200,7 @@ bool Uninstall() {
       },
       30000);
   if (error) {
-    std::string text = WindowText(GetDlgItem(error, 0xFFFF));
+    std::string text = WindowText(GetDlgItem(error, MessageBoxTextId));
     PostMessageA(error, WM_COMMAND, IDOK, 0);
     return Fail("the uninstaller reported \"" + text + "\" (answered OK).");
   }
