@@ -1152,7 +1152,7 @@ TEST(SystemFolders, DrivesAndWindowsFoldersAreProtected) {
 TEST(SystemFolders, AnIdeFolderAndItsParentsHoldAnIde) {
   TTempDir dir;
   TBorlandProduct& delphi5 = BorlandProduct(3);
-  TBorlandProduct saved = delphi5;
+  TRestore<TBorlandProduct> saved(delphi5);
   delphi5.Installed = true;
   delphi5.RootFolder = dir / "Borland\\Delphi5";
   const std::string holding[] = {dir / "Borland\\Delphi5", dir / "borland\\delphi5\\", dir / "Borland",
@@ -1164,7 +1164,6 @@ TEST(SystemFolders, AnIdeFolderAndItsParentsHoldAnIde) {
   // An IDE that is not installed holds nothing.
   delphi5.Installed = false;
   EXPECT_FALSE(HoldsIdeFolder(dir / "Borland"));
-  delphi5 = saved;
 }
 
 TEST(SystemFolders, TheRegistryNamesTheX86ProgramFiles) {

@@ -296,12 +296,11 @@ TEST_F(FileOps, ClearDirectoryNeverEmptiesAnIdesFolderOrItsParent) {
   MakeDirs(At("Delphi5\\bin"));
   WriteFileBytes(At("Delphi5\\bin\\dcc32.exe"), "the IDE's compiler");
   TBorlandProduct& row = BorlandProduct(3);
-  TBorlandProduct saved = row;
+  TRestore<TBorlandProduct> saved(row);
   row.Installed = true;
   row.RootFolder = At("Delphi5");
   TOutcome ide = RunOne(Item(siClearDirectory, "Delphi5"));
   TOutcome parent = RunOne(Item(siClearDirectory, ""));
-  row = saved;
   EXPECT_EQ(ide.Code, 0);
   EXPECT_EQ(ide.Message, "Clearing directory: " + At("Delphi5") + "...Fail");
   EXPECT_EQ(parent.Message, "Clearing directory: " + Dir.Path() + "...Fail");

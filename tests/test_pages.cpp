@@ -377,8 +377,23 @@ TEST_F(WizardPages, BrowsingAddsTheProductFolderUnlessItIsThePreviousOne) {
 
 // ---- A Cancel during the run --------------------------------------------------
 
-TEST(WizardRun, ACancelConfirmedDuringTheRunEndsTheWizardAfterTheFinishPage) {
-  RemoveProductRegistration();
+namespace {
+
+// A whole run of the wizard from its entry; the product record it writes
+// goes again at the end.
+class WizardRun : public testing::Test {
+protected:
+  void SetUp() override { RemoveProductRegistration(); }
+  void TearDown() override {
+    RemoveProductRegistration();
+    RegDeleteKeyA(HKEY_LOCAL_MACHINE, "Software\\Quorvelworks");  // only when nothing else is in it
+  }
+  TRestore<std::string> Root{RootPath};
+};
+
+}  // namespace
+
+TEST_F(WizardRun, ACancelConfirmedDuringTheRunEndsTheWizardAfterTheFinishPage) {
   TTempDir dest("cancel");
   const std::string folder = dest / "Zorvane";
   TBoxAnswerer answer(IDYES);
@@ -413,7 +428,4 @@ TEST(WizardRun, ACancelConfirmedDuringTheRunEndsTheWizardAfterTheFinishPage) {
   std::string rootDir;
   EXPECT_TRUE(ReadRegString(HKEY_LOCAL_MACHINE, ProductRegKey, "RootDir", rootDir));
   EXPECT_EQ(rootDir, folder);
-  RemoveProductRegistration();
-  RegDeleteKeyA(HKEY_LOCAL_MACHINE, "Software\\Quorvelworks");
-  RootPath.clear();
 }

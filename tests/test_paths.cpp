@@ -33,6 +33,9 @@ TEST(GetBaseFolder, ResolvesEverySelector) {
   GetWindowsDirectoryA(windows, MAX_PATH);
   GetSystemDirectoryA(system, MAX_PATH);
   GetTempPathA(MAX_PATH, temp);
+  TRestore<std::string> root(RootPath);
+  TRestore<int32_t> product(CurrentProduct);
+  TRestore<TBorlandProduct> delphi5(BorlandProduct(3));
   RootPath = "C:\\Dest";
   CurrentProduct = 0;
   EXPECT_EQ(GetBaseFolder(bfWindows), windows);
@@ -50,8 +53,6 @@ TEST(GetBaseFolder, ResolvesEverySelector) {
   EXPECT_EQ(GetBaseFolder(bfProductHelp), "C:\\Borland\\Delphi5\\Help\\");
   CurrentProduct = 9;  // out of the catalogue
   EXPECT_EQ(GetBaseFolder(bfProductRoot), "");
-  CurrentProduct = 0;
-  BorlandProduct(3).RootFolder.clear();
 }
 
 TEST(ForceDirectories, CreatesEveryMissingParent) {

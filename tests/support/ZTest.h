@@ -13,6 +13,21 @@
 
 namespace ztest {
 
+// Puts a variable of the process-wide state back as it was when the test
+// took it, however the test ends.
+template <class T>
+class TRestore {
+public:
+  explicit TRestore(T& variable) : Variable(variable), Saved(variable) {}
+  ~TRestore() { Variable = Saved; }
+  TRestore(const TRestore&) = delete;
+  TRestore& operator=(const TRestore&) = delete;
+
+private:
+  T& Variable;
+  T Saved;
+};
+
 // The folder of the running test program (the build's bin folder) and the
 // build tree above it.
 std::string BinDir();
