@@ -1,6 +1,7 @@
 // The folder and payload helpers against Wine's real file system.
 #include <gtest/gtest.h>
 
+#include "common/UHandles.h"
 #include "common/UTypes.h"
 #include "common/UUtils.h"
 #include "ide/UBorland.h"
@@ -213,6 +214,21 @@ TEST(WholeFiles, ReadWholeFileReportsWhyItCouldNot) {
   THeldFile held(dir / "a.txt");
   ASSERT_TRUE(held.Ok());
   EXPECT_EQ(ReadWholeFile(dir / "a.txt", content), static_cast<DWORD>(ERROR_SHARING_VIOLATION));
+}
+
+TEST(WholeFiles, AShortWriteIsAFailureNeverAStaleError) {
+  // A write that the system calls a success although it took fewer bytes:
+  // a pipe in non-blocking mode whose buffer is full does that.
+  const char* name = "\\\\.\\pipe\\zorvane-short-write";
+  TFileHandle server(CreateNamedPipeA(name, PIPE_ACCESS_DUPLEX, PIPE_TYPE_BYTE | PIPE_NOWAIT, 1, 64, 64, 0, nullptr));
+  ASSERT_TRUE(server.Valid());
+  TFileHandle client(CreateFileA(name, GENERIC_WRITE, 0, nullptr, OPEN_EXISTING, 0, nullptr));
+  ASSERT_TRUE(client.Valid());
+  DWORD mode = PIPE_NOWAIT;
+  ASSERT_TRUE(SetNamedPipeHandleState(client.Get(), &mode, nullptr, nullptr));
+  std::string bytes(100000, 'x');
+  SetLastError(ERROR_SUCCESS);  // what a stale GetLastError would report
+  EXPECT_EQ(WriteAll(client.Get(), bytes.data(), bytes.size()), static_cast<DWORD>(ERROR_DISK_FULL));
 }
 
 TEST(WholeFiles, AReplacementIsWholeOrNotAtAll) {
