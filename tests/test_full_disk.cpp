@@ -102,7 +102,7 @@ protected:
     const uint64_t size = DriveSize();
     if (size == 0 || size > 64 * 1024 * 1024)
       GTEST_SKIP() << "no small drive " << Drive
-                   << ": tests/small_drive.sh could not mount one (it needs the right to mount a tmpfs)";
+                   << " (tests/small_drive.sh could not mount one: it needs the right to mount a tmpfs)";
     // As on any Windows PC, another program is in Add/Remove Programs and has
     // registered its help.
     SetRegValue(HKEY_LOCAL_MACHINE, OtherProgram, "DisplayName", REG_SZ, std::string("Another program", 16));
