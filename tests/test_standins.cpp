@@ -4,6 +4,7 @@
 
 #include <stdexcept>
 
+#include "common/UHandles.h"
 #include "common/UUtils.h"
 #include "ide/UBorland.h"
 #include "ide/standin/UStandinIde.h"
@@ -432,6 +433,44 @@ TEST(StandinTools, FindTheirProjectBehindAnUnquotedPathWithBlanks) {
   EXPECT_TRUE(FileExists(dir / "zorvt.bpl"));
   EXPECT_EQ(RunProcessOutput(builder.Bin() + "\\make /fzorvm.mak", dir.Path(), output), 0) << output;
   EXPECT_TRUE(FileExists(dir / "zorvm.bpl"));
+}
+
+// A test that ends the setup program during a build holds the build: the
+// tool says that it waits, builds nothing while it is held, and builds once
+// it is let go. Without the test's events it builds at once.
+TEST(StandinTools, WaitWhileATestHoldsTheBuild) {
+  const struct {
+    const char* Ide;
+    const char* Args;
+    const char* Built;
+  } tools[] = {{"Delphi5", "zorvt.dpk", "zorvt.bpl"}, {"CBuilder6", "/fzorvm.mak", "zorvm.bpl"}};
+  for (const auto& t : tools) {
+    SCOPED_TRACE(t.Ide);
+    TStandinOptions options;
+    options.HoldName = std::string("ZorvaneStandinTest-") + t.Ide;
+    TStandinIde ide(t.Ide, options);
+    ASSERT_TRUE(ide.Ok());
+    TTempDir dir("held");
+    WriteFixture(dir, PackageFixture());
+    WriteFixture(dir, MakeFixture());
+
+    std::string output;
+    EXPECT_EQ(RunProcessOutput(ide.ToolCommand(t.Args), dir.Path(), output, 20000), 0) << "no events: " << output;
+    ASSERT_TRUE(DeleteFileA((dir / t.Built).c_str()));
+
+    THandle held(CreateEventA(nullptr, FALSE, FALSE, StandinHeldEvent(options.HoldName).c_str()));
+    THandle go(CreateEventA(nullptr, FALSE, FALSE, StandinGoEvent(options.HoldName).c_str()));
+    ASSERT_TRUE(held && go);
+    TProcess tool;
+    ASSERT_TRUE(tool.Start(ide.ToolCommand(t.Args), dir.Path()));
+    ASSERT_EQ(WaitForSingleObject(held.Get(), 20000), WAIT_OBJECT_0);
+    Sleep(200);
+    EXPECT_TRUE(tool.Running());
+    EXPECT_FALSE(FileExists(dir / t.Built)) << "nothing built while held";
+    ASSERT_TRUE(SetEvent(go.Get()));
+    EXPECT_EQ(tool.Wait(20000), 0);
+    EXPECT_TRUE(FileExists(dir / t.Built));
+  }
 }
 
 // ---- The command --------------------------------------------------------------

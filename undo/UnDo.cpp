@@ -47,6 +47,16 @@ void RemoveHelpStaging(const TBorlandProduct& row, const std::string& folder) {
   }
 }
 
+// Cuts a file to its first size bytes in place; refused, as a rewrite is,
+// while another program holds the file open.
+void CutFile(const std::string& path, std::size_t size) {
+  TFileHandle file(CreateFileA(path.c_str(), GENERIC_WRITE, 0, nullptr, OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL,
+                               nullptr));
+  LARGE_INTEGER end;
+  end.QuadPart = static_cast<LONGLONG>(size);
+  if (file && SetFilePointerEx(file.Get(), end, nullptr, FILE_BEGIN)) SetEndOfFile(file.Get());
+}
+
 // 0-based position of the first ';'-separated entry of list that equals
 // entry; npos when none does.
 std::size_t FindEntry(const std::string& list, const std::string& entry) {
@@ -158,8 +168,15 @@ int32_t UndoAppendText(const TUndoRecord& record) {
   if (ReadWholeFile(path, content) != 0) return 0;
   std::size_t p = FindText(LowerCase(content), LowerCase(record.Text));
   if (p == 0) return 0;
-  content.erase(p - 1, record.Text.size());  // the first occurrence only
-  ReplaceFileContent(path, content);
+  std::string rest = content;
+  rest.erase(p - 1, record.Text.size());  // the first occurrence only
+  DWORD error = ReplaceFileContent(path, rest);
+  // On a full disk the staging file finds no room. The text appended last
+  // ends the file but for its line end, so what is left is the file's
+  // beginning: cutting the file to it needs no room and is one step, which
+  // leaves the file either as it was or as it must be.
+  if ((error == ERROR_DISK_FULL || error == ERROR_HANDLE_DISK_FULL) && content.compare(0, rest.size(), rest) == 0)
+    CutFile(path, rest.size());
   return 0;
 }
 

@@ -311,6 +311,7 @@ bool WriteSettings(const TStandinRow& row, const TStandinOptions& options, const
                      std::string(StandinIdeKey) + "=" + row.Name,
                      std::string(StandinPackageExtKey) + "=" + row.PackageExt,
                      std::string(StandinFailBuildsKey) + "=" + (options.FailingBuilds ? "1" : "0"),
+                     std::string(StandinHoldKey) + "=" + options.HoldName,
                      std::string(StandinCreatedFolderKey) + "=" + topCreated},
                     error);
 }

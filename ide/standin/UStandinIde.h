@@ -59,10 +59,12 @@ inline constexpr char StandinSettingsFile[] = "standin.ini";
 inline constexpr char StandinSettingsSection[] = "Standin";
 // The settings: the IDE's catalogue name (also the mark that the root folder
 // is a stand-in's), the package extension the compiler writes, whether every
-// build fails, and the highest folder that installing created.
+// build fails, the name of the events that can hold a build, and the highest
+// folder that installing created.
 inline constexpr char StandinIdeKey[] = "Ide";
 inline constexpr char StandinPackageExtKey[] = "PackageExt";
 inline constexpr char StandinFailBuildsKey[] = "FailBuilds";
+inline constexpr char StandinHoldKey[] = "Hold";
 inline constexpr char StandinCreatedFolderKey[] = "CreatedFolder";
 // The value under HKLM\<RegKey> that marks the key as a stand-in's.
 inline constexpr char StandinMarkValue[] = "Standin";
@@ -74,8 +76,19 @@ struct TStandinOptions {
   std::string RootFolder;      // empty: DefaultStandinRoot
   bool NoSearchPath = false;   // leave the search-path value out (an IDE never started)
   bool FailingBuilds = false;  // the compiler or make fails every build
+  // The compiler or make waits before each build while a test holds it
+  // (StandinHeldEvent, StandinGoEvent of this name); empty: never waits.
+  std::string HoldName;
   std::string ToolsFolder;     // where the stand-in programs are; empty: this program's folder
 };
+
+// The two named events of a held build (both auto-reset, made by the test
+// that holds the builds): the tool sets the first when a build is waiting
+// and builds once the second is set. Without both events the tool builds
+// at once, so a stand-in with a hold name builds as any other when no test
+// holds it.
+inline std::string StandinHeldEvent(const std::string& holdName) { return holdName + ".held"; }
+inline std::string StandinGoEvent(const std::string& holdName) { return holdName + ".go"; }
 
 // C:\Program Files\Borland\<Name>, as on a real PC.
 std::string DefaultStandinRoot(const TStandinRow& row);

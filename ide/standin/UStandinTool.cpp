@@ -78,7 +78,17 @@ TToolSettings ReadToolSettings() {
   settings.Ide = Setting(ini, StandinIdeKey, "");
   settings.PackageExt = Setting(ini, StandinPackageExtKey, ".bpl");
   settings.FailBuilds = Setting(ini, StandinFailBuildsKey, "0") == "1";
+  settings.Hold = Setting(ini, StandinHoldKey, "");
   return settings;
+}
+
+void WaitWhileHeld(const TToolSettings& settings) {
+  if (settings.Hold.empty()) return;
+  THandle held(OpenEventA(EVENT_MODIFY_STATE, FALSE, StandinHeldEvent(settings.Hold).c_str()));
+  THandle go(OpenEventA(SYNCHRONIZE, FALSE, StandinGoEvent(settings.Hold).c_str()));
+  if (!held || !go) return;
+  SetEvent(held.Get());
+  WaitForSingleObject(go.Get(), INFINITE);
 }
 
 bool ReadWholeFile(const std::string& path, std::string& text) {

@@ -9,11 +9,17 @@ struct TToolSettings {
   std::string Ide;                  // e.g. "Delphi5"; empty without a settings file
   std::string PackageExt = ".bpl";  // ".dpl" for Delphi 3
   bool FailBuilds = false;          // every build fails: exit code 1, nothing written
+  std::string Hold;                 // the name of the events that hold a build; empty: none
 };
 
 // The settings file beside the running program (written by the stand-in
 // installer); the defaults when there is none.
 TToolSettings ReadToolSettings();
+
+// Waits while a test holds the builds (see StandinHeldEvent): tells it that
+// a build is waiting, then waits until it lets the build go. Returns at once
+// when the settings name no events or the events do not exist.
+void WaitWhileHeld(const TToolSettings& settings);
 
 // The arguments after the program's own name. The name may be quoted or
 // not: the setup program may start "C:\Program Files\...\bin\dcc32 x.dpk"

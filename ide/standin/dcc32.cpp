@@ -8,7 +8,8 @@
 // file its "in" names), every resource as a file. Then <Name> plus the
 // package extension of the settings (.dpl for Delphi 3, else .bpl) is
 // written into the current folder. A failing build writes nothing and ends
-// with exit code 1.
+// with exit code 1. A test can hold the build before it starts
+// (WaitWhileHeld).
 #include <cctype>
 #include <cstdio>
 #include <string>
@@ -319,5 +320,6 @@ int main() {
     std::fprintf(stderr, "%s Fatal: this stand-in compiler was installed to fail every build\n", project.c_str());
     return 1;
   }
+  WaitWhileHeld(settings);
   return Build(project, settings);
 }

@@ -8,7 +8,8 @@
 // that file is written into the current folder. Every file of OBJFILES must
 // be in the makefile's folder, or a .cpp of the same name (taken as
 // compiled); every file of RESFILES must be there. A failing build writes
-// nothing and ends with exit code 1.
+// nothing and ends with exit code 1. A test can hold the build before it
+// starts (WaitWhileHeld).
 #include <cctype>
 #include <cstdio>
 #include <map>
@@ -152,5 +153,6 @@ int main() {
     std::fprintf(stderr, "Fatal: this stand-in make was installed to fail every build\n");
     return 1;
   }
+  WaitWhileHeld(settings);
   return Build(makefile, settings);
 }

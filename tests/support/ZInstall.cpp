@@ -1,11 +1,14 @@
 #include "tests/support/ZInstall.h"
 
+#include <gtest/gtest.h>
+
 #include "common/UTypes.h"
 #include "common/UUtils.h"
 #include "ide/UBorland.h"
 #include "ide/UConst.h"
 #include "script/UScript.h"
 #include "tests/support/ZTest.h"
+#include "uninstall/UUninstallIds.h"
 
 namespace ztest {
 
@@ -146,6 +149,38 @@ std::string TSnapshot::Diff(const TSnapshot& before, const TSnapshot& after) {
   return lines;
 }
 
+std::string TSnapshot::DiffBeyond(const TSnapshot& before, const TSnapshot& normal, const TSnapshot& after) {
+  auto valueIn = [](const TSnapshot& s, const std::string& name, std::string& value) {
+    auto found = s.Items.find(name);
+    if (found == s.Items.end()) return false;
+    value = found->second;
+    return true;
+  };
+  std::map<std::string, char> names;
+  for (const TSnapshot* s : {&before, &normal, &after})
+    for (const auto& item : s->Items) names[item.first];
+  std::string lines;
+  for (const auto& entry : names) {
+    const std::string& name = entry.first;
+    std::string was, normally, now;
+    bool inBefore = valueIn(before, name, was), inNormal = valueIn(normal, name, normally),
+         inAfter = valueIn(after, name, now);
+    if ((inAfter == inBefore && now == was) || (inAfter == inNormal && now == normally)) continue;
+    lines += (!inAfter ? "- " : inBefore ? "~ " : "+ ") + name + "\n";
+  }
+  return lines;
+}
+
+TSnapshot TSnapshot::Without(const std::string& folder) const {
+  TSnapshot kept = *this;
+  const std::string inside = folder + "\\";
+  for (auto at = kept.Items.begin(); at != kept.Items.end();) {
+    if (at->first == folder || at->first.compare(0, inside.size(), inside) == 0) at = kept.Items.erase(at);
+    else ++at;
+  }
+  return kept;
+}
+
 TSnapshot InstallationWatch(const std::vector<std::string>& folders) {
   TSnapshot s;
   s.Key(HKEY_LOCAL_MACHINE, "Software\\Borland")
@@ -155,6 +190,51 @@ TSnapshot InstallationWatch(const std::vector<std::string>& folders) {
       .Key(HKEY_CURRENT_USER, "Software\\Borland");
   for (const std::string& folder : folders) s.Folder(folder);
   return s;
+}
+
+namespace {
+
+constexpr char UninstallTitle[] = "Uninstall for Zorvane component v1.19";
+constexpr char UninstallErrorCaption[] = "Unistall error";
+
+}  // namespace
+
+TLeftRemoval RemoveWhatIsLeft(const std::string& folder) {
+  TLeftRemoval removal;
+  const std::string log = folder + "\\uninst.log";
+  std::string command;
+  if (ReadRegString(HKEY_LOCAL_MACHINE, UninstallEntryKey(UninstallKeyName), "UninstallString", command)) {
+    removal.Way = TLeftRemoval::rwEntry;
+  } else if (FileExists(log)) {
+    removal.Way = TLeftRemoval::rwBuild;
+    command = "\"" + BinDir() + "\\unqnw.exe\" \"" + log + "\"";
+  } else {
+    return removal;
+  }
+  TProcess program;
+  if (!program.Start(command)) {
+    ADD_FAILURE() << "cannot start " << command;
+    removal.Exit = -1;
+    return removal;
+  }
+  HWND dialog = nullptr, box = nullptr;
+  WaitUntil([&] {
+    dialog = FindProcessWindow(program.Id(), UninstallTitle, "#32770");
+    box = FindProcessWindow(program.Id(), UninstallErrorCaption, "#32770");
+    return dialog || box;
+  }, 20000);
+  if (box) {
+    removal.Box = MessageBoxText(box);
+    PostMessageA(box, WM_COMMAND, IDOK, 0);
+  } else if (dialog) {
+    HWND start = GetDlgItem(dialog, IDC_UNINSTALL_START);
+    if (IsWindowVisible(start) && IsWindowEnabled(start)) PostMessageA(start, BM_CLICK, 0, 0);
+    else ADD_FAILURE() << "the uninstaller's Start button cannot be clicked";
+  } else {
+    ADD_FAILURE() << "neither the uninstaller's dialog nor its error box showed: " << command;
+  }
+  removal.Exit = program.Wait(120000);
+  return removal;
 }
 
 }  // namespace ztest

@@ -45,6 +45,12 @@ public:
   // The entries that differ, one a line ("+ ", "- " or "~ " and the name),
   // empty when both are alike.
   static std::string Diff(const TSnapshot& before, const TSnapshot& after);
+  // The entries in which after differs from before and from normal too
+  // (what an uninterrupted removal left), in Diff's form: after the removal
+  // of an interrupted installation, each entry may be either.
+  static std::string DiffBeyond(const TSnapshot& before, const TSnapshot& normal, const TSnapshot& after);
+  // The snapshot without a folder and everything below it.
+  TSnapshot Without(const std::string& folder) const;
   const std::map<std::string, std::string>& Entries() const { return Items; }
 
 private:
@@ -57,5 +63,20 @@ private:
 // record, the Add/Remove Programs entries, the Windows help registration)
 // and in the given folders: the snapshot that its removal must give back.
 TSnapshot InstallationWatch(const std::vector<std::string>& folders);
+
+// How RemoveWhatIsLeft removed what an installation left.
+struct TLeftRemoval {
+  enum TWay { rwNothing, rwEntry, rwBuild };
+  TWay Way = rwNothing;  // no log; the entry's command; the build's unqnw.exe
+  std::string Box;       // the uninstaller's error box instead of its dialog
+  int Exit = 0;          // the uninstaller's exit code; -2 when it did not end
+};
+
+// Removes what an installation into folder left, as a user would: through
+// the Add/Remove Programs entry's command when the entry is there (the
+// uninstaller in folder), else with the build's unqnw.exe on
+// folder\uninst.log when that exists, nothing otherwise. The uninstaller's
+// dialog is started; an error box shown instead is read and answered.
+TLeftRemoval RemoveWhatIsLeft(const std::string& folder);
 
 }  // namespace ztest

@@ -2,7 +2,10 @@
 
 #include <gtest/gtest.h>
 
+#include <tlhelp32.h>
+
 #include <algorithm>
+#include <cctype>
 #include <cstdio>
 #include <sstream>
 #include <stdexcept>
@@ -63,7 +66,10 @@ TTempDir::TTempDir(const std::string& name) : Dir("C:\\ztest\\" + name + "-" + U
 TTempDir::~TTempDir() { RemoveTree(Dir); }
 
 void RemoveTree(const std::string& folder) {
-  if (!StartsWithNoCase(folder, "C:\\ztest\\") && !StartsWithNoCase(folder, "C:\\ztest-"))
+  // C:\ztest (the temporary folders), or the ztest folder of another drive
+  // (the small drive of the full-disk tests).
+  bool onDrive = folder.size() > 2 && folder[1] == ':' && StartsWithNoCase(folder.substr(2), "\\ztest\\");
+  if (!StartsWithNoCase(folder, "C:\\ztest\\") && !StartsWithNoCase(folder, "C:\\ztest-") && !onDrive)
     throw std::runtime_error("RemoveTree refuses " + folder);
   DWORD attributes = GetFileAttributesA(folder.c_str());
   if (attributes == INVALID_FILE_ATTRIBUTES) return;
@@ -392,6 +398,30 @@ int TProcess::Wait(DWORD timeoutMs) {
 
 bool TProcess::Running() const {
   return Info.hProcess && WaitForSingleObject(Info.hProcess, 0) == WAIT_TIMEOUT;
+}
+
+std::vector<std::string> EndChildProcesses(DWORD parentId) {
+  std::vector<std::string> ended;
+  HANDLE snapshot = CreateToolhelp32Snapshot(TH32CS_SNAPPROCESS, 0);
+  if (snapshot == INVALID_HANDLE_VALUE) return ended;
+  PROCESSENTRY32 entry = {};
+  entry.dwSize = sizeof entry;
+  for (BOOL more = Process32First(snapshot, &entry); more; more = Process32Next(snapshot, &entry)) {
+    if (entry.th32ParentProcessID != parentId || entry.th32ProcessID == GetCurrentProcessId()) continue;
+    HANDLE child = OpenProcess(PROCESS_TERMINATE | SYNCHRONIZE, FALSE, entry.th32ProcessID);
+    if (!child) continue;
+    if (WaitForSingleObject(child, 0) == WAIT_TIMEOUT) {
+      TerminateProcess(child, 99);
+      WaitForSingleObject(child, 10000);
+      std::string name = entry.szExeFile;
+      std::transform(name.begin(), name.end(), name.begin(),
+                     [](unsigned char c) { return static_cast<char>(std::tolower(c)); });
+      ended.push_back(name);
+    }
+    CloseHandle(child);
+  }
+  CloseHandle(snapshot);
+  return ended;
 }
 
 bool WaitUntil(const std::function<bool()>& pred, DWORD timeoutMs) {

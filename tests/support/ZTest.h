@@ -47,7 +47,8 @@ private:
   std::string Dir;
 };
 
-// Removes a folder tree; refuses anything outside C:\ztest and C:\ztest-*.
+// Removes a folder tree; refuses anything outside C:\ztest, C:\ztest-* and
+// the folder ztest of another drive.
 void RemoveTree(const std::string& folder);
 
 // A fresh registry key (HKEY_CURRENT_USER or HKEY_LOCAL_MACHINE) under
@@ -151,6 +152,11 @@ public:
 private:
   PROCESS_INFORMATION Info = {};
 };
+
+// Ends every process that the process parentId started and that still
+// runs (a compiler left by a setup program that was ended), and waits for
+// each to be gone; the file names of their programs, lower case.
+std::vector<std::string> EndChildProcesses(DWORD parentId);
 
 // Calls pred until it is true or the time is up, pumping this thread's
 // messages in between; returns pred's last answer.

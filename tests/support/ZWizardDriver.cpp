@@ -207,6 +207,15 @@ bool TWizardDriver::AnswerBox(const std::string& caption, int button, std::strin
   return WaitFor([&] { return !IsWindow(box) || !IsWindowVisible(box); }, timeoutMs);
 }
 
+std::string TWizardDriver::StartInstallation(const std::string& folder) const {
+  if (!Click(IDC_NEXT) || !WaitPageText(pagetext::Select)) return "Next to the selection page";
+  if (!Click(IDC_NEXT) || !WaitPageText(pagetext::Folder)) return "Next to the folder page";
+  if (!folder.empty() && !Type(IDC_FOLDER_EDIT, folder)) return "typing the folder";
+  if (!Click(IDC_NEXT) || !WaitPageText(pagetext::Ready)) return "Next to the ready page";
+  if (!Click(IDC_NEXT)) return "Start";
+  return std::string();
+}
+
 TWizardRun TWizardDriver::RunToFinish(DWORD timeoutMs,
                                       const std::function<void(int)>& onPosition) const {
   TWizardRun run;

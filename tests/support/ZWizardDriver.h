@@ -108,6 +108,11 @@ public:
   bool AnswerBox(const std::string& caption, int button, std::string* text = nullptr,
                  DWORD timeoutMs = 15000, HWND* owner = nullptr) const;
 
+  // From the welcome page to Start as a user goes: every proposal taken, the
+  // folder typed unless empty, Start clicked. Empty when all went so, else
+  // the step that did not.
+  std::string StartInstallation(const std::string& folder = std::string()) const;
+
   // After Start: answers every "Error" box with OK, recording its text, and
   // watches the progress page until the finish page's text shows.
   // onPosition is called with every new bar position.
