@@ -173,7 +173,7 @@ protected:
   const std::string OnDrive = Drive + "\\ztest\\full-disk";
   const std::string Destination = OnDrive + "\\Zorvane";
   const std::string Filler = Drive + "\\filler";
-  const std::string OtherProgram = std::string(UninstallRegRoot) + "ztest-another";
+  const std::string OtherProgram = UninstallEntryKey("ztest-another");
   std::vector<std::unique_ptr<TStandinIde>> Ides;
   std::string PaddedIndex;
 };

@@ -125,7 +125,7 @@ protected:
     DeleteKeyTree(HKEY_LOCAL_MACHINE, OtherProgram);
     DeleteRegValue(HKEY_LOCAL_MACHINE, WindowsHelpKey, "another.hlp");
   }
-  const std::string OtherProgram = std::string(UninstallRegRoot) + "ztest-another";
+  const std::string OtherProgram = UninstallEntryKey("ztest-another");
 
   // The stand-ins as new, nothing of an installation anywhere.
   void Fresh() {
