@@ -17,6 +17,7 @@
 #include "common/UUtils.h"
 #include "ide/UBorland.h"
 #include "ide/UConst.h"
+#include "script/UScript.h"
 #include "script/UScriptItems.h"
 #include "setup/UControlIds.h"
 #include "setup/USilentSetup.h"
@@ -24,6 +25,7 @@
 #include "tests/support/ZStandin.h"
 #include "tests/support/ZTest.h"
 #include "tests/support/ZWizardDriver.h"
+#include "undo/UUndoLog.h"
 
 using namespace ztest;
 
@@ -331,4 +333,40 @@ TEST_F(FullDisk, TheRunGoesToItsEndAndItsRemovalLeavesNothingOfTheComponent) {
       EXPECT_FALSE(DirExists(Destination)) << testing::PrintToString(left);
     }
   }
+}
+
+TEST_F(FullDisk, AChangeWhoseUndoRecordFindsNoRoomIsNotMade) {
+  // The runner alone, on a log whose first page the records fill: the record
+  // that would need a second page, which the full disk does not have, stops
+  // its item, and the log keeps only whole records.
+  ASSERT_NO_FATAL_FAILURE(Fresh());
+  TRestore<std::string> root(RootPath);
+  RootPath = OnDrive + "\\Runner";
+  std::vector<std::string> names;
+  std::vector<TScriptItem> items;
+  for (char c = 'a'; c <= 't'; ++c) names.push_back(std::string(200, c));
+  for (const std::string& name : names)
+    items.push_back({siCreateDirectory, ifUndo, name.c_str(), 0, bfRootPath, nullptr, 0, 0, nullptr});
+  std::vector<int32_t> codes;
+  std::string lastMessage;
+  {
+    TScript script(items.data(), static_cast<int32_t>(items.size()));
+    ASSERT_EQ(script.Prepare(), 0);
+    ASSERT_NO_FATAL_FAILURE(FillUpTo(0));
+    for (; script.ScriptIndex < script.ScriptCount(); ++script.ScriptIndex) codes.push_back(script.RunItem());
+    lastMessage = script.Message;
+  }
+  // 7 bytes of magic and 18 records of 216 bytes fill the page but for 201.
+  const std::size_t fitting = (Page - UndoLogMagicSize) / (UndoRecordOverhead + 200);
+  ASSERT_EQ(fitting, 18u);
+  for (std::size_t i = 0; i < names.size(); ++i) {
+    SCOPED_TRACE(i);
+    EXPECT_EQ(codes[i], i < fitting ? 0 : ERROR_DISK_FULL);
+    EXPECT_EQ(DirExists(RootPath + "\\" + names[i]), i < fitting);
+  }
+  EXPECT_EQ(lastMessage, "Writing undo log: " + RootPath + "\\uninst.log...Fail");
+  std::string log = ReadFileBytes(RootPath + "\\uninst.log");
+  EXPECT_EQ(log.size(), UndoLogMagicSize + fitting * (UndoRecordOverhead + 200));
+  EXPECT_EQ(EndOfWholeRecords(log), log.size());
+  DeleteFileA(Filler.c_str());
 }
