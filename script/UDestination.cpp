@@ -19,9 +19,25 @@ bool IsSeparator(char c) { return c == '\\' || c == '/'; }
 // The names that the script writes below the destination besides its items.
 const char* const LogNames[] = {"install.log", "uninst.log"};
 
-// What a completed removal started from Add/Remove Programs leaves: its own
-// running uninstaller, which it cannot delete.
-constexpr char LeftByRemoval[] = "unqnw.exe";
+// What this product's own runs can leave in a folder that holds nothing
+// else of theirs: a removal started from Add/Remove Programs its running
+// uninstaller, which it cannot delete; a run that stopped before its first
+// change (killed, or without room for its undo log) its two logs. The next
+// run writes all three anew.
+const char* const LeftByOwnRuns[] = {"unqnw.exe", "install.log", "uninst.log"};
+
+bool IsLeftByOwnRun(const std::string& name) {
+  for (const char* left : LeftByOwnRuns)
+    if (LowerCase(name) == left) return true;
+  return false;
+}
+
+// The logs count as this product's only beside an undo log of its own.
+bool HasOwnUndoLog(const std::string& folder) {
+  std::string data;
+  ReadWholeFile(JoinPath(folder, "uninst.log"), data);
+  return HasUndoLogMagic(data);
+}
 
 // The fact of an undo log's fact section; empty when it has none.
 std::string LoggedFact(const std::string& data, int32_t fact) {
@@ -48,8 +64,8 @@ std::string RootOf(const std::string& folder) {
   return (end == std::string::npos ? folder : folder.substr(0, end)) + "\\";
 }
 
-// Whether the folder holds nothing but what a finished removal leaves; 0 or
-// the error of its listing.
+// Whether the folder holds nothing but what this product's own runs leave;
+// 0 or the error of its listing.
 DWORD HoldsNothing(const std::string& folder, bool& empty) {
   empty = true;
   WIN32_FIND_DATAA entry;
@@ -58,14 +74,19 @@ DWORD HoldsNothing(const std::string& folder, bool& empty) {
     DWORD error = GetLastError();
     return error == ERROR_FILE_NOT_FOUND || error == ERROR_NO_MORE_FILES ? 0 : error;
   }
+  bool logs = false;
   do {
     std::string name = entry.cFileName;
     if (name == "." || name == "..") continue;
     bool isFolder = (entry.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY) != 0;
-    if (!isFolder && LowerCase(name) == LeftByRemoval) continue;
+    if (!isFolder && IsLeftByOwnRun(name)) {
+      logs |= LowerCase(name) != LeftByOwnRuns[0];
+      continue;
+    }
     empty = false;
     break;
   } while (FindNextFileA(listing.Get(), &entry));
+  if (empty && logs) empty = HasOwnUndoLog(folder);
   return 0;
 }
 

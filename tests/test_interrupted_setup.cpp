@@ -221,7 +221,7 @@ void InterruptedSetup::RunToKill(const TKillCase& c, bool& killed) {
   killed = setup.Wait(20000) == static_cast<int>(KilledCode);
   // A compiler that the setup program started outlives it, as on Windows;
   // only a held build is sure to be running.
-  std::vector<std::string> tools = EndChildProcesses(setup.Id());
+  std::vector<std::string> tools = EndChildProcesses(setup);
   if (c.At == kaBuild) {
     EXPECT_EQ(tools, std::vector<std::string>{Ide(c.Ide).Row().ToolFile()});
   } else {

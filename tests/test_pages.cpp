@@ -86,6 +86,12 @@ TEST_F(WizardPages, TheFolderFieldTakesNoMoreThanIsRead) {
 
 TEST_F(WizardPages, WithoutItsUndoLogTheRunChangesNothingAndGoesBack) {
   TTempDir work("noundo");
+  MakeDirs(work / "stopped");  // what a run that stopped before its first change leaves
+  WriteFileBytes(work / "stopped\\install.log", "Start installation for standard edition of Zorvane component v1.19\r\n");
+  WriteFileBytes(work / "stopped\\uninst.log", "UNQNW01");
+  MakeDirs(work / "logs");  // a folder of logs that are not this product's
+  WriteFileBytes(work / "logs\\install.log", "another program's");
+  WriteFileBytes(work / "logs\\uninst.log", "another program's");
   WriteFileBytes(work / "a file", "x");
   // A folder below a file: taken by the folder page, but no log can be made.
   const std::string folder = work / "a file\\Zorvane";
@@ -157,6 +163,12 @@ TEST_F(FolderRefusals, OnlyAFolderWithNothingOfAnybodyElsesIsTaken) {
   WriteFileBytes(work / "projects\\mine.pas", "unit mine;");
   MakeDirs(work / "removed");  // what a removal from Add/Remove Programs leaves
   ASSERT_TRUE(CopyFileA((BinDir() + "\\unqnw.exe").c_str(), (work / "removed\\unqnw.exe").c_str(), FALSE));
+  MakeDirs(work / "stopped");  // what a run that stopped before its first change leaves
+  WriteFileBytes(work / "stopped\\install.log", "Start installation for standard edition of Zorvane component v1.19\r\n");
+  WriteFileBytes(work / "stopped\\uninst.log", "UNQNW01");
+  MakeDirs(work / "logs");  // a folder of logs that are not this product's
+  WriteFileBytes(work / "logs\\install.log", "another program's");
+  WriteFileBytes(work / "logs\\uninst.log", "another program's");
   WriteFileBytes(work / "a file", "x");
   MakeDirs(work / "elsewhere");
   WriteFileBytes(work / "elsewhere\\theirs.txt", "x");
@@ -188,6 +200,8 @@ TEST_F(FolderRefusals, OnlyAFolderWithNothingOfAnybodyElsesIsTaken) {
       {all, "\\\\server\\", fullPath},
       {all, work / "empty", nullptr},
       {all, work / "removed", nullptr},
+      {all, work / "stopped", nullptr},
+      {all, work / "logs", "already holds other files"},
       {all, work / "new\\Zorvane\\", nullptr},
       {all, "C:\\Program Files\\Borland\\Zorvane", nullptr},
       {all, previous, nullptr},  // replaced by the run

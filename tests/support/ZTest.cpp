@@ -400,16 +400,33 @@ bool TProcess::Running() const {
   return Info.hProcess && WaitForSingleObject(Info.hProcess, 0) == WAIT_TIMEOUT;
 }
 
-std::vector<std::string> EndChildProcesses(DWORD parentId) {
+namespace {
+
+// When a process was created; 0 when that cannot be read.
+uint64_t CreationTime(HANDLE process) {
+  FILETIME created, exited, kernel, user;
+  if (!GetProcessTimes(process, &created, &exited, &kernel, &user)) return 0;
+  return static_cast<uint64_t>(created.dwHighDateTime) << 32 | created.dwLowDateTime;
+}
+
+}  // namespace
+
+std::vector<std::string> EndChildProcesses(const TProcess& parent) {
   std::vector<std::string> ended;
+  const uint64_t parentCreated = CreationTime(parent.Handle());
   HANDLE snapshot = CreateToolhelp32Snapshot(TH32CS_SNAPPROCESS, 0);
   if (snapshot == INVALID_HANDLE_VALUE) return ended;
   PROCESSENTRY32 entry = {};
   entry.dwSize = sizeof entry;
   for (BOOL more = Process32First(snapshot, &entry); more; more = Process32Next(snapshot, &entry)) {
-    if (entry.th32ParentProcessID != parentId || entry.th32ProcessID == GetCurrentProcessId()) continue;
-    HANDLE child = OpenProcess(PROCESS_TERMINATE | SYNCHRONIZE, FALSE, entry.th32ProcessID);
+    if (entry.th32ParentProcessID != parent.Id() || entry.th32ProcessID == GetCurrentProcessId()) continue;
+    HANDLE child = OpenProcess(PROCESS_TERMINATE | SYNCHRONIZE | PROCESS_QUERY_LIMITED_INFORMATION, FALSE,
+                               entry.th32ProcessID);
     if (!child) continue;
+    if (parentCreated == 0 || CreationTime(child) < parentCreated) {
+      CloseHandle(child);
+      continue;
+    }
     if (WaitForSingleObject(child, 0) == WAIT_TIMEOUT) {
       TerminateProcess(child, 99);
       WaitForSingleObject(child, 10000);

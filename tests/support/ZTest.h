@@ -153,10 +153,12 @@ private:
   PROCESS_INFORMATION Info = {};
 };
 
-// Ends every process that the process parentId started and that still
-// runs (a compiler left by a setup program that was ended), and waits for
-// each to be gone; the file names of their programs, lower case.
-std::vector<std::string> EndChildProcesses(DWORD parentId);
+// Ends every process that the process parent started and that still runs
+// (a compiler left by a setup program that was ended), and waits for each
+// to be gone; the file names of their programs, lower case. A process that
+// only carries parent's id as its parent's, from an earlier process of that
+// id, is older than parent and left alone.
+std::vector<std::string> EndChildProcesses(const TProcess& parent);
 
 // Calls pred until it is true or the time is up, pumping this thread's
 // messages in between; returns pred's last answer.
