@@ -105,17 +105,12 @@ protected:
     if (size == 0 || size > 64 * 1024 * 1024)
       GTEST_SKIP() << "no small drive " << Drive
                    << " (tests/small_drive.sh could not mount one: it needs the right to mount a tmpfs)";
-    // As on any Windows PC, another program is in Add/Remove Programs and has
-    // registered its help.
-    SetRegValue(HKEY_LOCAL_MACHINE, OtherProgram, "DisplayName", REG_SZ, std::string("Another program", 16));
-    SetRegValue(HKEY_LOCAL_MACHINE, WindowsHelpKey, "another.hlp", REG_SZ, std::string("C:\\Another", 11));
+    ASSERT_TRUE(Another.Ok());
   }
   void TearDown() override {
     Ides.clear();
     Clean();
     if (DirExists(OnDrive)) RemoveTree(OnDrive);
-    DeleteKeyTree(HKEY_LOCAL_MACHINE, OtherProgram);
-    DeleteRegValue(HKEY_LOCAL_MACHINE, WindowsHelpKey, "another.hlp");
   }
 
   void Clean() {
@@ -175,7 +170,7 @@ protected:
   const std::string OnDrive = Drive + "\\ztest\\full-disk";
   const std::string Destination = OnDrive + "\\Zorvane";
   const std::string Filler = Drive + "\\filler";
-  const std::string OtherProgram = UninstallEntryKey("ztest-another");
+  TAnotherProgram Another;
   std::vector<std::unique_ptr<TStandinIde>> Ides;
   std::string PaddedIndex;
 };

@@ -36,10 +36,7 @@ protected:
   void SetUp() override {
     RemoveProductRegistration();
     Clean();
-    // As on any Windows PC, another program is in Add/Remove Programs and
-    // another help file is registered.
-    ASSERT_TRUE(WriteRegString(HKEY_LOCAL_MACHINE, OtherProgram, "DisplayName", "Another program"));
-    ASSERT_TRUE(WriteRegString(HKEY_LOCAL_MACHINE, WindowsHelpKey, "other.hlp", "C:\\Other"));
+    ASSERT_TRUE(Another.Ok());
     D5 = std::make_unique<TStandinIde>("Delphi5");
     D6 = std::make_unique<TStandinIde>("Delphi6");
     B6 = std::make_unique<TStandinIde>("CBuilder6");
@@ -51,12 +48,10 @@ protected:
     B6.reset();
     RemoveProductRegistration();
     Clean();
-    DeleteKeyTree(HKEY_LOCAL_MACHINE, OtherProgram);
-    DeleteRegValue(HKEY_LOCAL_MACHINE, WindowsHelpKey, "other.hlp");
     RootPath.clear();
   }
 
-  const std::string OtherProgram = UninstallEntryKey("another");
+  TAnotherProgram Another;
 
   static void Clean() {
     for (const char* package : {"zorv50.bpl", "zorv60.bpl"}) DeleteFileA((SystemFolder() + "\\" + package).c_str());

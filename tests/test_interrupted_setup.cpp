@@ -113,19 +113,12 @@ std::string LastLine(const std::string& text) {
 
 class InterruptedSetup : public testing::Test {
 protected:
-  // As on any Windows PC, another program is in Add/Remove Programs and has
-  // registered its help: neither key is the installation's.
-  void SetUp() override {
-    SetRegValue(HKEY_LOCAL_MACHINE, OtherProgram, "DisplayName", REG_SZ, std::string("Another program", 16));
-    SetRegValue(HKEY_LOCAL_MACHINE, WindowsHelpKey, "another.hlp", REG_SZ, std::string("C:\\Another", 11));
-  }
+  void SetUp() override { ASSERT_TRUE(Another.Ok()); }
   void TearDown() override {
     Ides.clear();
     Clean();
-    DeleteKeyTree(HKEY_LOCAL_MACHINE, OtherProgram);
-    DeleteRegValue(HKEY_LOCAL_MACHINE, WindowsHelpKey, "another.hlp");
   }
-  const std::string OtherProgram = UninstallEntryKey("ztest-another");
+  TAnotherProgram Another;
 
   // The stand-ins as new, nothing of an installation anywhere.
   void Fresh() {

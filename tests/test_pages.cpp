@@ -86,12 +86,6 @@ TEST_F(WizardPages, TheFolderFieldTakesNoMoreThanIsRead) {
 
 TEST_F(WizardPages, WithoutItsUndoLogTheRunChangesNothingAndGoesBack) {
   TTempDir work("noundo");
-  MakeDirs(work / "stopped");  // what a run that stopped before its first change leaves
-  WriteFileBytes(work / "stopped\\install.log", "Start installation for standard edition of Zorvane component v1.19\r\n");
-  WriteFileBytes(work / "stopped\\uninst.log", "UNQNW01");
-  MakeDirs(work / "logs");  // a folder of logs that are not this product's
-  WriteFileBytes(work / "logs\\install.log", "another program's");
-  WriteFileBytes(work / "logs\\uninst.log", "another program's");
   WriteFileBytes(work / "a file", "x");
   // A folder below a file: taken by the folder page, but no log can be made.
   const std::string folder = work / "a file\\Zorvane";

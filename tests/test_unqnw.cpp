@@ -175,8 +175,7 @@ protected:
   void SetUp() override {
     RemoveProductRegistration();
     Clean();
-    // As on any Windows PC, another program is in Add/Remove Programs.
-    ASSERT_TRUE(WriteRegString(HKEY_LOCAL_MACHINE, OtherProgram, "DisplayName", "Another program"));
+    ASSERT_TRUE(Another.Ok());
     D5 = std::make_unique<TStandinIde>("Delphi5");
     B6 = std::make_unique<TStandinIde>("CBuilder6");
     ASSERT_TRUE(D5->Ok() && B6->Ok());
@@ -190,11 +189,10 @@ protected:
     B6.reset();
     RemoveProductRegistration();
     Clean();
-    DeleteKeyTree(HKEY_LOCAL_MACHINE, OtherProgram);
     RootPath.clear();
   }
 
-  const std::string OtherProgram = UninstallEntryKey("another");
+  TAnotherProgram Another;
 
   static void Clean() {
     for (const char* package : {"zorv50.bpl", "zorv60.bpl"})

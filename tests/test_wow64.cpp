@@ -72,10 +72,7 @@ protected:
   void SetUp() override {
     Clean();
     MakeDirs(Top);
-    // As on any Windows PC, another (32-bit) program is in Add/Remove
-    // Programs and another help file is registered.
-    ASSERT_TRUE(WriteRegString(HKEY_LOCAL_MACHINE, OtherProgram, "DisplayName", "Another program"));
-    ASSERT_TRUE(WriteRegString(HKEY_LOCAL_MACHINE, WindowsHelpKey, "other.hlp", "C:\\Other"));
+    ASSERT_TRUE(Another.Ok());
     D5 = std::make_unique<TStandinIde>("Delphi5");
     D6 = std::make_unique<TStandinIde>("Delphi6");
     B6 = std::make_unique<TStandinIde>("CBuilder6");
@@ -86,11 +83,9 @@ protected:
     D6.reset();
     B6.reset();
     Clean();
-    DeleteKeyTree(HKEY_LOCAL_MACHINE, OtherProgram);
-    DeleteRegValue(HKEY_LOCAL_MACHINE, WindowsHelpKey, "other.hlp");
     RootPath.clear();
   }
-  const std::string OtherProgram = UninstallEntryKey("another");
+  TAnotherProgram Another;  // a 32-bit one
 
   static void Clean() {
     RemoveProductRegistration();

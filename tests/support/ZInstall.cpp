@@ -62,6 +62,23 @@ std::vector<int> RunningItems(int32_t items, int32_t products) {
   return running;
 }
 
+namespace {
+
+const std::string AnotherEntry = UninstallEntryKey("ztest-another");
+constexpr char AnotherHelp[] = "ztest-another.hlp";
+
+}  // namespace
+
+TAnotherProgram::TAnotherProgram() {
+  Registered = WriteRegString(HKEY_LOCAL_MACHINE, AnotherEntry, "DisplayName", "Another program") &&
+               WriteRegString(HKEY_LOCAL_MACHINE, WindowsHelpKey, AnotherHelp, "C:\\Another");
+}
+
+TAnotherProgram::~TAnotherProgram() {
+  DeleteKeyTree(HKEY_LOCAL_MACHINE, AnotherEntry);
+  DeleteRegValue(HKEY_LOCAL_MACHINE, WindowsHelpKey, AnotherHelp);
+}
+
 void RemoveProductRegistration() {
   DeleteKeyTree(HKEY_LOCAL_MACHINE, UninstallEntryKey(UninstallKeyName));
   DeleteKeyTree(HKEY_LOCAL_MACHINE, ProductRegKey);

@@ -33,6 +33,21 @@ std::vector<int> RunningItems(int32_t items, int32_t products);
 // values of the product, removed (a test's clean start and end).
 void RemoveProductRegistration();
 
+// Another program in Add/Remove Programs and in the Windows help
+// registration, as on any Windows PC, for the life of the object: a removal
+// must leave both lists as they were.
+class TAnotherProgram {
+public:
+  TAnotherProgram();
+  ~TAnotherProgram();
+  TAnotherProgram(const TAnotherProgram&) = delete;
+  TAnotherProgram& operator=(const TAnotherProgram&) = delete;
+  bool Ok() const { return Registered; }
+
+private:
+  bool Registered = false;
+};
+
 // Everything below some registry keys and folders: each value as
 // "ROOT\key\\name" -> type and data, each file as its path -> contents,
 // each folder as its path -> "<folder>".
