@@ -9,8 +9,8 @@
 #include "ide/UConst.h"
 #include "script/UScript.h"
 #include "script/UScriptItems.h"
+#include "undo/UDeinstall.h"
 #include "undo/USystemFolders.h"
-#include "undo/UUndoLog.h"
 
 namespace {
 
@@ -34,21 +34,8 @@ bool IsLeftByOwnRun(const std::string& name) {
 
 // The logs count as this product's only beside an undo log of its own.
 bool HasOwnUndoLog(const std::string& folder) {
-  std::string data;
-  ReadWholeFile(JoinPath(folder, "uninst.log"), data);
-  return HasUndoLogMagic(data);
-}
-
-// The fact of an undo log's fact section; empty when it has none.
-std::string LoggedFact(const std::string& data, int32_t fact) {
-  if (!HasUndoLogMagic(data)) return std::string();
-  std::size_t at = UndoLogMagicSize, length = 0;
-  TUndoRecord record;
-  while (ReadUndoRecordAt(data, at, data.size(), record, length) && record.Opcode() == siUndoInfo) {
-    if (record.Value == fact) return record.Text;
-    at += length;
-  }
-  return std::string();
+  TDeinstall log;
+  return log.Open(JoinPath(folder, "uninst.log")) == orAccepted;
 }
 
 bool SameFolder(const std::string& a, const std::string& b) {
@@ -149,10 +136,11 @@ std::size_t LongestInstalledPath(const std::string& folder, int32_t items, int32
 }
 
 std::string PreviousInstallationFolder() {
-  std::string log = PreviousInstallationLog();
-  std::string data;
-  if (log.empty() || ReadWholeFile(log, data) != 0) return std::string();
-  return LoggedFact(data, ufRootPath);
+  std::string path = PreviousInstallationLog();
+  TDeinstall log;
+  if (path.empty() || log.Open(path) != orAccepted) return std::string();
+  log.ReadFacts();
+  return log.LogRootPath();
 }
 
 TDestinationCheck CheckDestination(const std::string& folder, int32_t items, int32_t products) {
@@ -236,8 +224,7 @@ std::string ProposedFolder(const std::string& previousRootDir) {
     const TBorlandProduct& row = BorlandProduct(i);
     if (!row.Preselected) continue;
     candidate = row.RootFolder;
-    std::size_t slash = LastCharPos(candidate, '\\');
-    if (slash > 0) candidate.resize(slash - 1);
+    if (candidate.find('\\') != std::string::npos) candidate = FolderOf(candidate);
     break;
   }
   if (candidate.empty() &&
