@@ -80,6 +80,12 @@ DWORD WriteAll(HANDLE file, const void* data, std::size_t size) {
   return written == size ? 0 : ERROR_DISK_FULL;  // a short write without an error: no room left
 }
 
+bool TruncateFile(HANDLE file, std::size_t size) {
+  LARGE_INTEGER end;
+  end.QuadPart = static_cast<LONGLONG>(size);
+  return SetFilePointerEx(file, end, nullptr, FILE_BEGIN) && SetEndOfFile(file);
+}
+
 std::string StagingPath(const std::string& target) { return target + StagingSuffix; }
 
 DWORD WriteFileStaged(const std::string& target, const std::function<DWORD(HANDLE)>& write) {

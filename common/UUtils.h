@@ -67,6 +67,9 @@ DWORD ReadOpenFile(HANDLE file, std::string& content);
 DWORD ReadWholeFile(const std::string& path, std::string& content);
 // Writes all bytes; a write that comes up short counts as ERROR_DISK_FULL.
 DWORD WriteAll(HANDLE file, const void* data, std::size_t size);
+// Cuts an open file back to size bytes (what a failed write added goes);
+// false when it could not.
+bool TruncateFile(HANDLE file, std::size_t size);
 
 // What StagingPath adds to a target's name.
 inline constexpr char StagingSuffix[] = ".zvnew";

@@ -94,12 +94,6 @@ int32_t Failed(std::string& message, DWORD error) {
   return static_cast<int32_t>(error ? error : ERROR_GEN_FAILURE);
 }
 
-void TruncateTo(HANDLE file, std::size_t size) {
-  LARGE_INTEGER end;
-  end.QuadPart = static_cast<LONGLONG>(size);
-  if (SetFilePointerEx(file, end, nullptr, FILE_BEGIN)) SetEndOfFile(file);
-}
-
 // Whether the uninstaller in the destination folder is whole: a copy that
 // failed leaves none, and a program without its version information is no
 // uninstaller to register.
@@ -204,7 +198,7 @@ int32_t TScript::OpAppendText() {
   if (DWORD error = WriteAll(file.Get(), line.data(), line.size())) {
     // Nothing of the text may stay: a part of it would never be found and
     // removed again.
-    TruncateTo(file.Get(), content.size());
+    TruncateFile(file.Get(), content.size());
     return Failed(Message, error);
   }
   Message += LogSuccess;

@@ -177,9 +177,7 @@ DWORD TScript::WriteUndo(const std::string& bytes) {
   }
   // A record written in part would end the replay of every record after it:
   // the log is cut back to its last whole record.
-  LARGE_INTEGER end;
-  end.QuadPart = static_cast<LONGLONG>(UndoLogSize);
-  if (SetFilePointerEx(UndoLog.Get(), end, nullptr, FILE_BEGIN)) SetEndOfFile(UndoLog.Get());
+  TruncateFile(UndoLog.Get(), UndoLogSize);
   return error;
 }
 

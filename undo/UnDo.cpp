@@ -52,9 +52,7 @@ void RemoveHelpStaging(const TBorlandProduct& row, const std::string& folder) {
 void CutFile(const std::string& path, std::size_t size) {
   TFileHandle file(CreateFileA(path.c_str(), GENERIC_WRITE, 0, nullptr, OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL,
                                nullptr));
-  LARGE_INTEGER end;
-  end.QuadPart = static_cast<LONGLONG>(size);
-  if (file && SetFilePointerEx(file.Get(), end, nullptr, FILE_BEGIN)) SetEndOfFile(file.Get());
+  if (file) TruncateFile(file.Get(), size);
 }
 
 // 0-based position of the first ';'-separated entry of list that equals
