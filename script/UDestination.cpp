@@ -24,7 +24,7 @@ const char* const LogNames[] = {"install.log", "uninst.log"};
 // uninstaller, which it cannot delete; a run that stopped before its first
 // change (killed, or without room for its undo log) its two logs. The next
 // run writes all three anew.
-const char* const LeftByOwnRuns[] = {"unqnw.exe", "install.log", "uninst.log"};
+const char* const LeftByOwnRuns[] = {"unqnw.exe", "install.log", "uninst.log", UninstallLeftName};
 
 bool IsLeftByOwnRun(const std::string& name) {
   for (const char* left : LeftByOwnRuns)
@@ -95,7 +95,6 @@ TDestinationCheck CheckPlace(const std::string& folder) {
     return check;
   }
   if (!(attributes & FILE_ATTRIBUTE_DIRECTORY)) check.Verdict = dvNotAFolder;
-  else if (attributes & FILE_ATTRIBUTE_REPARSE_POINT) check.Verdict = dvLink;
   if (check.Verdict != dvAccepted || SameFolder(folder, PreviousInstallationFolder())) return check;
   bool empty = true;
   if (DWORD error = HoldsNothing(folder, empty)) {
@@ -108,18 +107,6 @@ TDestinationCheck CheckPlace(const std::string& folder) {
 }
 
 }  // namespace
-
-bool IsFullFolderPath(const std::string& folder) {
-  std::string path = folder;
-  if (!path.empty() && IsSeparator(path.back())) path.pop_back();
-  auto letter = [](char c) { return (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z'); };
-  if (path.size() >= 2 && letter(path[0]) && path[1] == ':') return path.size() == 2 || IsSeparator(path[2]);
-  // \\server\share: two separators, a server name, one separator, a share name.
-  if (path.size() < 5 || !IsSeparator(path[0]) || !IsSeparator(path[1])) return false;
-  std::size_t shareStart = path.find_first_of("\\/", 2);
-  return shareStart != std::string::npos && shareStart > 2 && shareStart + 1 < path.size() &&
-         !IsSeparator(path[shareStart + 1]);
-}
 
 std::size_t LongestInstalledPath(const std::string& folder, int32_t items, int32_t products) {
   std::size_t longest = 0;
@@ -156,17 +143,37 @@ TDestinationCheck CheckDestination(const std::string& folder, int32_t items, int
     check.Fitting = folder.size() > over ? folder.size() - over : 0;
     return check;
   }
-  if (IsProtectedFolder(folder)) check.Verdict = dvSystemFolder;
-  else if (HoldsIdeFolder(folder)) check.Verdict = dvIdeFolder;
-  if (check.Verdict != dvAccepted) return check;
+  switch (DestinationRule(folder)) {
+    case frAccepted: break;
+    case frNotFullPath: check.Verdict = dvNotFullPath; return check;
+    case frCommandCharacter: check.Verdict = dvCommandCharacter; return check;
+    case frSystemFolder: check.Verdict = dvSystemFolder; return check;
+    case frKnownFolder: check.Verdict = dvKnownFolder; return check;
+    case frIdeFolder: check.Verdict = dvIdeFolder; return check;
+    case frLink: check.Verdict = dvLink; return check;
+  }
+  // The run removes the previous installation first: one whose log could
+  // steer that removal outside a folder of its own stops the run here.
+  if (PreviousInstallationRefused(check.Previous)) {
+    check.Verdict = dvPreviousRefused;
+    return check;
+  }
   return CheckPlace(folder);
+}
+
+bool PreviousInstallationRefused(std::string& folder) {
+  folder.clear();
+  std::string path = PreviousInstallationLog();
+  TDeinstall log;
+  if (path.empty() || log.Open(path) != orAccepted) return false;  // nothing that would be removed
+  log.ReadFacts();
+  folder = log.LogRootPath();
+  return log.Destination().empty();
 }
 
 std::string DestinationRefusal(const std::string& folder, const TDestinationCheck& check) {
   const std::string again = "\r\n\r\nPlease choose another folder.";
-  const std::string own =
-      "\r\n\r\nSetup installs into a folder of its own, which the removal of the component deletes with "
-      "everything in it.";
+  const std::string own = "\r\n\r\nSetup installs only into a folder of its own.";
   switch (check.Verdict) {
     case dvAccepted: return std::string();
     case dvNotFullPath:
@@ -182,7 +189,18 @@ std::string DestinationRefusal(const std::string& folder, const TDestinationChec
     case dvUnreachable:
       return "Setup cannot use the folder\r\n" + folder + "\r\n\r\n" + SystemMessage(check.Error) + again;
     case dvSystemFolder:
-      return "The folder\r\n" + folder + "\r\nis one of Windows' own folders or holds one." + own + again;
+      return "The folder\r\n" + folder + "\r\nis one of Windows' own folders, holds one, or lies inside the Windows "
+             "folder." + own + again;
+    case dvKnownFolder:
+      return "The folder\r\n" + folder + "\r\nis a folder that Windows keeps for its users (such as Documents or "
+             "Downloads), a user's profile folder, or lies inside a profile's AppData folder." + own + again;
+    case dvCommandCharacter:
+      return "The folder\r\n" + folder + "\r\nholds the character %, which Windows would take for the start of a "
+             "variable in the command that removes the component." + again;
+    case dvPreviousRefused:
+      return "The previous installation of " + std::string(ProductTitle) + " names the folder\r\n" + check.Previous +
+             "\r\nwhich is not a folder of its own. Setup does not remove that installation and installs nothing "
+             "while it is there.\r\n\r\nPlease remove the previous installation by hand.";
     case dvIdeFolder:
       return "The folder\r\n" + folder + "\r\nis the folder of an installed Borland IDE or holds one." + own +
              again;
@@ -193,9 +211,8 @@ std::string DestinationRefusal(const std::string& folder, const TDestinationChec
       return "The name\r\n" + folder + "\r\nbelongs to a file, not to a folder." + again;
     case dvNotEmpty:
       return "The folder\r\n" + folder + "\r\nalready holds other files. Setup installs only into a new or empty "
-             "folder, or into the folder of the previous installation, which it replaces: the removal of the "
-             "component deletes its folder with everything in it.\r\n\r\nPlease choose another folder, for "
-             "example " + JoinPath(folder, ProductFolderName) + ".";
+             "folder, or into the folder of the previous installation, which it replaces.\r\n\r\nPlease choose "
+             "another folder, for example " + JoinPath(folder, ProductFolderName) + ".";
   }
   return std::string();
 }

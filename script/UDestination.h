@@ -12,16 +12,24 @@
 #include <cstdint>
 #include <string>
 
+#include "undo/USystemFolders.h"
+
 enum TDestinationVerdict {
   dvAccepted,
   dvNotFullPath,   // no drive letter or server and share
   dvTooLong,       // a path of the chosen items would not fit
   dvUnreachable,   // its drive or share, or the folder itself, cannot be looked at
-  dvSystemFolder,  // one of Windows' own folders, or one that holds one
+  dvSystemFolder,  // one of Windows' own folders, one that holds one, or one below
+                   // the Windows folder
   dvIdeFolder,     // an installed IDE's folder, or one that holds one
   dvLink,          // a link to another folder, which the removal cannot delete
   dvNotAFolder,    // a file of that name
   dvNotEmpty,      // it holds files that are not the previous installation's
+  dvKnownFolder,   // a known folder of Windows or of a user, a profile folder, or one
+                   // below a profile's AppData
+  dvCommandCharacter,  // a "%", which the uninstall command would expand
+  dvPreviousRefused,   // the previous installation's log names a folder that these
+                       // rules refuse: it is not removed, so nothing is installed
 };
 
 struct TDestinationCheck {
@@ -29,15 +37,8 @@ struct TDestinationCheck {
   std::size_t Longest = 0;   // dvTooLong: the longest path the items would write
   std::size_t Fitting = 0;   // dvTooLong: the longest folder that would fit
   DWORD Error = 0;           // dvUnreachable: the system's error
+  std::string Previous;      // dvPreviousRefused: the folder the previous log names
 };
-
-// Whether a destination folder (as the field holds it, a trailing "\" or
-// "/" allowed) names one fixed place: a drive letter, a colon and then
-// nothing or a separator ("C:", "C:\", "D:/Work"), or a UNC path with server
-// and share ("\\server\share"). Anything else ("", "Zorvane", "\Zorvane",
-// "C:Zorvane") would be taken relative to the setup program's current
-// folder.
-bool IsFullFolderPath(const std::string& folder);
 
 // The longest path that the items of this selection write below folder
 // (the script's files, folders and logs), as JoinPath builds them.
@@ -47,6 +48,11 @@ std::size_t LongestInstalledPath(const std::string& folder, int32_t items, int32
 // (the log that the Add/Remove Programs entry names, which the run replays
 // first); empty when there is none.
 std::string PreviousInstallationFolder();
+
+// Whether a previous installation is there that a new run must not remove:
+// its log names a destination that the folder rules refuse, or lies outside
+// it. folder: what the log names.
+bool PreviousInstallationRefused(std::string& folder);
 
 // Checks folder (without a trailing separator, as RootPath holds it) for the
 // selection items / products. The IDEs must have been detected.

@@ -153,6 +153,111 @@ bool IsSameOrParent(const std::string& folder, const std::string& other) {
   return other.size() == folder.size() || other[folder.size()] == '\\' || folder.back() == '\\';
 }
 
+// The known folders that only the shell of Windows Vista and later names
+// (SHGetKnownFolderPath, looked up at run time): those the CSIDL list above
+// lacks. Their ids, written out so that no GUID library is linked.
+const GUID KnownFolderIds[] = {
+    {0x374DE290, 0x123F, 0x4565, {0x91, 0x64, 0x39, 0xC4, 0x92, 0x5E, 0x46, 0x7B}},  // Downloads
+    {0x4C5C32FF, 0xBB9D, 0x43B0, {0xB5, 0xB4, 0x2D, 0x72, 0xE5, 0x4E, 0xAA, 0xA4}},  // Saved Games
+    {0xBFB9D5E0, 0xC6A9, 0x404C, {0xB2, 0xB2, 0xAE, 0x6D, 0xB6, 0xAF, 0x49, 0x68}},  // Links
+    {0xA520A1A4, 0x1780, 0x4FF6, {0xBD, 0x18, 0x16, 0x73, 0x43, 0xC5, 0xAF, 0x16}},  // LocalLow
+    {0x56784854, 0xC6CB, 0x462B, {0x81, 0x69, 0x88, 0xE3, 0x50, 0xAC, 0xB8, 0x82}},  // Contacts
+    {0x7D1D3A04, 0xDEBB, 0x4115, {0x95, 0xCF, 0x2F, 0x29, 0xDA, 0x29, 0x20, 0xDA}},  // Searches
+    {0x31C0DD25, 0x9439, 0x4F12, {0xBF, 0x41, 0x7F, 0xF4, 0xED, 0xA3, 0x87, 0x22}},  // 3D Objects
+    {0xA52BBA46, 0xE9E1, 0x435F, {0xB3, 0xD9, 0x28, 0xDA, 0xA6, 0x48, 0xC0, 0xF6}},  // OneDrive
+    {0xDFDF76A2, 0xC82A, 0x4D63, {0x90, 0x6A, 0x56, 0x44, 0xAC, 0x45, 0x73, 0x85}},  // Public
+    {0x3D644C9B, 0x1FB8, 0x4F30, {0x9B, 0x45, 0xF6, 0x70, 0x23, 0x5F, 0x79, 0xC0}},  // Public Downloads
+    {0x0762D272, 0xC50A, 0x4BB0, {0xA3, 0x82, 0x69, 0x7D, 0xCD, 0x72, 0x9B, 0x80}},  // the profiles' folder
+    {0x62AB5D82, 0xFDC1, 0x4DC3, {0xA9, 0xDD, 0x07, 0x0D, 0x1D, 0x49, 0x5D, 0x97}},  // ProgramData
+};
+
+constexpr DWORD KnownFolderDontVerify = 0x4000;  // KF_FLAG_DONT_VERIFY
+using TGetKnownFolderPath = HRESULT(WINAPI*)(const GUID&, DWORD, HANDLE, PWSTR*);
+using TTaskMemFree = void(WINAPI*)(LPVOID);
+
+void AddKnownFolders(std::vector<std::string>& folders) {
+  static const TLibrary shell(LoadSystemLibrary("shell32.dll"));
+  static const TLibrary ole(LoadSystemLibrary("ole32.dll"));
+  auto getKnownFolderPath = shell.Proc<TGetKnownFolderPath>("SHGetKnownFolderPath");
+  auto taskMemFree = ole.Proc<TTaskMemFree>("CoTaskMemFree");
+  if (!getKnownFolderPath || !taskMemFree) return;  // before Windows Vista: the CSIDL list is all
+  for (const GUID& id : KnownFolderIds) {
+    PWSTR wide = nullptr;
+    if (SUCCEEDED(getKnownFolderPath(id, KnownFolderDontVerify, nullptr, &wide)) && wide) {
+      char buf[PathBufferSize] = "";
+      if (WideCharToMultiByte(CP_ACP, 0, wide, -1, buf, sizeof buf, nullptr, nullptr) > 0) AddFolder(folders, buf);
+    }
+    if (wide) taskMemFree(wide);
+  }
+}
+
+// The folders that a profile of any user holds by Windows' own design, by
+// the names that Windows gives them (a folder moved elsewhere is found
+// through the shell for the current user only); XP's names too.
+const char* const ProfileFolderNames[] = {
+    "Desktop", "Documents", "Downloads", "Music", "Pictures", "Videos", "Favorites", "Links",
+    "Saved Games", "Contacts", "Searches", "3D Objects", "OneDrive", "My Documents", "Start Menu",
+    "Templates", "Cookies", "NetHood", "PrintHood", "Recent", "SendTo",
+};
+// Below these, everything is the programs' and Windows' own per-user data.
+const char* const ProfileDataNames[] = {"AppData", "Application Data", "Local Settings"};
+
+// Every user's profile folder: the ones the profile list names, the default
+// and the public one.
+std::vector<std::string> ProfileFolders() {
+  std::vector<std::string> profiles;
+  TRegKey list;
+  if (RegOpenKeyExA(HKEY_LOCAL_MACHINE, "Software\\Microsoft\\Windows NT\\CurrentVersion\\ProfileList", 0, KEY_READ,
+                    list.Out()) == ERROR_SUCCESS) {
+    for (const char* name : {"Default", "Public"}) AddFolder(profiles, ReadRegPath(list.Get(), name));
+    char sid[256];
+    for (DWORD i = 0;; ++i) {
+      DWORD length = sizeof sid;
+      if (RegEnumKeyExA(list.Get(), i, sid, &length, nullptr, nullptr, nullptr, nullptr) != ERROR_SUCCESS) break;
+      TRegKey profile;
+      if (RegOpenKeyExA(list.Get(), sid, 0, KEY_READ, profile.Out()) == ERROR_SUCCESS)
+        AddFolder(profiles, ReadRegPath(profile.Get(), "ProfileImagePath"));
+    }
+  }
+  if (TGetFolderPath getFolderPath = ShellGetFolderPath()) {
+    char buf[MAX_PATH] = "";
+    if (SUCCEEDED(getFolderPath(nullptr, CSIDL_PROFILE | CSIDL_FLAG_DONT_VERIFY, nullptr, SHGFP_TYPE_CURRENT, buf)))
+      AddFolder(profiles, buf);
+  }
+  return profiles;
+}
+
+// The known folders that are refused themselves, and the folders below
+// which everything is.
+void KnownFolders(std::vector<std::string>& folders, std::vector<std::string>& roots) {
+  AddShellFolders(folders);
+  AddKnownFolders(folders);
+  for (const std::string& profile : ProfileFolders()) {
+    folders.push_back(profile);
+    for (const char* name : ProfileFolderNames) AddFolder(folders, profile + "\\" + name);
+    for (const char* name : ProfileDataNames) AddFolder(roots, profile + "\\" + name);
+  }
+  if (TGetFolderPath getFolderPath = ShellGetFolderPath()) {
+    for (int id : {CSIDL_APPDATA, CSIDL_LOCAL_APPDATA}) {
+      char buf[MAX_PATH] = "";
+      if (SUCCEEDED(getFolderPath(nullptr, id | CSIDL_FLAG_DONT_VERIFY, nullptr, SHGFP_TYPE_CURRENT, buf)))
+        AddFolder(roots, buf);
+    }
+  }
+}
+
+bool IsStrictlyBelow(const std::string& folder, const std::string& other) {
+  return other.size() > folder.size() && IsSameOrParent(folder, other);
+}
+
+bool HoldsCommandCharacter(const std::string& folder) { return folder.find('%') != std::string::npos; }
+
+bool IsLinkedFolder(const std::string& folder) {
+  DWORD attributes = GetFileAttributesA(folder.c_str());
+  return attributes != INVALID_FILE_ATTRIBUTES && (attributes & FILE_ATTRIBUTE_DIRECTORY) &&
+         (attributes & FILE_ATTRIBUTE_REPARSE_POINT);
+}
+
 }  // namespace
 
 std::string CanonicalFolder(const std::string& path) {
@@ -191,4 +296,49 @@ bool HoldsIdeFolder(const std::string& folder) {
 bool FolderHolds(const std::string& folder, const std::string& path) {
   std::string outer = CanonicalFolder(folder), inner = CanonicalFolder(path);
   return !outer.empty() && !inner.empty() && inner != outer && IsSameOrParent(outer, inner);
+}
+
+bool IsFullFolderPath(const std::string& folder) {
+  auto separator = [](char c) { return c == '\\' || c == '/'; };
+  std::string path = folder;
+  if (!path.empty() && separator(path.back())) path.pop_back();
+  auto letter = [](char c) { return (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z'); };
+  if (path.size() >= 2 && letter(path[0]) && path[1] == ':') return path.size() == 2 || separator(path[2]);
+  // \\server\share: two separators, a server name, one separator, a share name.
+  if (path.size() < 5 || !separator(path[0]) || !separator(path[1])) return false;
+  std::size_t shareStart = path.find_first_of("\\/", 2);
+  return shareStart != std::string::npos && shareStart > 2 && shareStart + 1 < path.size() &&
+         !separator(path[shareStart + 1]);
+}
+
+bool IsBelowWindowsFolder(const std::string& folder) {
+  std::string canonical = CanonicalFolder(folder);
+  std::vector<std::string> windows;
+  AddSystemCall(windows, [](char* b, UINT n) { return GetWindowsDirectoryA(b, n); });
+  AddSystemCall(windows, [](char* b, UINT n) { return GetSystemWindowsDirectoryA(b, n); });
+  for (const std::string& w : windows)
+    if (!canonical.empty() && IsStrictlyBelow(w, canonical)) return true;
+  return false;
+}
+
+bool IsKnownFolder(const std::string& folder) {
+  std::string canonical = CanonicalFolder(folder);
+  if (canonical.empty()) return false;
+  std::vector<std::string> folders, roots;
+  KnownFolders(folders, roots);
+  for (const std::string& known : folders)
+    if (canonical == known) return true;
+  for (const std::string& root : roots)
+    if (IsSameOrParent(root, canonical)) return true;
+  return false;
+}
+
+TFolderRule DestinationRule(const std::string& folder) {
+  if (!IsFullFolderPath(folder)) return frNotFullPath;
+  if (HoldsCommandCharacter(folder)) return frCommandCharacter;
+  if (IsProtectedFolder(folder) || IsBelowWindowsFolder(folder)) return frSystemFolder;
+  if (IsKnownFolder(folder)) return frKnownFolder;
+  if (HoldsIdeFolder(folder)) return frIdeFolder;
+  if (IsLinkedFolder(folder)) return frLink;
+  return frAccepted;
 }

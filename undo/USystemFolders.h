@@ -1,11 +1,44 @@
-// The folders that the replay never removes with their content: a drive's
-// root folder, Windows' own folders (Windows, system, Program Files, the
-// temp folder, the user profile folders) and every folder that holds one of
-// them. A user who chose C:\ or C:\Program Files as the destination must not
-// lose everything there at uninstall.
+// The folders that are never anybody's installation folder: a drive's root
+// folder, Windows' own folders (Windows, system, Program Files, the temp
+// folder, the user profile folders) and every folder that holds one of them;
+// every folder below the Windows folder; the known folders of Windows and of
+// every user profile (Downloads, Saved Games, what lies below AppData ...);
+// an installed IDE's folder. The destination check refuses them, the
+// installation never clears them and the removal never deletes them; the
+// removal acts only inside a destination that passes the same rules.
 #pragma once
 
 #include <string>
+
+// Whether a destination folder (as the field holds it, a trailing "\" or
+// "/" allowed) names one fixed place: a drive letter, a colon and then
+// nothing or a separator ("C:", "C:\", "D:/Work"), or a UNC path with server
+// and share ("\\server\share"). Anything else ("", "Zorvane", "\Zorvane",
+// "C:Zorvane") would be taken relative to the program's current folder.
+bool IsFullFolderPath(const std::string& folder);
+
+// Why a folder can never be the installation's destination, whatever it
+// holds; frAccepted when none of the rules refuses it.
+enum TFolderRule {
+  frAccepted,
+  frNotFullPath,       // no drive letter or server and share
+  frCommandCharacter,  // a character that the command interpreter expands in the
+                       // Add/Remove Programs command, even inside quotes ("%")
+  frSystemFolder,      // one of Windows' own folders, one that holds one, or one below
+                       // the Windows folder
+  frKnownFolder,       // a known folder of Windows or of a user profile, a profile
+                       // folder, or a folder below a profile's AppData
+  frIdeFolder,         // an installed IDE's folder, or one that holds one
+  frLink,              // a link to another folder
+};
+// The rules in this order; the IDEs must have been detected.
+TFolderRule DestinationRule(const std::string& folder);
+
+// Whether folder lies below the Windows folder (not the folder itself).
+bool IsBelowWindowsFolder(const std::string& folder);
+// Whether folder is a known folder of Windows or of any user profile, a
+// profile folder itself, or lies below a profile's AppData.
+bool IsKnownFolder(const std::string& folder);
 
 // The folder a path names, in the form the comparison needs: full, with its
 // "." and ".." steps resolved, in its long form where the folder exists,
