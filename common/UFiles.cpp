@@ -4,6 +4,9 @@
 #include "common/UTypes.h"
 #include "common/UUtils.h"
 
+#include <aclapi.h>
+#include <sddl.h>
+
 #include <new>
 
 namespace {
@@ -116,4 +119,22 @@ DWORD CopyFileStaged(const std::string& from, const std::string& to) {
   TStagingFile staging(to);
   if (!CopyFileA(from.c_str(), staging.Path.c_str(), FALSE)) return GetLastError();
   return MoveOver(staging, to);
+}
+
+DWORD SetProgramFilesRights(const std::string& folder) {
+  // Protected (P): no ACE of the parent's comes through; OICI: files and
+  // subfolders inherit. 0x1200A9 is read and execute.
+  const char rights[] = "D:P(A;OICI;FA;;;SY)(A;OICI;FA;;;BA)(A;OICI;0x1200A9;;;BU)";
+  PSECURITY_DESCRIPTOR descriptor = nullptr;
+  if (!ConvertStringSecurityDescriptorToSecurityDescriptorA(rights, SDDL_REVISION_1, &descriptor, nullptr))
+    return GetLastError();
+  BOOL present = FALSE, defaulted = FALSE;
+  PACL dacl = nullptr;
+  DWORD error = GetSecurityDescriptorDacl(descriptor, &present, &dacl, &defaulted) ? 0 : GetLastError();
+  if (error == 0)
+    error = SetNamedSecurityInfoA(const_cast<char*>(folder.c_str()), SE_FILE_OBJECT,
+                                  DACL_SECURITY_INFORMATION | PROTECTED_DACL_SECURITY_INFORMATION, nullptr,
+                                  nullptr, dacl, nullptr);
+  LocalFree(descriptor);
+  return error;
 }

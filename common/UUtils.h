@@ -91,6 +91,12 @@ DWORD ReplaceFileContent(const std::string& target, const std::string& content);
 // Copies from over to the same way: into the staging name, then moved.
 DWORD CopyFileStaged(const std::string& from, const std::string& to);
 
+// Gives a folder the rights that Program Files has: the system and the
+// administrators full control, the users read and execute, nothing
+// inherited from its parent (where every user may be allowed to write, as on
+// a drive's root). Its files and subfolders inherit them. 0 or the error.
+DWORD SetProgramFilesRights(const std::string& folder);
+
 // ---- Loading system DLLs --------------------------------------------------
 
 // Restricts the DLL search of the process to the system folder where Windows

@@ -28,3 +28,9 @@ inline std::string UninstallEntryKey(const std::string& name) { return std::stri
 inline constexpr char WindowsHelpKey[] = "Software\\Microsoft\\Windows\\Help";
 // The maker's web page, opened by the wizard's link label.
 inline constexpr char MakerWebPage[] = "https://quorvelworks.example/";
+// The component's help files, registered with the Windows help, and the two
+// texts that the installation appends to the IDEs' help configuration files.
+inline constexpr char HelpFileName[] = "zorvane.hlp";
+inline constexpr char HelpContentsName[] = "zorvane.cnt";
+inline constexpr char HelpIndexText[] = "\r\n:Index Zorvane component help=zorvane.hlp";
+inline constexpr char HelpLinkText[] = "\r\n:Link zorvane.hlp";

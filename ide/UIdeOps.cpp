@@ -3,12 +3,17 @@
 // help configuration, the Windows help registration, the product key and
 // the Add/Remove Programs entry.
 
+#include <algorithm>
+#include <vector>
+
+#include "common/UHandles.h"
 #include "common/UUtils.h"
 #include "ide/UBorland.h"
 #include "ide/UConst.h"
 #include "script/UScript.h"
 #include "script/UScriptLog.h"
 #include "undo/UDeinstall.h"
+#include "undo/USystemFolders.h"
 
 std::string HelpFolder;
 
@@ -122,6 +127,24 @@ std::string InstallDateText() {
   return text;
 }
 
+// The names of the files in folder, lower-cased; no folders.
+std::vector<std::string> FileNamesIn(const std::string& folder) {
+  std::vector<std::string> names;
+  WIN32_FIND_DATAA entry;
+  TFindHandle listing(FindFirstFileA((folder + "\\*").c_str(), &entry));
+  if (!listing.Valid()) return names;
+  do {
+    if (!(entry.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY)) names.push_back(LowerCase(entry.cFileName));
+  } while (FindNextFileA(listing.Get(), &entry));
+  return names;
+}
+
+std::string CurrentFolder() {
+  char buf[MAX_PATH + 1] = "";
+  DWORD n = GetCurrentDirectoryA(sizeof buf, buf);
+  return n > 0 && n < sizeof buf ? std::string(buf, n) : std::string();
+}
+
 bool EndsWithCrLf(const std::string& text) {
   return text.size() >= 2 && text.compare(text.size() - 2, 2, "\r\n") == 0;
 }
@@ -140,11 +163,31 @@ int32_t TScript::OpCompilePackage() {
   bool delphi = IsDelphiRow(index);
   std::string tool = row.RootFolder + (delphi ? "\\bin\\dcc32.exe" : "\\bin\\make.exe");
   std::string project = ItemPath(item);
+  std::string folder = CurrentFolder();
+  std::vector<std::string> before = FileNamesIn(folder);
   int32_t result = RunTool(tool, delphi ? project : "/f" + project);
   if (result != 0) return result;
+  NoteBuiltFiles(folder, before);
   // Whether the build worked is for the siCheckFile item after it to say.
   Message = "Compiling package: " + project + LogSuccess;
   return 0;
+}
+
+void TScript::NoteBuiltFiles(const std::string& folder, const std::vector<std::string>& before) {
+  // What a build wrote besides the package (a compiler's symbol and import
+  // files) belongs to the installation too. No item names those files, and
+  // they are known only once the build is over, so their records follow it.
+  std::string root = CanonicalFolder(RootPath);
+  std::string here = CanonicalFolder(folder);
+  if (root.empty() || here.size() <= root.size() || here.compare(0, root.size() + 1, root + "\\") != 0) return;
+  std::string relative = folder.substr(folder.size() - (here.size() - root.size() - 1));
+  std::vector<std::string> named = BlockFilesIn(folder);
+  for (const std::string& name : FileNamesIn(folder)) {
+    if (std::find(before.begin(), before.end(), name) != before.end()) continue;
+    std::string path = LowerCase(JoinPath(folder, name));
+    if (std::find(named.begin(), named.end(), path) != named.end()) continue;  // its own item records it
+    WriteRecord(siExtractFile, 0, bfRootPath, JoinPath(relative, name));
+  }
 }
 
 int32_t TScript::OpCheckFile() {
@@ -286,7 +329,20 @@ int32_t TScript::OpUninstallPrevious() {
   // leaves it in place.
   {
     TDeinstall previous;
-    if (previous.Open(log) == 0 && previous.ReadFacts() == 0) previous.Run();
+    if (previous.Open(log) == 0 && previous.ReadFacts() == 0) {
+      DetectProducts();
+      // A log that names no folder of its own could steer the removal
+      // anywhere: such an installation is not removed, and nothing is
+      // installed over it (the folder check refuses such a run first).
+      if (previous.Destination().empty()) {
+        FPreviousNotRemoved = true;
+        return 0;
+      }
+      previous.Run();
+      FPreviousNotRemoved = previous.Outcome().Incomplete();
+      FPreviousNeedsRestart = previous.Outcome().RestartNeeded();
+      PreviousOwnFolders = previous.OwnFoldersLeft();
+    }
   }
   Message += LogSuccess;
   return 0;

@@ -134,12 +134,21 @@ bool TScript::IsNewerResource() {
 
 int32_t TScript::OpClearDirectory() {
   std::string path = FullPath(CurrentItem());
-  // Only a folder of the installation's own is emptied: never an IDE's
-  // folder or one that holds an IDE, never one of Windows' own.
-  DWORD errors = HoldsIdeFolder(path) || IsProtectedFolder(path) ? dtFolderNotRemoved : DeleteTree(path, true);
+  // Only what an earlier installation could have written or built there
+  // goes: the files that this block writes and builds. A file of the user's
+  // stays, and nothing at all in an IDE's folder or one of Windows' own.
+  bool cleared = !HoldsIdeFolder(path) && !IsProtectedFolder(path);
+  if (cleared) {
+    for (const std::string& file : BlockFilesIn(path)) {
+      DWORD attributes = GetFileAttributesA(file.c_str());
+      if (attributes == INVALID_FILE_ATTRIBUTES || (attributes & FILE_ATTRIBUTE_DIRECTORY)) continue;
+      if (attributes & FILE_ATTRIBUTE_READONLY) SetFileAttributesA(file.c_str(), FILE_ATTRIBUTE_NORMAL);
+      if (!DeleteFileA(file.c_str())) cleared = false;
+    }
+  }
   // What could not be deleted shows in the log line only: the folder is
   // about to be filled anew, and a left-over file does not stop that.
-  Message = "Clearing directory: " + path + LogOutcome(errors == 0);
+  Message = "Clearing directory: " + path + LogOutcome(cleared);
   return 0;
 }
 

@@ -2,10 +2,13 @@
 // item to its operation, and the two logs.
 #include "script/UScript.h"
 
+#include <algorithm>
+
 #include "common/UTypes.h"
 #include "common/UUtils.h"
 #include "ide/UBorland.h"
 #include "ide/UConst.h"
+#include "undo/USystemFolders.h"
 #include "undo/UUndoLog.h"
 
 namespace {
@@ -63,10 +66,49 @@ int32_t TScript::Prepare() {
   // the new installation goes where the user chose.
   OpUninstallPrevious();
   Message.clear();
+  ScriptIndex = 0;
+  if (FPreviousNotRemoved) {
+    // Its entry and log stay so that a second run can finish its removal;
+    // an installation now would mix with what is left of it.
+    UndoLogError = static_cast<DWORD>(PreviousNotRemovedError);
+    return PreviousNotRemovedError;
+  }
+  NoteDestinationBefore();
+  bool made = GetFileAttributesA(RootPath.c_str()) == INVALID_FILE_ATTRIBUTES;
+  ForceDirectories(RootPath);
+  // A folder made here gets the rights of Program Files, so that only an
+  // administrator can change the undo log that an administrator's removal
+  // follows.
+  if (made) SetProgramFilesRights(RootPath);
   if (LogEnabled) OpenInstallLog();
   OpenUndoLog();
-  ScriptIndex = 0;
   return static_cast<int32_t>(UndoLogError);
+}
+
+bool TScript::WasThereBefore(const std::string& folder) const {
+  std::string canonical = CanonicalFolder(folder);
+  return std::find(PreviousOwnFolders.begin(), PreviousOwnFolders.end(), canonical) != PreviousOwnFolders.end();
+}
+
+void TScript::NoteDestinationBefore() {
+  // Which of the destination and its parents are there before the run: the
+  // ones this installation makes are removed with it, the others never. A
+  // folder that the previous installation made and left for the user's
+  // files counts as made.
+  ParentsMade.clear();
+  DestinationWasThere = false;
+  std::string folder = RootPath;
+  for (bool destination = true; IsFullFolderPath(folder); destination = false) {
+    DWORD attributes = GetFileAttributesA(folder.c_str());
+    bool there = attributes != INVALID_FILE_ATTRIBUTES && (attributes & FILE_ATTRIBUTE_DIRECTORY);
+    bool made = !there || WasThereBefore(folder);
+    if (destination) DestinationWasThere = !made;
+    else if (made) ParentsMade.push_back(folder);
+    else break;  // the parents above a folder that was there were there too
+    std::string parent = FolderOf(folder);
+    if (parent.empty() || parent.size() <= 3) break;  // a drive's root is never made
+    folder = parent;
+  }
 }
 
 int32_t TScript::RunItem() {
@@ -87,7 +129,9 @@ int32_t TScript::RunItem() {
   // made. Its bytes do not depend on the operation's result. A change whose
   // record cannot be written is not made.
   if (item.Flags & ifUndo) {
-    if (DWORD error = WriteUndoRecord()) {
+    DWORD error = WriteUndoRecord();
+    if (error == 0) error = WriteOwnershipRecords(item);
+    if (error) {
       Message = "Writing undo log: " + UndoLogPath + "...Fail";
       if (LogEnabled) WriteLog(Message);
       return static_cast<int32_t>(error);
@@ -198,6 +242,32 @@ DWORD TScript::WriteUndoRecord() {
   return WriteUndo(EncodeUndoRecord(record));
 }
 
+DWORD TScript::WriteRecord(uint16_t kind, int32_t value, int32_t base, const std::string& text) {
+  TUndoRecord record;
+  record.Kind = ItemId(kind, ifUndo);
+  record.Value = value;
+  record.Base = base;
+  record.Text = text;
+  return WriteUndo(EncodeUndoRecord(record));
+}
+
+DWORD TScript::WriteOwnershipRecords(const TScriptItem& item) {
+  if (item.Opcode == siCreateRegKey && LowerCase(ItemPath(item)) == LowerCase(ProductRegKey))
+    FProductKeyRecorded = true;
+  if (item.Opcode != siCreateDirectory) return 0;
+  std::string path = FullPath(item);
+  bool destination = CanonicalFolder(path) == CanonicalFolder(RootPath);
+  // The destination itself was made (or found) before the logs could be.
+  bool wasThere = destination ? DestinationWasThere : GetFileAttributesA(path.c_str()) != INVALID_FILE_ATTRIBUTES &&
+                                                          !WasThereBefore(path);
+  if (wasThere)
+    if (DWORD error = WriteRecord(urFolderExisted, item.Value, item.Base, ItemPath(item))) return error;
+  if (!destination) return 0;
+  for (const std::string& parent : ParentsMade)
+    if (DWORD error = WriteRecord(urParentFolder, 0, 0, parent)) return error;
+  return 0;
+}
+
 void TScript::CloseLogs() {
   UndoLog.Reset();
   InstallLog.Reset();
@@ -210,4 +280,17 @@ void ItemCaption(const TScript& runner, std::string& text) {
     case siExtractFile: text = "Copying file"; break;
     default: break;  // the page keeps showing the last caption
   }
+}
+
+std::vector<std::string> TScript::BlockFilesIn(const std::string& folder) const {
+  // The block of an IDE ends with its closing selection item.
+  std::vector<std::string> files;
+  std::string canonical = CanonicalFolder(folder);
+  for (int32_t i = ScriptIndex + 1; i < Count && Items[i].Opcode != siSelectProduct; ++i) {
+    const TScriptItem& item = Items[i];
+    if (item.Opcode != siExtractFile && item.Opcode != siCheckFile) continue;
+    std::string path = FullPath(item);
+    if (CanonicalFolder(FolderOf(path)) == canonical) files.push_back(LowerCase(path));
+  }
+  return files;
 }

@@ -23,9 +23,26 @@ public:
 
   // Removes a previous installation, then creates both logs in RootPath.
   // 0, or the Win32 error that kept the undo log from being created: RunItem
-  // then changes nothing and returns that error.
+  // then changes nothing and returns that error. When the previous
+  // installation could not be removed whole, nothing is created and the
+  // result is PreviousNotRemovedError.
   int32_t Prepare();
+  // The removal of the previous installation left something of it that a
+  // second run must remove (its entry and log are kept): nothing is
+  // installed.
+  bool PreviousNotRemoved() const { return FPreviousNotRemoved; }
+  // The removal of the previous installation left files that Windows
+  // deletes at the next restart.
+  bool PreviousNeedsRestart() const { return FPreviousNeedsRestart; }
+  // The product key's item has its undo record: the product record that
+  // the end of the run writes into that key can be removed again. A run cut
+  // short by a full disk has none, and then the product record is not
+  // written.
+  bool ProductKeyRecorded() const { return FProductKeyRecorded; }
   int32_t ScriptCount() const { return Count; }
+  // What Prepare returns when the previous installation could not be
+  // removed whole.
+  static constexpr int32_t PreviousNotRemovedError = ERROR_INSTALL_FAILURE;
   // Runs the item at ScriptIndex (which it does not change); 0 on success,
   // otherwise the operation's code: a Win32 error, or a small code of the
   // operation.
@@ -57,6 +74,24 @@ private:
   DWORD UndoLogError = 0;       // why the undo log could not be created
   // The payload files of this run whose extraction failed, lower-cased.
   std::vector<std::string> FailedWrites;
+  bool FPreviousNotRemoved = false;
+  bool FProductKeyRecorded = false;
+  bool FPreviousNeedsRestart = false;
+  // The previous installation's folders that stayed for the user's files
+  // (canonical): this run takes them over as its own.
+  std::vector<std::string> PreviousOwnFolders;
+  bool DestinationWasThere = false;      // before this run and not the previous installation's
+  std::vector<std::string> ParentsMade;  // parents of RootPath that this installation made
+
+  void NoteDestinationBefore();
+  bool WasThereBefore(const std::string& folder) const;
+  // The records that say what the item's change leaves the installation
+  // owning, after its own record. 0 or the Win32 error.
+  DWORD WriteOwnershipRecords(const TScriptItem& item);
+  DWORD WriteRecord(uint16_t kind, int32_t value, int32_t base, const std::string& text);
+  // The files that the items of the current item's block write or build in
+  // folder (full paths, lower-cased).
+  std::vector<std::string> BlockFilesIn(const std::string& folder) const;
 
   int32_t Dispatch(const TScriptItem& item);
   int32_t OpenInstallLog();
@@ -88,6 +123,9 @@ private:
   // IDE integration operations (ide/UIdeOps.cpp).
   int32_t OpCompilePackage();
   int32_t OpCheckFile();
+  // Records the files that a build in folder made, besides those that items
+  // of the block name; before: the names that were there.
+  void NoteBuiltFiles(const std::string& folder, const std::vector<std::string>& before);
   int32_t OpRegisterPackage();
   int32_t OpAddSearchPath();
   int32_t OpAppendText();

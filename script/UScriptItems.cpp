@@ -12,8 +12,8 @@ namespace {
 constexpr int32_t RegLocalMachine = static_cast<int32_t>(0x80000002);  // HKEY_LOCAL_MACHINE
 
 // The two texts appended to the IDEs' help configuration files.
-constexpr char IndexText[] = "\r\n:Index Zorvane component help=zorvane.hlp";
-constexpr char LinkText[] = "\r\n:Link zorvane.hlp";
+constexpr const char* IndexText = HelpIndexText;
+constexpr const char* LinkText = HelpLinkText;
 
 // The runtime packages' copies in the system folder.
 constexpr TScriptTarget TargetDelphi3 = {"zorv30.dpl", bfSystem};
@@ -39,7 +39,9 @@ constexpr TScriptItem SelectProduct(int32_t index) { return Item(siSelectProduct
 // File and folder items, relative to the destination folder unless noted.
 constexpr TScriptItem CreateDir(const char* path) { return Item(siCreateDirectory, ifUndo, path, 0, bfRootPath); }
 constexpr TScriptItem ClearDir(const char* path) { return Item(siClearDirectory, 0, path, 0, bfRootPath); }
-constexpr TScriptItem Extract(const char* path, int32_t resource) { return Item(siExtractFile, 0, path, resource, bfRootPath); }
+// Each payload file has its record, so that the removal deletes the files
+// the installation wrote and no other.
+constexpr TScriptItem Extract(const char* path, int32_t resource) { return Item(siExtractFile, ifUndo, path, resource, bfRootPath); }
 constexpr TScriptItem ExtractIfNewer(const char* path, int32_t resource) { return Item(siExtractIfNewer, 0, path, resource, bfRootPath); }
 constexpr TScriptItem SetCurrentDir(const char* path) { return Item(siSetCurrentDir, 0, path, 0, bfRootPath); }
 constexpr TScriptItem CopyPackage(const char* path, const TScriptTarget* target) { return Item(siCopyFile, 0, path, 0, bfRootPath, nullptr, 0, target); }
@@ -50,7 +52,9 @@ constexpr TScriptItem MergeFiles(const char* path, const char* intoHelpFile) { r
 
 // IDE integration items.
 constexpr TScriptItem Compile(const char* project, int32_t productBit) { return Item(siCompilePackage, 0, project, productBit, 0); }
-constexpr TScriptItem CheckFile(const char* path) { return Item(siCheckFile, 0, path, 0, bfRootPath); }
+// The check names the package that the build before it made: its record
+// lets the removal delete that package.
+constexpr TScriptItem CheckFile(const char* path) { return Item(siCheckFile, ifUndo, path, 0, bfRootPath); }
 constexpr TScriptItem RegisterPackage(const char* path) { return Item(siRegisterPackage, ifUndo, path, 0, bfRootPath); }
 constexpr TScriptItem AddSearchPath(const char* path) { return Item(siAddSearchPath, ifUndo, path, 0, bfRootPath); }
 constexpr TScriptItem AppendText(const char* text, int32_t slot) { return Item(siAppendText, ifUndo, text, slot, bfProductHelp); }
@@ -119,8 +123,8 @@ const TScriptItem ScriptItems[ScriptItemCount] = {
     /*  23 */ IfItem(itDelphi6 | itCBuilder6),
     /*  24 */ Extract("Help\\zorvane.als", 20),
     /*  25 */ EndIfItem(itDelphi6 | itCBuilder6),
-    /*  26 */ RegisterHelp("zorvane.hlp"),
-    /*  27 */ RegisterHelp("zorvane.cnt"),
+    /*  26 */ RegisterHelp(HelpFileName),
+    /*  27 */ RegisterHelp(HelpContentsName),
     /*  28 */ EndIfItem(itHelp),
     /*  29 */ ExtractIfNewer("unqnw.exe", 19),
     /*  30 */ RegisterUninstall("unqnw.exe"),

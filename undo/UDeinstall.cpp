@@ -1,5 +1,6 @@
 #include "undo/UDeinstall.h"
 
+#include <algorithm>
 #include <utility>
 
 #include "common/UHandles.h"
@@ -51,6 +52,18 @@ int32_t TDeinstall::SetDialog(HWND dialog) {
 }
 
 namespace {
+
+// The program's own file: a removal run from the installation's folder
+// cannot delete it.
+std::string RunningProgram() {
+  char buf[2 * MAX_PATH] = "";
+  DWORD n = GetModuleFileNameA(nullptr, buf, sizeof buf);
+  return n > 0 && n < sizeof buf ? std::string(buf, n) : std::string();
+}
+
+bool Contains(const std::vector<std::string>& list, const std::string& item) {
+  return std::find(list.begin(), list.end(), item) != list.end();
+}
 
 std::string FullPathOf(const std::string& path) {
   char buf[2 * MAX_PATH] = "";
@@ -136,11 +149,28 @@ bool TDeinstall::NextRecord(TUndoRecord& record) {
   return true;
 }
 
+std::string TDeinstall::Destination() const {
+  // A log moved beside another folder, or a destination fact changed to one
+  // of Windows', a user's or an IDE's folder, steers nothing.
+  if (FLogRootPath.empty() || LogPath.empty() || DestinationRule(FLogRootPath) != frAccepted) return std::string();
+  std::string folder = CanonicalFolder(FLogRootPath);
+  return !folder.empty() && folder == CanonicalFolder(FolderOf(LogPath)) ? FLogRootPath : std::string();
+}
+
 int32_t TDeinstall::Run() {
   DetectProducts();
   // The destination the log records, whatever the caller's was: the setup
   // program replays a previous installation while its user's choice stands.
   TScopedValue<std::string> root(RootPath, FLogRootPath);
+  TScopedValue<int32_t> product(CurrentProduct, CurrentProduct);
+  Context = TUndoContext();
+  Context.Destination = Destination();
+  Context.LogPath = LogPath;
+  Context.UninstallKey = FLogUninstallKey;
+  Context.RunningProgram = RunningProgram();
+  FOwnFoldersLeft.clear();
+  FRecordedFolders.clear();
+  NoteKeptFolders();
   std::size_t span = FReverse ? FStart - FLimit : FLimit - FStart;
   TProgressSession session(Progress, FFullName, span);
   if (FReverse) SelectLastProduct();
@@ -153,6 +183,8 @@ int32_t TDeinstall::Run() {
     if (Progress) Progress->RecordDone(record.Length());
   }
   Finish(end);
+  ListWhatIsLeft();
+  NoteOwnFoldersLeft();
   return 0;
 }
 
@@ -175,38 +207,191 @@ void TDeinstall::SelectLastProduct() {
     if (record.Opcode() == siSelectProduct && Replayable(record)) UndoSelectProduct(record);
 }
 
+// The folders that were there before the installation: their marks follow
+// their folders' records, so the reverse replay would meet them first; they
+// are gathered before the replay, whatever its direction.
+void TDeinstall::NoteKeptFolders() {
+  std::size_t from = FReverse ? FLimit : FStart, to = FReverse ? FStart : FLimit;
+  TUndoRecord record;
+  std::size_t length = 0;
+  for (std::size_t at = from; at < to && ReadUndoRecordAt(LogData, at, to, record, length); at += length) {
+    if (record.Opcode() != urFolderExisted || record.Text.find('\0') != std::string::npos) continue;
+    std::string folder = CanonicalFolder(UndoRecordPath(record));
+    if (!folder.empty()) Context.KeptFolders.push_back(folder);
+  }
+}
+
+namespace {
+
+// How a record outside the installation's footprint shows in the list.
+std::string SkippedRecordText(const TUndoRecord& record) {
+  std::string text = UndoRecordPath(record);
+  if (text.empty() || record.Base == 0) text = record.Text;
+  std::string shown;
+  for (char c : text) shown += static_cast<unsigned char>(c) < 0x20 ? ' ' : c;
+  char kind[16];
+  wsprintfA(kind, "%04X", static_cast<unsigned>(record.Opcode()));
+  return "a record of kind " + std::string(kind) + " for " + (shown.empty() ? "(nothing)" : shown);
+}
+
+}  // namespace
+
 void TDeinstall::Replay(const TUndoRecord& record, std::string& lastText, TReplayEnd& end) {
   if (!Replayable(record)) {
     if (Progress) Progress->Status("Skipping");
     return;
   }
+  // Whatever the log says, nothing outside what an installation of this
+  // product can have made is touched.
+  if (!UndoRecordInFootprint(record, Context)) {
+    if (Progress) Progress->Status("Skipping");
+    Context.Outcome.Leave(SkippedRecordText(record), lrSkipped);
+    return;
+  }
   if (const char* text = UndoProgressText(record.Opcode())) lastText = text;
   if (Progress) Progress->Status(lastText);
-  // The entry is what the user starts a removal again from: it goes last.
+  // The entry is what the user starts a removal again from: it goes last,
+  // and the parents of the destination after the destination.
   if (record.Opcode() == siRegisterUninstall) {
     end.Entry = true;
     return;
   }
-  if (record.Opcode() == siCreateDirectory && !LogPath.empty()) {
+  if (record.Opcode() == urParentFolder) {
+    end.Parents.push_back(record.Text);
+    FRecordedFolders.push_back(CanonicalFolder(record.Text));
+    return;
+  }
+  if (record.Opcode() == siCreateDirectory) {
     std::string folder = UndoRecordPath(record);
-    if (!folder.empty() && FolderHolds(folder, LogPath)) end.LogFolder = folder;
+    FRecordedFolders.push_back(CanonicalFolder(folder));
+    if (!LogPath.empty() && CanonicalFolder(folder) == CanonicalFolder(FolderOf(LogPath))) end.LogFolder = folder;
   }
   // One failing record does not end the replay.
   try {
-    UndoRecordAction(record, FLogUninstallKey, LogPath);
+    UndoRecordAction(record, Context);
   } catch (...) {
+    Context.Outcome.Leave(SkippedRecordText(record), lrNotRemoved, ERROR_NOT_ENOUGH_MEMORY);
   }
 }
 
-// The entry, then the log, then its folder: a removal cut short before the
-// entry went can be started again from Add/Remove Programs on its log.
+// The entry, then the log, then its folder and the parents the installation
+// made: a removal cut short before the entry went can be started again from
+// Add/Remove Programs on its log. A removal that could not remove something
+// of the installation's keeps both, so that running it again finishes it.
 void TDeinstall::Finish(const TReplayEnd& end) {
   try {
-    if (end.Entry) UndoUninstallEntry(FLogUninstallKey);
-    if (!end.LogFolder.empty()) {
-      DeleteFileA(LogPath.c_str());
-      UndoFolder(end.LogFolder);
-    }
+    if (end.Entry && !Context.Outcome.Incomplete()) UndoUninstallEntry(FLogUninstallKey, &Context);
+    if (Context.Outcome.Incomplete() || end.LogFolder.empty()) return;
+    RemoveOwnedFile(LogPath, &Context);
+    if (!Contains(Context.KeptFolders, CanonicalFolder(end.LogFolder))) UndoFolder(end.LogFolder, &Context);
+    std::vector<std::string> parents = end.Parents;
+    // The innermost first: each is empty only once the one inside it went.
+    std::sort(parents.begin(), parents.end(),
+              [](const std::string& a, const std::string& b) { return a.size() > b.size(); });
+    for (const std::string& parent : parents) UndoFolder(parent, &Context);
   } catch (...) {
+    Context.Outcome.Leave(LogPath, lrNotRemoved, ERROR_NOT_ENOUGH_MEMORY);
   }
+}
+
+namespace {
+
+// The files of the installation's own runs in its destination (the logs,
+// the uninstaller, the list of what a removal left): never the user's.
+bool IsOwnRunFile(const std::string& file, const std::string& destination) {
+  if (CanonicalFolder(FolderOf(file)) != CanonicalFolder(destination)) return false;
+  std::string name = LowerCase(file.substr(file.rfind('\\') + 1));
+  for (const char* const* own = OwnRunFiles; *own; ++own)
+    if (name == *own) return true;
+  return false;
+}
+
+// Every file and every empty folder below folder, as far as listing
+// reaches; never through a link.
+void ListBelow(const std::string& folder, std::vector<std::string>& files, std::vector<std::string>& emptyFolders,
+               int depth) {
+  if (depth > 32 || files.size() > 100000) return;
+  WIN32_FIND_DATAA entry;
+  TFindHandle listing(FindFirstFileA((folder + "\\*").c_str(), &entry));
+  if (!listing.Valid()) return;
+  bool any = false;
+  do {
+    std::string name = entry.cFileName;
+    if (name == "." || name == "..") continue;
+    any = true;
+    std::string path = folder + "\\" + name;
+    bool isFolder = (entry.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY) != 0;
+    if (isFolder && !(entry.dwFileAttributes & FILE_ATTRIBUTE_REPARSE_POINT))
+      ListBelow(path, files, emptyFolders, depth + 1);
+    else
+      files.push_back(path);
+  } while (FindNextFileA(listing.Get(), &entry));
+  if (!any && depth > 0) emptyFolders.push_back(folder);
+}
+
+}  // namespace
+
+// What stays in the destination that no record named: the user's files,
+// and the folders of the installation's that hold them.
+void TDeinstall::ListWhatIsLeft() {
+  const std::string& destination = Context.Destination;
+  DWORD attributes = destination.empty() ? INVALID_FILE_ATTRIBUTES : GetFileAttributesA(destination.c_str());
+  if (attributes == INVALID_FILE_ATTRIBUTES || !(attributes & FILE_ATTRIBUTE_DIRECTORY)) return;
+  std::vector<std::string> files, emptyFolders;
+  ListBelow(destination, files, emptyFolders, 0);
+  std::string running = CanonicalFolder(Context.RunningProgram);
+  std::string log = CanonicalFolder(LogPath);
+  for (const std::string& file : files) {
+    std::string canonical = CanonicalFolder(file);
+    if (canonical == running || canonical == log || IsOwnRunFile(file, destination)) continue;
+    if (!Context.Outcome.Lists(file)) Context.Outcome.Leave(file, lrNotInstalled);
+  }
+  for (const std::string& folder : emptyFolders) {
+    std::string canonical = CanonicalFolder(folder);
+    if (!Contains(Context.KeptFolders, canonical) && !Context.Outcome.Lists(folder))
+      Context.Outcome.Leave(folder + "\\", lrNotInstalled);
+  }
+}
+
+void TDeinstall::NoteOwnFoldersLeft() {
+  // The installation's folders that stay for the user's files (and the
+  // parents it made above them): a new installation into the same place
+  // takes them over.
+  for (const std::string& folder : FRecordedFolders) {
+    DWORD attributes = GetFileAttributesA(folder.c_str());
+    if (attributes != INVALID_FILE_ATTRIBUTES && (attributes & FILE_ATTRIBUTE_DIRECTORY) &&
+        !Contains(Context.KeptFolders, folder) && !Contains(FOwnFoldersLeft, folder))
+      FOwnFoldersLeft.push_back(folder);
+  }
+}
+
+std::string LeftLine(const TLeftThing& thing) {
+  switch (thing.Reason) {
+    case lrNotInstalled: return thing.What + " - not installed by Setup, kept";
+    case lrSkipped: return thing.What + " - skipped: not something Setup can have made";
+    case lrAtRestart: return thing.What + " - in use, deleted when Windows restarts";
+    case lrNotRemoved: return thing.What + " - could not be removed: " + SystemMessage(thing.Error);
+  }
+  return thing.What;
+}
+
+std::string LeftSummary(const TRemovalOutcome& outcome, std::size_t maxLines) {
+  const std::vector<TLeftThing>& things = outcome.Things();
+  if (things.empty()) return std::string();
+  std::string text;
+  for (std::size_t i = 0; i < things.size() && i < maxLines; ++i) text += LeftLine(things[i]) + "\r\n";
+  if (things.size() > maxLines) text += "and " + std::to_string(things.size() - maxLines) + " more\r\n";
+  return text;
+}
+
+std::string TDeinstall::WriteLeftList() const {
+  if (Context.Outcome.Empty()) return std::string();
+  std::string folder = FolderOf(LogPath);
+  DWORD attributes = folder.empty() ? INVALID_FILE_ATTRIBUTES : GetFileAttributesA(folder.c_str());
+  bool beside = attributes != INVALID_FILE_ATTRIBUTES && (attributes & FILE_ATTRIBUTE_DIRECTORY) &&
+                !Context.Outcome.Lists(folder);
+  std::string path = JoinPath(beside ? folder : GetBaseFolder(bfTemp), UninstallLeftName);
+  std::string text;
+  for (const TLeftThing& thing : Context.Outcome.Things()) text += LeftLine(thing) + "\r\n";
+  return ReplaceFileContent(path, text) == 0 ? path : std::string();
 }

@@ -17,6 +17,7 @@
 
 #include "undo/UProgress.h"
 #include "undo/UUndoLog.h"
+#include "undo/UnDo.h"
 
 // Results of Open.
 enum TOpenResult : int32_t {
@@ -55,8 +56,27 @@ public:
   // Back to the first record of the replay section.
   void Rewind() { FCursor = FStart; }
   // Replays the replay section, with RootPath the folder the log records
-  // (and as it was again afterwards). Returns 0.
+  // and CurrentProduct as the replay needs it (both as they were again
+  // afterwards). Every record is checked first against what an installation
+  // can have made (UndoRecordInFootprint); one outside is skipped and listed.
+  // Returns 0; what the replay left is Outcome().
   int32_t Run();
+  // What the last Run left, and why: the user's files in the destination,
+  // records skipped, files waiting for a restart, what could not be removed.
+  const TRemovalOutcome& Outcome() const { return Context.Outcome; }
+  // The folders of the installation that stay because the user's files are
+  // in them (canonical): a new installation into them inherits them.
+  const std::vector<std::string>& OwnFoldersLeft() const { return FOwnFoldersLeft; }
+  // Writes the list of what the last Run left, one line each, to the file
+  // UninstallLeftName beside the log when its folder is still there, else in
+  // the temporary-files folder; nothing when nothing was left. The path
+  // written, or empty.
+  std::string WriteLeftList() const;
+
+  // The log's destination folder (the fact ufRootPath) when it passes the
+  // destination rules and holds the log itself; empty when it does not: the
+  // replay then acts on no file or folder. The IDEs must have been detected.
+  std::string Destination() const;
 
   bool HasDialog() const { return FHasDialog; }
   HWND DialogWindow() const { return FDialogWindow; }
@@ -85,14 +105,18 @@ private:
   // the log itself with its folder.
   struct TReplayEnd {
     bool Entry = false;
-    std::string LogFolder;
+    std::string LogFolder;             // the folder record that holds the log
+    std::vector<std::string> Parents;  // urParentFolder records
   };
 
   void SetFact(const TUndoRecord& record);
   bool Replayable(const TUndoRecord& record) const;
   void SelectLastProduct();
+  void NoteKeptFolders();
   void Replay(const TUndoRecord& record, std::string& lastText, TReplayEnd& end);
   void Finish(const TReplayEnd& end);
+  void ListWhatIsLeft();
+  void NoteOwnFoldersLeft();
 
   bool FHasDialog = false;
   HWND FDialogWindow = nullptr;
@@ -112,4 +136,14 @@ private:
   std::string LogData;  // the whole log file
   std::string LogPath;  // its full path: the replay deletes it last
   TDeinstallProgress* Progress = nullptr;
+  TUndoContext Context;  // the last Run's
+  std::vector<std::string> FOwnFoldersLeft;
+  std::vector<std::string> FRecordedFolders;  // canonical, of the last Run's folder records
 };
+
+// One line of the list of what a removal left: the path (or what else it
+// was) and why.
+std::string LeftLine(const TLeftThing& thing);
+// The summary that the uninstaller shows: at most maxLines lines of the
+// list, then how many more there are; empty when nothing was left.
+std::string LeftSummary(const TRemovalOutcome& outcome, std::size_t maxLines);

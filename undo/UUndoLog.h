@@ -35,6 +35,19 @@ constexpr uint32_t ukSkippable = KindOfFlags(ifSkippable);  // keep mode skips t
 // siAppendText record.
 constexpr uint16_t urAppendTextAlt = 0x0019;
 
+// Record kinds that no script item has: the runner writes them right after
+// the record of the item they belong to. An uninstaller that does not know
+// them passes over them, as over every kind without an action.
+// The folder of the siCreateDirectory record before it (same Base and Text)
+// was there before the installation: the removal never removes it.
+constexpr uint16_t urFolderExisted = 0x8020;
+// A parent of the destination folder that the installation made (Text its
+// full path, Base 0), after the destination's siCreateDirectory record: the
+// removal removes it when it is empty, after the destination.
+constexpr uint16_t urParentFolder = 0x8021;
+// Besides, a file that a package build made and no item names has a record
+// of kind siExtractFile with Value 0, after the build's item.
+
 struct TUndoRecord {
   uint32_t Kind = 0;
   int32_t Value = 0;

@@ -2,6 +2,8 @@
 
 #include <windows.h>
 
+#include <algorithm>
+
 #include "common/UHandles.h"
 #include "common/UTypes.h"
 #include "common/UUtils.h"
@@ -9,6 +11,7 @@
 #include "ide/UConst.h"
 #include "undo/USystemFolders.h"
 
+const char* const OwnRunFiles[] = {"unqnw.exe", "install.log", UninstallLeftName, nullptr};
 
 namespace {
 
@@ -34,6 +37,62 @@ std::string RecordPath(const TUndoRecord& record) {
   if (!RecordFolder(record.Base, folder)) return std::string();
   std::string path = JoinPath(folder, record.Text);
   return path.find('\0') == std::string::npos ? path : std::string();
+}
+
+void Leave(TUndoContext* context, const std::string& what, TLeftReason reason, DWORD error = 0) {
+  if (context) context->Outcome.Leave(what, reason, error);
+}
+
+// The outcome of an action that failed with error: what stays is noted, and
+// the error is the action's result.
+int32_t NotRemoved(TUndoContext* context, const std::string& what, DWORD error) {
+  if (error == 0) error = ERROR_GEN_FAILURE;
+  Leave(context, what, lrNotRemoved, error);
+  return static_cast<int32_t>(error);
+}
+
+bool IsGone(DWORD error) { return error == ERROR_FILE_NOT_FOUND || error == ERROR_PATH_NOT_FOUND; }
+
+// Held open or loaded by a running program: Windows deletes it at the next
+// restart instead.
+bool IsInUse(DWORD error) {
+  return error == ERROR_SHARING_VIOLATION || error == ERROR_ACCESS_DENIED || error == ERROR_LOCK_VIOLATION ||
+         error == ERROR_USER_MAPPED_FILE;
+}
+
+// Deletes path at the next restart; 0 or the error.
+DWORD DeleteAtRestart(const std::string& path) {
+  return MoveFileExA(path.c_str(), nullptr, MOVEFILE_DELAY_UNTIL_REBOOT) ? 0 : GetLastError();
+}
+
+bool IsLinkAttributes(DWORD attributes) { return (attributes & FILE_ATTRIBUTE_REPARSE_POINT) != 0; }
+
+// Whether a folder holds nothing but files that wait for the next restart
+// (context's outcome); false for an empty folder and one that cannot be
+// listed.
+bool HoldsOnlyRestartFiles(const std::string& folder, const TUndoContext& context) {
+  WIN32_FIND_DATAA entry;
+  TFindHandle listing(FindFirstFileA((folder + "\\*").c_str(), &entry));
+  if (!listing.Valid()) return false;
+  bool any = false;
+  do {
+    std::string name = entry.cFileName;
+    if (name == "." || name == "..") continue;
+    std::string path = folder + "\\" + name;
+    bool waiting = false;
+    for (const TLeftThing& thing : context.Outcome.Things())
+      if (thing.Reason == lrAtRestart && CanonicalFolder(thing.What) == CanonicalFolder(path)) waiting = true;
+    if (!waiting) return false;
+    any = true;
+  } while (FindNextFileA(listing.Get(), &entry));
+  return any;
+}
+
+bool IsKept(const std::string& folder, const TUndoContext* context) {
+  if (!context) return false;
+  std::string canonical = CanonicalFolder(folder);
+  return std::find(context->KeptFolders.begin(), context->KeptFolders.end(), canonical) !=
+         context->KeptFolders.end();
 }
 
 // The staging files of the IDE's help-file slots 1..3 in folder: a rewrite
@@ -86,74 +145,207 @@ void DeleteKeyAndEmptyParents(HKEY root, const std::string& key, const std::stri
   }
 }
 
-void RemoveFromSearchPath(const TBorlandProduct& row, const std::string& folder) {
-  std::string value;
-  if (!ReadRegString(HKEY_CURRENT_USER, row.LibraryKey(), row.SearchPathValue(), value)) return;
-  if (RemoveSearchPathEntry(value, folder))
-    WriteRegString(HKEY_CURRENT_USER, row.LibraryKey(), row.SearchPathValue(), value);
+bool KeyExists(HKEY root, const std::string& key) {
+  TRegKey handle;
+  return RegOpenKeyExA(root, key.c_str(), 0, KEY_READ, handle.Out()) == ERROR_SUCCESS;
 }
 
+// Deletes a key as DeleteKeyAndEmptyParents does; a key that stays is noted.
+int32_t RemoveKey(HKEY root, const std::string& key, const std::string& keep, TUndoContext* context) {
+  DeleteKeyAndEmptyParents(root, key, keep);
+  if (!KeyExists(root, key)) return 0;
+  return NotRemoved(context, "registry key " + key, ERROR_ACCESS_DENIED);
+}
 
+bool ValueExists(HKEY root, const std::string& key, const std::string& name) {
+  TRegKey handle;
+  if (RegOpenKeyExA(root, key.c_str(), 0, KEY_READ, handle.Out()) != ERROR_SUCCESS) return false;
+  return RegQueryValueExA(handle.Get(), name.c_str(), nullptr, nullptr, nullptr, nullptr) == ERROR_SUCCESS;
+}
+
+int32_t RemoveValue(HKEY root, const std::string& key, const std::string& name, TUndoContext* context) {
+  if (DeleteRegValue(root, key, name) || !ValueExists(root, key, name)) return 0;
+  return NotRemoved(context, "registry value " + key + "\\" + name, ERROR_ACCESS_DENIED);
+}
+
+int32_t RemoveFromSearchPath(const TBorlandProduct& row, const std::string& folder, TUndoContext* context) {
+  std::string value;
+  if (!ReadRegString(HKEY_CURRENT_USER, row.LibraryKey(), row.SearchPathValue(), value)) return 0;
+  if (!RemoveSearchPathEntry(value, folder)) return 0;
+  if (WriteRegString(HKEY_CURRENT_USER, row.LibraryKey(), row.SearchPathValue(), value)) return 0;
+  return NotRemoved(context, folder + " in the search path of " + row.Name, ERROR_ACCESS_DENIED);
+}
+
+bool HasWildcard(const std::string& path) { return path.find_first_of("*?") != std::string::npos; }
+
+bool SameFolder(const std::string& a, const std::string& b) {
+  std::string ca = CanonicalFolder(a);
+  return !ca.empty() && ca == CanonicalFolder(b);
+}
+
+// Inside the destination (not the destination itself), and not through a
+// wildcard.
+bool InsideDestination(const std::string& path, const TUndoContext& context) {
+  return !context.Destination.empty() && !path.empty() && !HasWildcard(path) &&
+         FolderHolds(context.Destination, path);
+}
+
+// The help index caches that the script deletes: a ".gid" file directly in
+// the current IDE's Help folder.
+bool IsHelpCache(const std::string& path) {
+  const TBorlandProduct* row = CurrentRow();
+  if (!row || row->RootFolder.empty() || path.empty() || HasWildcard(path)) return false;
+  std::string lower = LowerCase(path);
+  return lower.size() > 4 && lower.compare(lower.size() - 4, 4, ".gid") == 0 &&
+         SameFolder(FolderOf(path), row->RootFolder + "\\Help");
+}
+
+bool IsScriptHelpText(const TUndoRecord& record) {
+  return record.Base == bfProductHelp && record.Value >= 1 && record.Value <= 3 &&
+         (record.Text == HelpIndexText || record.Text == HelpLinkText);
+}
+
+// The Windows help value of one of the product's help files, naming a
+// folder inside the destination (or no value at all: nothing to do).
+bool IsProductHelpValue(const TUndoRecord& record, const TUndoContext& context) {
+  if (LowerCase(record.Text) != HelpFileName && LowerCase(record.Text) != HelpContentsName) return false;
+  std::string folder;
+  if (!ReadRegString(HKEY_LOCAL_MACHINE, WindowsHelpKey, record.Text, folder)) return true;
+  return !context.Destination.empty() &&
+         (SameFolder(folder, context.Destination) || FolderHolds(context.Destination, folder));
+}
+
+// The Add/Remove Programs entry of this product, and of the installation
+// whose log this is: an entry that names another log belongs to another
+// installation of the product, which this removal must leave removable.
+bool IsOwnEntry(const TUndoContext& context) {
+  if (!IsPlainKeyName(context.UninstallKey) || LowerCase(context.UninstallKey) != UninstallKeyName) return false;
+  std::string command;
+  if (!ReadRegString(HKEY_LOCAL_MACHINE, UninstallEntryKey(context.UninstallKey), "UninstallString", command))
+    return true;  // gone already, or never written: nothing of anybody else's
+  std::string lower = LowerCase(command);
+  std::string log = LowerCase(context.LogPath);
+  return !log.empty() && lower.size() >= log.size() &&
+         (lower.compare(lower.size() - log.size(), log.size(), log) == 0 ||
+          (lower.size() > log.size() && lower.back() == '"' &&
+           lower.compare(lower.size() - log.size() - 1, log.size(), log) == 0));
+}
+
+bool IsParentOfDestination(const std::string& folder, const TUndoContext& context) {
+  return !context.Destination.empty() && FolderHolds(folder, context.Destination) && !IsProtectedFolder(folder) &&
+         !IsKnownFolder(folder) && !HoldsIdeFolder(folder);
+}
 
 }  // namespace
+
+void TRemovalOutcome::Leave(const std::string& what, TLeftReason reason, DWORD error) {
+  FThings.push_back({what, reason, error});
+}
+
+bool TRemovalOutcome::Lists(const std::string& path) const {
+  std::string canonical = CanonicalFolder(path);
+  for (const TLeftThing& thing : FThings)
+    if (!canonical.empty() && CanonicalFolder(thing.What) == canonical) return true;
+  return false;
+}
+
+bool TRemovalOutcome::Has(TLeftReason reason) const {
+  for (const TLeftThing& thing : FThings)
+    if (thing.Reason == reason) return true;
+  return false;
+}
 
 int32_t UndoSelectProduct(const TUndoRecord& record) {
   CurrentProduct = record.Value;
   return 0;
 }
 
-int32_t UndoFile(const TUndoRecord& record) {
-  std::string path = RecordPath(record);
-  if (!path.empty()) DeleteFileA(path.c_str());
-  return 0;
+int32_t RemoveOwnedFile(const std::string& path, TUndoContext* context) {
+  if (path.empty()) return 0;
+  DWORD attributes = GetFileAttributesA(path.c_str());
+  if (attributes == INVALID_FILE_ATTRIBUTES) {
+    DWORD error = GetLastError();
+    return IsGone(error) ? 0 : NotRemoved(context, path, error);
+  }
+  if (attributes & FILE_ATTRIBUTE_DIRECTORY) return 0;  // a folder of that name is not the file it made
+  // A file that the user marked read-only is still the installation's.
+  if (attributes & FILE_ATTRIBUTE_READONLY) SetFileAttributesA(path.c_str(), attributes & ~FILE_ATTRIBUTE_READONLY);
+  if (DeleteFileA(path.c_str())) return 0;
+  DWORD error = GetLastError();
+  if (IsGone(error)) return 0;
+  if (IsInUse(error) && DeleteAtRestart(path) == 0) {
+    Leave(context, path, lrAtRestart);
+    return 0;
+  }
+  return NotRemoved(context, path, error);
+}
+
+int32_t UndoFile(const TUndoRecord& record, TUndoContext* context) {
+  return RemoveOwnedFile(RecordPath(record), context);
 }
 
 std::string UndoRecordPath(const TUndoRecord& record) { return RecordPath(record); }
 
-void UndoFolder(const std::string& folder) {
-  // An old installation into the IDEs' own parent folder would otherwise
-  // take every IDE with it.
-  if (folder.empty() || IsProtectedFolder(folder) || HoldsIdeFolder(folder)) return;
-  DeleteTree(folder, false);
-}
-
-int32_t UndoDirectory(const TUndoRecord& record, const std::string& keepFile) {
-  std::string path = RecordPath(record);
-  if (!keepFile.empty() && FolderHolds(path, keepFile)) {
-    // Opened without delete sharing, the file outlasts the rest of the tree.
-    TFileHandle held(CreateFileA(keepFile.c_str(), GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr,
-                                 OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr));
-    UndoFolder(path);
+int32_t UndoFolder(const std::string& folder, TUndoContext* context) {
+  // Never one of Windows', a user's known folder or an IDE's, whatever a log
+  // says.
+  if (folder.empty() || IsProtectedFolder(folder) || IsKnownFolder(folder) || HoldsIdeFolder(folder)) return 0;
+  DWORD attributes = GetFileAttributesA(folder.c_str());
+  if (attributes == INVALID_FILE_ATTRIBUTES || !(attributes & FILE_ATTRIBUTE_DIRECTORY)) return 0;
+  // A link put in the folder's place is left as it is: removing it would
+  // remove the folder it leads to under Wine.
+  if (IsLinkAttributes(attributes)) return 0;
+  if (RemoveDirectoryA(folder.c_str())) return 0;
+  DWORD error = GetLastError();
+  if (IsGone(error)) return 0;
+  if (context && HoldsOnlyRestartFiles(folder, *context)) {
+    // Windows carries the deletions out in their order: the files first.
+    if (DeleteAtRestart(folder) == 0) Leave(context, folder, lrAtRestart);
     return 0;
   }
-  UndoFolder(path);
-  return 0;
+  if (error == ERROR_DIR_NOT_EMPTY) return 0;  // the user's files hold it; the engine lists them
+  return NotRemoved(context, folder, error);
 }
 
-int32_t UndoHelpRegistration(const TUndoRecord& record) {
+int32_t UndoDirectory(const TUndoRecord& record, TUndoContext* context) {
+  std::string path = RecordPath(record);
+  if (path.empty()) return 0;
+  if (record.Text.empty() && record.Base == bfRootPath) {
+    // The files of the installation's own runs, which no record names.
+    for (const char* const* name = OwnRunFiles; *name; ++name) {
+      std::string file = JoinPath(path, *name);
+      if (context && SameFolder(file, context->RunningProgram)) continue;  // it cannot delete itself
+      RemoveOwnedFile(file, context);
+    }
+  }
+  if (IsKept(path, context)) return 0;
+  // The undo log is deleted after every other record, so that a removal cut
+  // short still finds it: its folder waits for the engine.
+  if (context && !context->LogPath.empty() && SameFolder(FolderOf(context->LogPath), path)) return 0;
+  return UndoFolder(path, context);
+}
+
+int32_t UndoHelpRegistration(const TUndoRecord& record, TUndoContext* context) {
   // A name cut at a NUL byte would be another program's value.
-  if (!record.Text.empty() && record.Text.find('\0') == std::string::npos)
-    DeleteRegValue(HKEY_LOCAL_MACHINE, WindowsHelpKey, record.Text);
-  return 0;
+  if (record.Text.empty() || record.Text.find('\0') != std::string::npos) return 0;
+  return RemoveValue(HKEY_LOCAL_MACHINE, WindowsHelpKey, record.Text, context);
 }
 
-int32_t UndoRegKey(const TUndoRecord& record) {
+int32_t UndoRegKey(const TUndoRecord& record, TUndoContext* context) {
   if (!IsKeyBelowFirstLevel(record.Text)) return 0;
   HKEY root = reinterpret_cast<HKEY>(static_cast<ULONG_PTR>(static_cast<uint32_t>(record.Value)));
-  DeleteKeyAndEmptyParents(root, record.Text);
-  return 0;
+  return RemoveKey(root, record.Text, std::string(), context);
 }
 
-int32_t UndoUninstallEntry(const std::string& uninstallKey) {
+int32_t UndoUninstallEntry(const std::string& uninstallKey, TUndoContext* context) {
   // Without one plain name the path would be the Uninstall key itself, with
   // every other program's entry in it, or a key inside another's entry. The
   // list itself, Windows' own, stays when its last entry goes.
   if (!IsPlainKeyName(uninstallKey)) return 0;
-  DeleteKeyAndEmptyParents(HKEY_LOCAL_MACHINE, UninstallEntryKey(uninstallKey), UninstallListKey);
-  return 0;
+  return RemoveKey(HKEY_LOCAL_MACHINE, UninstallEntryKey(uninstallKey), UninstallListKey, context);
 }
 
-int32_t UndoAppendText(const TUndoRecord& record) {
+int32_t UndoAppendText(const TUndoRecord& record, TUndoContext* context) {
   const TBorlandProduct* row = CurrentRow();
   std::string folder;
   if (!row || !RecordFolder(record.Base, folder)) return 0;
@@ -163,7 +355,11 @@ int32_t UndoAppendText(const TUndoRecord& record) {
   RemoveHelpStaging(*row, folder);
 
   std::string content;
-  if (ReadWholeFile(path, content) != 0) return 0;
+  if (DWORD error = ReadWholeFile(path, content)) {
+    // A file that is not there holds no text; one that a running IDE holds
+    // open keeps it until the removal is run again.
+    return IsGone(error) ? 0 : NotRemoved(context, "the help text in " + path, error);
+  }
   std::size_t p = FindText(LowerCase(content), LowerCase(record.Text));
   if (p == 0) return 0;
   std::string rest = content;
@@ -173,25 +369,28 @@ int32_t UndoAppendText(const TUndoRecord& record) {
   // ends the file but for its line end, so what is left is the file's
   // beginning: cutting the file to it needs no room and is one step, which
   // leaves the file either as it was or as it must be.
-  if ((error == ERROR_DISK_FULL || error == ERROR_HANDLE_DISK_FULL) && content.compare(0, rest.size(), rest) == 0)
+  if ((error == ERROR_DISK_FULL || error == ERROR_HANDLE_DISK_FULL) && content.compare(0, rest.size(), rest) == 0) {
     CutFile(path, rest.size());
-  return 0;
+    std::string now;
+    if (ReadWholeFile(path, now) == 0 && now == rest) error = 0;
+  }
+  return error == 0 ? 0 : NotRemoved(context, "the help text in " + path, error);
 }
 
-int32_t UndoSearchPath(const TUndoRecord& record) {
+int32_t UndoSearchPath(const TUndoRecord& record, TUndoContext* context) {
   const TBorlandProduct* row = CurrentRow();
   std::string folder = RecordPath(record);
-  if (row && !folder.empty()) RemoveFromSearchPath(*row, folder);
-  return 0;
+  if (!row || folder.empty()) return 0;
+  return RemoveFromSearchPath(*row, folder, context);
 }
 
-int32_t UndoPackage(const TUndoRecord& record) {
+int32_t UndoPackage(const TUndoRecord& record, TUndoContext* context) {
   const TBorlandProduct* row = CurrentRow();
   std::string package = RecordPath(record);
   if (!row || package.empty()) return 0;
-  DeleteRegValue(HKEY_CURRENT_USER, row->KnownPackagesKey(), package);
-  RemoveFromSearchPath(*row, PackageSearchFolder(package));
-  return 0;
+  int32_t result = RemoveValue(HKEY_CURRENT_USER, row->KnownPackagesKey(), package, context);
+  int32_t path = RemoveFromSearchPath(*row, PackageSearchFolder(package), context);
+  return result != 0 ? result : path;
 }
 
 bool IsKeyBelowFirstLevel(const std::string& key) {
@@ -221,25 +420,56 @@ bool UndoRecordTakenWhole(const TUndoRecord& record, const std::string& uninstal
   }
 }
 
-int32_t UndoRecordAction(const TUndoRecord& record, const std::string& uninstallKey,
-                         const std::string& keepFile) {
-  if (!UndoRecordTakenWhole(record, uninstallKey)) return 0;
+bool UndoRecordInFootprint(const TUndoRecord& record, const TUndoContext& context) {
   switch (record.Opcode()) {
-    case siRegisterPackage: return UndoPackage(record);
+    case siCreateDirectory: {
+      std::string path = RecordPath(record);
+      return !context.Destination.empty() &&
+             (SameFolder(path, context.Destination) || InsideDestination(path, context));
+    }
+    case siExtractFile:
+    case siExtractIfMissing:
+    case siCopyFile:
+    case siCheckFile:
+    case siRegisterPackage:
+    case siAddSearchPath: return InsideDestination(RecordPath(record), context);
+    case siDeleteFile: return IsHelpCache(RecordPath(record));
     case siAppendText:
-    case urAppendTextAlt: return UndoAppendText(record);
+    case urAppendTextAlt: return IsScriptHelpText(record);
+    case siRegisterHelp: return IsProductHelpValue(record, context);
+    case siCreateRegKey:
+      return static_cast<uint32_t>(record.Value) == 0x80000002u && LowerCase(record.Text) == LowerCase(ProductRegKey);
+    case siRegisterUninstall: return IsOwnEntry(context);
+    case urParentFolder: return record.Base == 0 && IsParentOfDestination(record.Text, context);
+    default: return true;  // no action, or none that reaches outside (siSelectProduct, urFolderExisted)
+  }
+}
+
+int32_t UndoRecordAction(const TUndoRecord& record, TUndoContext& context) {
+  if (!UndoRecordTakenWhole(record, context.UninstallKey)) return 0;
+  switch (record.Opcode()) {
+    case siRegisterPackage: return UndoPackage(record, &context);
+    case siAppendText:
+    case urAppendTextAlt: return UndoAppendText(record, &context);
     case siDeleteFile:
     case siExtractFile:
     case siExtractIfMissing:
-    case siCopyFile: return UndoFile(record);
-    case siRegisterHelp: return UndoHelpRegistration(record);
-    case siCreateRegKey: return UndoRegKey(record);
-    case siAddSearchPath: return UndoSearchPath(record);
+    case siCopyFile:
+    case siCheckFile: return UndoFile(record, &context);
+    case siRegisterHelp: return UndoHelpRegistration(record, &context);
+    case siCreateRegKey: return UndoRegKey(record, &context);
+    case siAddSearchPath: return UndoSearchPath(record, &context);
     case siSelectProduct: return UndoSelectProduct(record);
-    case siCreateDirectory: return UndoDirectory(record, keepFile);
-    case siRegisterUninstall: return UndoUninstallEntry(uninstallKey);
-    default: return 0;
+    case siCreateDirectory: return UndoDirectory(record, &context);
+    case siRegisterUninstall: return UndoUninstallEntry(context.UninstallKey, &context);
+    default: return 0;  // urFolderExisted and urParentFolder are the engine's
   }
+}
+
+int32_t UndoRecordAction(const TUndoRecord& record, const std::string& uninstallKey) {
+  TUndoContext context;
+  context.UninstallKey = uninstallKey;
+  return UndoRecordAction(record, context);
 }
 
 const char* UndoProgressText(uint16_t opcode) {
@@ -251,7 +481,8 @@ const char* UndoProgressText(uint16_t opcode) {
     case siDeleteFile:
     case siExtractFile:
     case siExtractIfMissing:
-    case siCopyFile: return "Removing file";
+    case siCopyFile:
+    case siCheckFile: return "Removing file";
     case siCreateRegKey: return "Removing registry key";
     case siCreateDirectory: return "Removing directory";
     case siRegisterUninstall: return "Unregistering uninstall";

@@ -1,7 +1,11 @@
 // The undo actions: one per record kind, each reversing one change of the
-// install script. Every action does what it can and returns 0; a missing
-// file, folder, key or value, a file in use, a text that is not there leave
-// things as they are.
+// install script, and the check that keeps a record from acting outside
+// what an installation of this product can have made.
+//
+// The removal takes only what the installation owns: the files it wrote or
+// built (each named by its own record), then each folder it made, and that
+// only when nothing is left in it; a folder that was there before the
+// installation stays. A file the user added stays, with its folders.
 //
 // The path of a record is its Text joined to the folder of its Base. A
 // record whose Base names a folder that cannot be found (an IDE folder while
@@ -13,60 +17,137 @@
 // holds a NUL byte would reach Win32 cut at the NUL, a shorter path than the
 // record names, and a key text that names no key below its root would name
 // the root key itself. Such a record is skipped, never acted on in part.
+//
+// Every action returns 0 or the Win32 error that kept it from its change;
+// with a context it also notes there what it left and why. A missing file,
+// folder, key or value, a text that is not there count as done.
 #pragma once
+
+#include <windows.h>
 
 #include <cstdint>
 #include <string>
+#include <vector>
 
 #include "undo/UUndoLog.h"
 
+// Why a removal left something.
+enum TLeftReason {
+  lrNotInstalled,  // a file or folder that the installation did not make: the user's
+  lrSkipped,       // a record outside what an installation can have made
+  lrAtRestart,     // in use: deleted at the next restart
+  lrNotRemoved,    // could neither be removed nor scheduled; a second run finishes it
+};
+
+struct TLeftThing {
+  std::string What;  // a path, or a description of a key, value or text
+  TLeftReason Reason;
+  DWORD Error;  // lrNotRemoved: the system's error
+};
+
+// What a removal left, in the order it met them.
+class TRemovalOutcome {
+public:
+  void Leave(const std::string& what, TLeftReason reason, DWORD error = 0);
+  const std::vector<TLeftThing>& Things() const { return FThings; }
+  bool Empty() const { return FThings.empty(); }
+  // A file or folder waits for the next restart.
+  bool RestartNeeded() const { return Has(lrAtRestart); }
+  // Something of the installation's could not be removed: the removal keeps
+  // its Add/Remove Programs entry and its log, so that running it again
+  // finishes the job.
+  bool Incomplete() const { return Has(lrNotRemoved); }
+  // Whether path (compared canonically) is listed already.
+  bool Lists(const std::string& path) const;
+  bool Has(TLeftReason reason) const;
+
+private:
+  std::vector<TLeftThing> FThings;
+};
+
+// What the undo actions need besides their record.
+struct TUndoContext {
+  // The log's destination folder when it passes the folder rules and holds
+  // the log; empty when it does not, and then no record acts on a file or a
+  // folder.
+  std::string Destination;
+  std::string LogPath;         // the log being replayed, deleted by the engine last
+  std::string UninstallKey;    // the fact ufUninstallKey
+  std::string RunningProgram;  // this program's own file, which it cannot delete
+  // The folders that existed before the installation (urFolderExisted),
+  // canonical: never removed.
+  std::vector<std::string> KeptFolders;
+  TRemovalOutcome Outcome;
+};
+
+// The list of what a removal left, beside the log.
+inline constexpr char UninstallLeftName[] = "uninst-left.txt";
+
+// The files of the installation's own runs in its destination folder, which
+// no record names: the uninstaller and the install log (the undo log is the
+// engine's to delete last) and the list of what a removal left.
+extern const char* const OwnRunFiles[];
+
 // 0x4009: makes the record's Value the current product.
 int32_t UndoSelectProduct(const TUndoRecord& record);
-// 0x000B, 0x8002, 0x8010, 0x8014: deletes the file.
-int32_t UndoFile(const TUndoRecord& record);
-// 0x8001: deletes the folder with everything in it (UndoFolder). A keepFile
-// inside the folder (the undo log being replayed) is kept, and with it the
-// folder: the engine deletes both at the very end, so that a removal cut
-// short still finds its log when it is run again.
-int32_t UndoDirectory(const TUndoRecord& record, const std::string& keepFile = std::string());
-// Deletes a folder with everything in it, unless it is a drive root, one of
-// Windows' own folders or an installed IDE's root folder or a parent of one
-// (USystemFolders): such a folder is left, with what the installation made
-// inside it removed by its own records.
-void UndoFolder(const std::string& folder);
+// 0x000B, 0x0013, 0x8002, 0x8010, 0x8014: deletes the file, its read-only
+// attribute cleared first; one in use is deleted at the next restart.
+int32_t UndoFile(const TUndoRecord& record, TUndoContext* context = nullptr);
+// 0x8001: removes the folder when it is empty, unless it was there before
+// the installation (context's KeptFolders). The record of the destination
+// itself (empty text, Base 3) first deletes the files of the installation's
+// own runs there (OwnRunFiles, never the running program).
+int32_t UndoDirectory(const TUndoRecord& record, TUndoContext* context = nullptr);
+// Removes a folder that is empty, never a drive root, one of Windows' own
+// folders, a known folder or an installed IDE's folder or a parent of one,
+// never a link; one that holds nothing but files waiting for the next
+// restart waits with them. 0 when it is gone or held by the user's files
+// (which the engine lists), otherwise the error.
+int32_t UndoFolder(const std::string& folder, TUndoContext* context = nullptr);
+// Deletes a file that the installation owns (see UndoFile).
+int32_t RemoveOwnedFile(const std::string& path, TUndoContext* context = nullptr);
 // The path of a record: its Text joined to the folder of its Base; empty when
 // it names nothing.
 std::string UndoRecordPath(const TUndoRecord& record);
 // 0x000C: deletes the help file's value of the Windows help registration.
-int32_t UndoHelpRegistration(const TUndoRecord& record);
+int32_t UndoHelpRegistration(const TUndoRecord& record, TUndoContext* context = nullptr);
 // 0x000F: deletes the key (root key = the record's Value) with its subtree
 // and the ancestors that become empty; when the key is gone already (a
 // removal run again), the ancestors that hold nothing at all go, as they
 // would have with it. Nothing for a text that names no key below a first-level key
 // (IsKeyBelowFirstLevel).
-int32_t UndoRegKey(const TUndoRecord& record);
+int32_t UndoRegKey(const TUndoRecord& record, TUndoContext* context = nullptr);
 // 0x8012: deletes the Add/Remove Programs entry uninstallKey as UndoRegKey
 // deletes a key, but never Windows' own list of the entries; nothing unless
 // uninstallKey is one plain key name (IsPlainKeyName). The record's own text
 // is not used.
-int32_t UndoUninstallEntry(const std::string& uninstallKey);
+int32_t UndoUninstallEntry(const std::string& uninstallKey, TUndoContext* context = nullptr);
 // 0x000A, 0x0019: removes the first occurrence of the record's text (letter
 // case ignored) from help-file slot Value of the current IDE. It also
 // deletes what a rewrite cut short leaves beside any of the IDE's help-file
 // slots 1..3, the removal's own or the setup program's: the staging file of
 // that slot (StagingPath), by its exact name.
-int32_t UndoAppendText(const TUndoRecord& record);
+int32_t UndoAppendText(const TUndoRecord& record, TUndoContext* context = nullptr);
 // 0x0015: removes the folder from the current IDE's library search path.
-int32_t UndoSearchPath(const TUndoRecord& record);
+int32_t UndoSearchPath(const TUndoRecord& record, TUndoContext* context = nullptr);
 // 0x0008: removes the package's Known Packages value of the current IDE and
 // its folder from the search path.
-int32_t UndoPackage(const TUndoRecord& record);
+int32_t UndoPackage(const TUndoRecord& record, TUndoContext* context = nullptr);
 
 // Whether the record can be acted on as it stands: its text holds no NUL
 // byte, a key record's text names a key below its root, and the record of
 // the Add/Remove Programs entry has one plain key name to delete
 // (uninstallKey). Every record of a log that the setup program writes can.
 bool UndoRecordTakenWhole(const TUndoRecord& record, const std::string& uninstallKey);
+// Whether the record names only what an installation of this product can
+// have made: files and folders inside the context's destination (parents of
+// it for urParentFolder), the help caches in the current IDE's help folder,
+// the product's own key and Add/Remove Programs entry (the one that names
+// this log), Known Packages values and search-path entries inside the
+// destination, the two help texts that the script appends, and the Windows
+// help values of the product's help files that name a folder inside the
+// destination. Records without an action pass.
+bool UndoRecordInFootprint(const TUndoRecord& record, const TUndoContext& context);
 // A key path that names a key below a first-level key (Software\X, not
 // Software): no NUL byte, and at least two names. The root key itself or
 // one of its first-level keys would take every program's keys with it.
@@ -76,9 +157,9 @@ bool IsKeyBelowFirstLevel(const std::string& key);
 bool IsPlainKeyName(const std::string& name);
 
 // Carries out the record's action, unless UndoRecordTakenWhole refuses it;
-// records of any other opcode have none. keepFile: see UndoDirectory.
-int32_t UndoRecordAction(const TUndoRecord& record, const std::string& uninstallKey,
-                         const std::string& keepFile = std::string());
+// records of any other opcode have none. 0 or the action's error.
+int32_t UndoRecordAction(const TUndoRecord& record, TUndoContext& context);
+int32_t UndoRecordAction(const TUndoRecord& record, const std::string& uninstallKey);
 
 // The status text that the replay shows for a record of this opcode; null
 // for the opcodes without one (the replay then shows its last text again).
