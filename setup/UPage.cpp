@@ -71,7 +71,7 @@ int TPageFinish::Enter() {
   SendMessageA(finish, BM_SETSTYLE, BS_DEFPUSHBUTTON, TRUE);
   SetPageText(Dialog, FinishText());
   SetControlText(Dialog, IDCANCEL, "Finish");
-  return WriteProductRecord() ? 1 : 0;
+  return RecordAllowed && WriteProductRecord() ? 1 : 0;
 }
 
 void TPageFinish::Leave() {}

@@ -95,4 +95,8 @@ public:
   // else 0.
   int Enter() override;
   void Leave() override;
+
+  // Set by the run: whether the product key has its undo record, without
+  // which the product record could never be removed and is not written.
+  bool RecordAllowed = true;
 };

@@ -62,6 +62,11 @@ std::string NoUndoLogText(const std::string& log, DWORD error) {
          "Please choose another destination folder.";
 }
 
+constexpr char PreviousNotRemovedText[] =
+    "Setup could not remove everything of the previous installation: some of its files are in use.\r\n\r\n"
+    "Nothing has been installed. Please close the programs that use them (a running Delphi or C++Builder) "
+    "and start the installation again.";
+
 // The run as the page shows it: the bar, the status line, one error box per
 // failing item, one input message taken between items.
 class TPageReport : public TScriptReport {
@@ -69,7 +74,8 @@ public:
   explicit TPageReport(HWND dialog) : Dialog(dialog), Bar(GetDlgItem(dialog, IDC_PROGRESS_BAR)) {}
 
   void NoUndoLog(TScript& runner, DWORD error) override {
-    MessageBoxA(Dialog, NoUndoLogText(runner.UndoLogFile(), error).c_str(), "Error", MB_OK);
+    std::string text = runner.PreviousNotRemoved() ? PreviousNotRemovedText : NoUndoLogText(runner.UndoLogFile(), error);
+    MessageBoxA(Dialog, text.c_str(), "Error", MB_OK);
   }
   void Begin(int32_t count) override {
     SendMessageA(Bar, PBM_SETRANGE, 0, MAKELPARAM(0, count - 1));
@@ -113,6 +119,7 @@ int TPageProgress::RunScript() {
   // On to the finish page, which writes the product record. Next is
   // disabled now; a click on it arrives under Wine but not under Windows, so
   // the frame is asked directly.
+  if (auto* finish = dynamic_cast<TPageFinish*>(Pages[PageCount].get())) finish->RecordAllowed = runner->ProductKeyRecorded();
   Navigate(+1);
   Leave();  // hides the status line again, which the finish page showed
   runner.reset();  // closes both logs

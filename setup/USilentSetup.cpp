@@ -98,13 +98,14 @@ int InstallUnattended() {
 
   TScript runner(CopyOnly);
   TSilentReport report;
-  if (RunWholeScript(runner, report) != 0) return seNoUndoLog;
+  if (RunWholeScript(runner, report) != 0) return runner.PreviousNotRemoved() ? sePreviousNotRemoved : seNoUndoLog;
   // As the finish page does, while the logs are still open.
-  if (!WriteProductRecord()) {
+  if (!runner.ProductKeyRecorded() || !WriteProductRecord()) {
     runner.LogLine(std::string("Writing product record: HKEY_LOCAL_MACHINE\\") + ProductRegKey + "...Fail");
     return seItemsFailed;
   }
-  return report.Failures == 0 ? seInstalled : seItemsFailed;
+  if (report.Failures != 0) return seItemsFailed;
+  return runner.PreviousNeedsRestart() ? seRestartNeeded : seInstalled;
 }
 
 }  // namespace

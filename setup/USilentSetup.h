@@ -25,6 +25,11 @@ enum TSilentExitCode : int {
                          // installed (a previous installation has been removed first)
   seCutShort = 5,        // the run was cut short by a fault of its own (no memory left);
                          // install.log shows how far it went
+  sePreviousNotRemoved = 7,  // the removal of the previous installation could not finish
+                             // (a file of it in use): nothing installed; its entry and log
+                             // are kept, and a run after the files are free finishes
+  seRestartNeeded = 3010,    // installed; files of the previous installation that were in use
+                             // are deleted when Windows restarts
 };
 
 // The names of the install items in /ITEMS=, in the order of

@@ -80,11 +80,20 @@ void InitUninstallDialog(HWND dialog) {
 namespace {
 
 // The replay disables Start and Cancel and pumps no messages until it is
-// over; then the dialog ends at once, without a closing message. A replay
-// left by an exception is over as well: nothing is left to do but leave.
+// over; then the dialog ends at once, without a closing message, unless the
+// replay left something: then it says what, and Close ends it. A replay left
+// by an exception is over as well: nothing is left to do but leave.
 void StartUninstall(HWND dialog, WPARAM wParam) {
   try {
     Deinstall->Run();
+    const TRemovalOutcome& outcome = Deinstall->Outcome();
+    if (!outcome.Empty()) {
+      std::string text = ReplayEndText(outcome, Deinstall->WriteLeftList());
+      SetDlgItemTextA(dialog, IDC_UNINSTALL_TEXT, text.c_str());
+      SetDlgItemTextA(dialog, IDC_UNINSTALL_CANCEL, "&Close");
+      SetFocus(GetDlgItem(dialog, IDC_UNINSTALL_CANCEL));
+      return;
+    }
   } catch (...) {
   }
   EndDialog(dialog, static_cast<INT_PTR>(wParam));
@@ -151,16 +160,37 @@ int ReportOpenResult(int32_t result) {
 }
 
 // The replay with no dialog attached: nothing shown, no pause per record.
+// What it left is listed beside the log.
 int ReplaySilently() {
   try {
     Deinstall->Run();
+    Deinstall->WriteLeftList();
   } catch (...) {
     return ueCutShort;
   }
-  return ueReplayed;
+  return ReplayExitCode(Deinstall->Outcome());
 }
 
 }  // namespace
+
+int ReplayExitCode(const TRemovalOutcome& outcome) {
+  if (outcome.Incomplete()) return ueNotFinished;
+  return outcome.RestartNeeded() ? ueRestart : ueReplayed;
+}
+
+std::string ReplayEndText(const TRemovalOutcome& outcome, const std::string& listFile) {
+  std::string text;
+  if (outcome.Incomplete())
+    text = "Uninstall could not remove everything. Close the programs that use these files and run the "
+           "uninstall again to finish it.";
+  else if (outcome.RestartNeeded())
+    text = "Uninstall has finished. Restart Windows to remove the files that are in use.";
+  else
+    text = "Uninstall has finished. It has left what Setup did not install.";
+  text += "\r\n\r\n" + LeftSummary(outcome, 3);
+  if (!listFile.empty()) text += "The whole list is in " + listFile + ".";
+  return text;
+}
 
 int RunUninstaller(HINSTANCE module, const char* commandLine) {
   Deinstall = std::make_unique<TDeinstall>();

@@ -32,7 +32,17 @@ enum TUninstallExitCode : int {
   ueCannotOpen = 2,  // the log cannot be opened, or no log path was given ("Could not open ... file.")
   ueInvalidLog = 3,  // the log is empty or no undo log ("Invalid ... file.")
   ueCutShort = 4,    // the replay was cut short by a fault of its own (no memory left)
+  ueNotFinished = 7,  // something of the installation's could not be removed: the entry and
+                      // the log are kept, and running the removal again finishes it
+  ueRestart = 3010,   // removed; files that were in use go when Windows restarts
 };
+
+// The exit code of a replay that ran to its end, from what it left.
+int ReplayExitCode(const TRemovalOutcome& outcome);
+// The dialog's text after a replay that left something: why, at most a few
+// of the things left and how many more, and where the whole list is
+// (listFile, empty when it could not be written).
+std::string ReplayEndText(const TRemovalOutcome& outcome, const std::string& listFile);
 
 // ParseCommandLine's result for a command line without any argument; its
 // other results are those of TDeinstall::Open.
