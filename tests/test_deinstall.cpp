@@ -315,13 +315,15 @@ TEST_F(Engine, ReadFactsTakesNoFactCutAtANul) {
 // ---- A whole installation ------------------------------------------------
 
 // What the setup program leaves for one C++Builder 5 installation, made by
-// hand in a scratch folder, with the log that describes it.
+// hand in a scratch folder, with the log that describes it: the product's
+// own key, entry and help values (a removal checks that its records name
+// them), each file with its record.
 class Installation {
 public:
   explicit Installation(const TTempDir& dir)
-      : Dest(dir / "Zorvane"), Ide(dir / "CBuilder5"), UninstallKey(Unique("ztest-zorvane")),
-        HelpHlp(Unique("ztest") + ".hlp"), HelpCnt(Unique("ztest") + ".cnt"),
-        ProductKey(Product.Path() + "\\Quorvelworks\\Zorvane") {
+      : Dest(dir / "Zorvane"), Ide(dir / "CBuilder5"), UninstallKey(UninstallKeyName),
+        HelpHlp(HelpFileName), HelpCnt(HelpContentsName), ProductKey(ProductRegKey) {
+    RemoveProductRegistration();
     Ides.Add(CBuilder5, Ide);
     for (const char* folder : {"Source", "Help", "CBuilder5", "Demo\\CBuilder"}) MakeDirs(Dest + "\\" + folder);
     for (const char* file : {"unqnw.exe", "install.log", "Source\\qnwZorvane.pas", "Help\\zorvane.hlp",
@@ -339,7 +341,8 @@ public:
     SetRegText(HKEY_LOCAL_MACHINE, HelpKey, HelpHlp, Dest + "\\Help");
     SetRegText(HKEY_LOCAL_MACHINE, HelpKey, HelpCnt, Dest + "\\Help");
     SetRegText(HKEY_LOCAL_MACHINE, UninstallEntryKey(UninstallKey), "DisplayName", "Quorvelworks Zorvane");
-    SetRegText(HKEY_LOCAL_MACHINE, Product.Path(), "stop", "the pruning of empty parents ends here");
+    SetRegText(HKEY_LOCAL_MACHINE, UninstallEntryKey(UninstallKey), "UninstallString",
+               "\"" + Dest + "\\unqnw.exe\" \"" + LogPath() + "\"");
     SetRegText(HKEY_LOCAL_MACHINE, ProductKey, "RootDir", Dest);
     SetRegValue(HKEY_LOCAL_MACHINE, ProductKey, "InstallItems", REG_DWORD, std::string("\x40\0\0\0", 4));
 
@@ -347,12 +350,15 @@ public:
     Log.Facts(Dest, UninstallKey)
         .Add(siCreateDirectory, 0, bfRootPath, "")
         .Add(siCreateDirectory, 0, bfRootPath, "Source")
+        .Add(siExtractFile, 1, bfRootPath, "Source\\qnwZorvane.pas")
         .Add(siCreateDirectory, 0, bfRootPath, "Help")
+        .Add(siExtractFile, 18, bfRootPath, "Help\\zorvane.hlp")
         .Add(siRegisterHelp, 0, 0, HelpHlp)
         .Add(siRegisterHelp, 0, 0, HelpCnt)
         .Add(siRegisterUninstall, 0, bfRootPath, "unqnw.exe")
         .Add(siSelectProduct, CBuilder5, 0, "")
         .Add(siCreateDirectory, 0, bfRootPath, "CBuilder5")
+        .Add(siCheckFile, 0, bfRootPath, "CBuilder5\\dclzorv50.bpl")
         .Add(siRegisterPackage, 0, bfRootPath, "CBuilder5\\dclzorv50.bpl")
         .Add(siAddSearchPath, 0, bfRootPath, "Source")
         .Add(siAppendText, 1, bfProductHelp, Index)
@@ -361,10 +367,11 @@ public:
         .Add(siSelectProduct, CBuilder5, 0, "")
         .Add(siCreateDirectory, 0, bfRootPath, "Demo")
         .Add(siCreateDirectory, 0, bfRootPath, "Demo\\CBuilder")
+        .Add(siExtractFile, 294, bfRootPath, "Demo\\CBuilder\\demo.cpp")
         .Add(siCreateRegKey, HklmValue, 0, ProductKey, ukUndo | ukSkippable);
     Log.Write(LogPath());
   }
-  ~Installation() { DeleteKeyTree(HKEY_LOCAL_MACHINE, UninstallEntryKey(UninstallKey)); }
+  ~Installation() { RemoveProductRegistration(); }
   Installation(const Installation&) = delete;
   Installation& operator=(const Installation&) = delete;
 
@@ -387,12 +394,11 @@ public:
   }
 
   const std::string Dest, Ide, UninstallKey, HelpHlp, HelpCnt;
-  TScratchKey Product{HKEY_LOCAL_MACHINE};
   const std::string ProductKey;
   TStandInIdes Ides;
   TLog Log;
-  const std::string Index = "\r\n:Index Zorvane component help=zorvane.hlp";
-  const std::string Link = "\r\n:Link zorvane.hlp";
+  const std::string Index = HelpIndexText;
+  const std::string Link = HelpLinkText;
   const std::string OhiBefore = ":Base bcb5.hlp\r\n:Index C++Builder=bcb5.hlp";
   const std::string OhlBefore = ":Link bcb5.hlp";
 };
@@ -404,10 +410,11 @@ TEST_F(Engine, RunRemovesAWholeInstallation) {
   engine.Run();
   setup.ExpectRemoved();
   EXPECT_FALSE(KeyExists(HKEY_LOCAL_MACHINE, setup.ProductKey));
-  // Its parent held nothing else and goes too; the scratch key stays.
-  EXPECT_FALSE(KeyExists(HKEY_LOCAL_MACHINE, setup.Product.Path() + "\\Quorvelworks"));
-  EXPECT_TRUE(KeyExists(HKEY_LOCAL_MACHINE, setup.Product.Path()));
-  EXPECT_EQ(CurrentProduct, CBuilder5);
+  // Its parent held nothing else and goes too; Software stays.
+  EXPECT_FALSE(KeyExists(HKEY_LOCAL_MACHINE, "Software\\Quorvelworks"));
+  EXPECT_TRUE(engine.Outcome().Empty());
+  // The replay leaves the run state as it found it.
+  EXPECT_EQ(CurrentProduct, 0);
 }
 
 TEST_F(Engine, KeepModeLeavesTheProductKey) {
@@ -480,7 +487,7 @@ TEST_F(Engine, LogCutAtEveryByteReplaysItsWholeRecords) {
   const std::string& full = files.Log.Bytes;
   for (std::size_t cut = 0; cut <= full.size(); ++cut) {
     int32_t result = 0;
-    std::vector<bool> deleted = ReplayFileLog(dest, files, full.substr(0, cut), Dir / "cut.log", result);
+    std::vector<bool> deleted = ReplayFileLog(dest, files, full.substr(0, cut), dest + "\\cut.log", result);
     EXPECT_EQ(result, cut == 0 ? -3 : cut < UndoLogMagicSize ? -4 : 0) << "cut at " << cut;
     // Without the ufReverse record only facts remain, which change nothing;
     // with it, every file record that lies wholly inside the cut is undone.
@@ -502,15 +509,17 @@ TEST_F(Engine, LogCutInsideAnIdeBlockStillUndoesTheBlock) {
     bool LinkRemoved, IndexRemoved;
   };
   const Case cases[] = {
-      {"before the closing selection", 20, true, true},  // ... help texts, help index
-      {"after the first help text", 18, false, true},
+      {"before the closing selection", 23, true, true},  // ... help texts, help index
+      {"after the first help text", 21, false, true},
   };
   for (const Case& c : cases) {
     TTempDir dir("deinstall-cut");
     Installation setup(dir);
     const std::string user = BorlandProduct(CBuilder5).RegKey;
-    ASSERT_EQ(setup.Log.Ends.size(), 24u);
+    ASSERT_EQ(setup.Log.Ends.size(), 28u);
     WriteFileBytes(setup.LogPath(), setup.Log.Bytes.substr(0, setup.Log.Ends[c.Records - 1]));
+    // What the records after the cut would have made was never made.
+    RemoveTree(setup.Dest + "\\Demo");
     CurrentProduct = 0;
     TDeinstall engine;
     ASSERT_EQ(Load(engine, setup.LogPath()), 0) << c.What;
@@ -557,7 +566,7 @@ TEST_F(Engine, LengthsThatPointOutsideEndTheReplayBeforeThem) {
     bytes[c.At] = static_cast<char>(c.Value & 0xFF);
     bytes[c.At + 1] = static_cast<char>(c.Value >> 8);
     int32_t result = 0;
-    EXPECT_EQ(ReplayFileLog(dest, files, bytes, Dir / "bad.log", result), c.Deleted) << c.What;
+    EXPECT_EQ(ReplayFileLog(dest, files, bytes, dest + "\\bad.log", result), c.Deleted) << c.What;
     EXPECT_EQ(result, 0) << c.What;
   }
 }
@@ -858,7 +867,14 @@ TEST_F(Engine, TheFolderHoldingTheLogLosesItLast) {
   const std::string dest = Dir / "dest";
   RootPath = dest;
   TLog log;
-  log.Fact(ufRootPath, dest).Fact(ufReverse, "").Add(siCreateDirectory, 0, bfRootPath, "");
+  log.Fact(ufRootPath, dest)
+      .Fact(ufReverse, "")
+      .Add(siCreateDirectory, 0, bfRootPath, "")
+      .Add(siExtractFile, 16, bfRootPath, "readme.txt")
+      .Add(siExtractFile, 13, bfRootPath, "zorvane.txt")
+      .Add(siCreateDirectory, 0, bfRootPath, "Source")
+      .Add(siExtractFile, 1, bfRootPath, "Source\\a.pas");
+  // The uninstaller and the install log have no records of their own.
   for (const char* f : {"install.log", "readme.txt", "unqnw.exe", "zorvane.txt", "Source\\a.pas"})
     Plant(dest + "\\" + f, "x");
   log.Write(dest + "\\uninst.log");
@@ -874,14 +890,15 @@ TEST_F(Engine, TheFolderHoldingTheLogLosesItLast) {
   EXPECT_TRUE(ListFiles(dest).empty());
   ASSERT_EQ(removed.size(), 6u) << "the five names and the log";
   EXPECT_EQ(removed.back(), "uninst.log");
-  // A log outside the folder stays where it is.
+  // A log outside the folder it names steers nothing there.
   Plant(dest + "\\readme.txt", "x");
   log.Write(Dir / "outside.log");
   TDeinstall outside;
   ASSERT_EQ(Load(outside, Dir / "outside.log"), 0);
   outside.Run();
-  EXPECT_FALSE(DirExists(dest));
+  EXPECT_TRUE(FileExists(dest + "\\readme.txt"));
   EXPECT_TRUE(FileExists(Dir / "outside.log"));
+  EXPECT_TRUE(outside.Outcome().Has(lrSkipped));
 }
 
 TEST_F(Engine, RecordsWithoutTheirFolderAreSkipped) {
@@ -1063,8 +1080,9 @@ TEST_F(Engine, TheEntryAndTheLogGoLastSoThatACutRemovalCanBeStartedAgain) {
   // and the folders; a removal cut short there must still be listed in
   // Add/Remove Programs, with its log.
   const std::string dest = Dir / "dest";
-  const std::string entry = Unique("ztest-entry");
-  const std::string help = Unique("ztest") + ".hlp";
+  const std::string entry = UninstallKeyName;
+  const std::string help = HelpFileName;
+  RemoveProductRegistration();
   SetRegText(HKEY_LOCAL_MACHINE, WindowsHelpKey, help, dest + "\\Help");
   SetRegText(HKEY_LOCAL_MACHINE, UninstallEntryKey(entry), "DisplayName", "x");
   Plant(dest + "\\Help\\zorvane.hlp", "x");
@@ -1072,6 +1090,7 @@ TEST_F(Engine, TheEntryAndTheLogGoLastSoThatACutRemovalCanBeStartedAgain) {
   log.Facts(dest, entry)
       .Add(siCreateDirectory, 0, bfRootPath, "")
       .Add(siCreateDirectory, 0, bfRootPath, "Help")
+      .Add(siExtractFile, 18, bfRootPath, "Help\\zorvane.hlp")
       .Add(siRegisterHelp, 0, 0, help)
       .Add(siRegisterUninstall, 0, bfRootPath, "unqnw.exe")
       .Add(siCreateDirectory, 0, bfRootPath, "Delphi5");
@@ -1081,7 +1100,7 @@ TEST_F(Engine, TheEntryAndTheLogGoLastSoThatACutRemovalCanBeStartedAgain) {
   TEntryWatch watch(UninstallEntryKey(entry), dest + "\\uninst.log");
   engine.SetProgress(&watch);
   engine.Run();
-  EXPECT_EQ(watch.Seen, std::vector<bool>(5, true));
+  EXPECT_EQ(watch.Seen, std::vector<bool>(6, true));
   EXPECT_FALSE(KeyExists(HKEY_LOCAL_MACHINE, UninstallEntryKey(entry)));
   EXPECT_FALSE(DirExists(dest));
   bool exists = true;
@@ -1089,7 +1108,7 @@ TEST_F(Engine, TheEntryAndTheLogGoLastSoThatACutRemovalCanBeStartedAgain) {
   EXPECT_FALSE(exists);
 }
 
-TEST_F(Engine, FilesAndFoldersGoWithTheirContent) {
+TEST_F(Engine, FoldersGoOnlyWhenNothingIsLeftInThem) {
   RootPath = Dir / "dest";
   MakeDirs(Dir / "dest\\Demo\\Delphi\\deep");
   WriteFileBytes(Dir / "dest\\Demo\\Delphi\\deep\\a.pas", "x");
@@ -1097,9 +1116,13 @@ TEST_F(Engine, FilesAndFoldersGoWithTheirContent) {
   WriteFileBytes(Dir / "dest\\copy.dll", "x");
   UndoRecordAction(Record(siCopyFile, 0, bfRootPath, "copy.dll"), "");
   EXPECT_FALSE(FileExists(Dir / "dest\\copy.dll"));
+  // A folder with files that no record names keeps them, and itself.
   UndoRecordAction(Record(siCreateDirectory, 0, bfRootPath, "Demo"), "");
-  EXPECT_FALSE(DirExists(Dir / "dest\\Demo"));
-  UndoRecordAction(Record(siCreateDirectory, 0, bfRootPath, ""), "");
+  EXPECT_TRUE(FileExists(Dir / "dest\\Demo\\Delphi\\deep\\a.pas"));
+  UndoRecordAction(Record(siExtractFile, 1, bfRootPath, "Demo\\Delphi\\deep\\a.pas"), "");
+  UndoRecordAction(Record(siExtractFile, 1, bfRootPath, "Demo\\readme.txt"), "");
+  for (const char* folder : {"Demo\\Delphi\\deep", "Demo\\Delphi", "Demo", ""})
+    UndoRecordAction(Record(siCreateDirectory, 0, bfRootPath, folder), "");
   EXPECT_FALSE(DirExists(Dir / "dest"));
   // Selecting a product only changes the current one.
   UndoRecordAction(Record(siSelectProduct, 7, 0, ""), "");
@@ -1202,23 +1225,28 @@ TEST_F(Engine, DestinationInASystemFolderIsLeft) {
     EXPECT_TRUE(FileExists(keep)) << s;
   }
 
-  // Through a whole replay: the folders made inside it still go.
+  // Through a whole replay, the log in that folder too: a log that names
+  // such a folder steers nothing at all there.
   TLog log;
   log.Fact(ufRootPath, temp)
       .Fact(ufReverse, "")
       .Add(siCreateDirectory, 0, bfRootPath, "")
-      .Add(siCreateDirectory, 0, bfRootPath, source.substr(temp.size()));
-  log.Write(Dir / "u.log");
+      .Add(siCreateDirectory, 0, bfRootPath, source.substr(temp.size()))
+      .Add(siExtractFile, 1, bfRootPath, source.substr(temp.size()) + "\\a.pas");
+  std::string logPath = temp + Unique("ztest-log") + ".log";
+  log.Write(logPath);
   TDeinstall engine;
-  ASSERT_EQ(Load(engine, Dir / "u.log"), 0);
+  ASSERT_EQ(Load(engine, logPath), 0);
   engine.Run();
-  EXPECT_FALSE(DirExists(source));
+  EXPECT_TRUE(FileExists(source + "\\a.pas"));
   EXPECT_TRUE(FileExists(keep));
-  DeleteFileA(keep.c_str());
+  EXPECT_TRUE(engine.Outcome().Has(lrSkipped));
+  for (const std::string& file : {keep, source + "\\a.pas", logPath}) DeleteFileA(file.c_str());
+  RemoveDirectoryA(source.c_str());
 }
 
-// An old installation into the folder that holds the IDEs (or into an IDE's
-// own folder) removes what it made there, never an IDE.
+// A log that names the folder that holds the IDEs (or an IDE's own folder)
+// as its destination steers nothing there: no IDE loses a file.
 TEST_F(Engine, AnIdeFolderOrAParentOfOneIsNeverEmptied) {
   TStandInIdes ides;
   const std::string borland = Dir / "Borland", ide = Dir / "Borland\\Delphi5";
@@ -1240,13 +1268,20 @@ TEST_F(Engine, AnIdeFolderOrAParentOfOneIsNeverEmptied) {
     TLog log;
     log.Fact(ufRootPath, c.Root).Fact(ufReverse, "");
     for (const std::string& r : c.Records) log.Add(siCreateDirectory, 0, bfRootPath, r);
-    log.Write(Dir / "u.log");
+    log.Add(siExtractFile, 1, bfRootPath, "Source\\a.pas");
+    log.Write(c.Root + "\\uninst.log");
     TDeinstall engine;
-    ASSERT_EQ(Load(engine, Dir / "u.log"), 0) << c.What;
+    ASSERT_EQ(Load(engine, c.Root + "\\uninst.log"), 0) << c.What;
     engine.Run();
-    EXPECT_EQ(ListFiles(ide), (std::vector<std::string>{"Help\\delphi5.ohi", "Lib\\system.dcu", "bin\\dcc32.exe"}))
-        << c.What;
-    EXPECT_FALSE(DirExists(c.Root + "\\Source")) << c.What << ": what the installation made goes";
+    std::vector<std::string> ideFiles = {"Help\\delphi5.ohi", "Lib\\system.dcu", "bin\\dcc32.exe"};
+    if (c.Root == ide) ideFiles.insert(ideFiles.end(), {"Source\\a.pas", "uninst.log"});
+    std::sort(ideFiles.begin(), ideFiles.end());
+    EXPECT_EQ(ListFiles(ide), ideFiles) << c.What;
+    EXPECT_TRUE(FileExists(c.Root + "\\Source\\a.pas")) << c.What;
+    EXPECT_TRUE(engine.Outcome().Has(lrSkipped)) << c.What;
+    DeleteFileA((c.Root + "\\uninst.log").c_str());
+    DeleteFileA((c.Root + "\\Source\\a.pas").c_str());
+    RemoveDirectoryA((c.Root + "\\Source").c_str());
   }
   EXPECT_TRUE(FileExists(Dir / "Borland\\Delphi6\\bin\\dcc32.exe")) << "a parent is never emptied";
 }
@@ -1314,11 +1349,12 @@ TEST_F(Engine, DialogShowsEachStepAndPacesTheReplay) {
   ides.Add(CBuilder5, Dir / "CBuilder5");
   std::string dest = Dir / "dest";
   MakeDirs(dest);
-  TScratchKey product(HKEY_LOCAL_MACHINE);
+  RemoveProductRegistration();
+  ASSERT_TRUE(CreateRegKey(HKEY_LOCAL_MACHINE, ProductRegKey));
   TLog log;
-  log.Facts(dest, Unique("ztest-none"))
+  log.Facts(dest, UninstallKeyName)
       .Add(siCreateDirectory, 0, bfRootPath, "")
-      .Add(siRegisterHelp, 0, 0, Unique("ztest") + ".hlp")
+      .Add(siRegisterHelp, 0, 0, HelpFileName)
       .Add(siRegisterUninstall, 0, bfRootPath, "unqnw.exe")
       .Add(siSelectProduct, CBuilder5, 0, "")
       .Add(siRegisterPackage, 0, bfRootPath, "CBuilder5\\dclzorv50.bpl")
@@ -1326,8 +1362,8 @@ TEST_F(Engine, DialogShowsEachStepAndPacesTheReplay) {
       .Add(siDeleteFile, 0, bfProductRoot, "Help\\bcb5.gid")
       .Add(siSelectProduct, CBuilder5, 0, "")
       .Add(siUndoInfo, 0, 0, "")
-      .Add(siCreateRegKey, HklmValue, 0, product / "Zorvane", ukUndo | ukSkippable);
-  log.Write(Dir / "u.log");
+      .Add(siCreateRegKey, HklmValue, 0, ProductRegKey, ukUndo | ukSkippable);
+  log.Write(dest + "\\uninst.log");
   const std::size_t records = 10;
   const std::size_t span = log.Bytes.size() - log.Ends[6];
 
@@ -1337,7 +1373,7 @@ TEST_F(Engine, DialogShowsEachStepAndPacesTheReplay) {
   ASSERT_TRUE(dialog.Wnd);
   TDeinstall engine;
   engine.SetKeepMarked(true);
-  ASSERT_EQ(Load(engine, Dir / "u.log"), 0);
+  ASSERT_EQ(Load(engine, dest + "\\uninst.log"), 0);
   engine.SetDialog(dialog.Wnd);
   EXPECT_TRUE(engine.HasDialog());
   TDialogProgress progress(dialog.Wnd);
@@ -1375,7 +1411,8 @@ TEST_F(Engine, DialogShowsEachStepAndPacesTheReplay) {
   EXPECT_EQ(seen.Deltas, span) << "each record advances the bar by its length";
   EXPECT_EQ(SendMessageA(bar, PBM_GETPOS, 0, 0), static_cast<LRESULT>(span - 1));
   EXPECT_GE(elapsed, records * 50);
-  EXPECT_TRUE(KeyExists(HKEY_LOCAL_MACHINE, product.Path()));
+  EXPECT_TRUE(KeyExists(HKEY_LOCAL_MACHINE, ProductRegKey));
+  RemoveProductRegistration();
 }
 
 TEST_F(Engine, TheReplayReportsToItsProgressOrToNoOne) {

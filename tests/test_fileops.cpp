@@ -259,16 +259,30 @@ TEST_F(FileOps, ExtractIfNewerIgnoresAFilePlantedUnderTheUninstallersNameInTemp)
 
 // ---- siClearDirectory ----------------------------------------------------
 
-TEST_F(FileOps, ClearDirectoryEmptiesTheFolderAndKeepsIt) {
+// The first item of a block that ends with a selection item, as the IDE
+// blocks of the script do.
+TOutcome RunFirstOf(const std::vector<TScriptItem>& block) {
+  TScript script(block.data(), static_cast<int32_t>(block.size()));
+  int32_t code = script.RunItem();
+  return {code, script.Message};
+}
+
+TEST_F(FileOps, ClearDirectoryDeletesOnlyWhatItsBlockWritesAndBuilds) {
   MakeDirs(At("ide\\sub\\deeper"));
   WriteFileBytes(At("ide\\a.dcu"), "a");
-  WriteFileBytes(At("ide\\sub\\deeper\\b.obj"), "b");
-  TOutcome cleared = RunOne(Item(siClearDirectory, "\\ide"));
+  WriteFileBytes(At("ide\\p.bpl"), "built by an earlier installation");
+  WriteFileBytes(At("ide\\mine.pas"), "the user's");
+  WriteFileBytes(At("ide\\sub\\deeper\\b.obj"), "the user's");
+  SetFileAttributesA(At("ide\\a.dcu").c_str(), FILE_ATTRIBUTE_READONLY);
+  const std::vector<TScriptItem> block = {
+      Item(siClearDirectory, "\\ide"), Item(siExtractFile, "ide\\a.dcu", resPlain),
+      Item(siCheckFile, "ide\\p.bpl"), Item(siSelectProduct, nullptr, 3),
+      Item(siExtractFile, "ide\\mine.pas", resPlain),  // after the block: not its file
+  };
+  TOutcome cleared = RunFirstOf(block);
   EXPECT_EQ(cleared.Code, 0);
   EXPECT_EQ(cleared.Message, "Clearing directory: " + At("ide") + "...Success");
-  EXPECT_TRUE(DirExists(At("ide")));
-  EXPECT_TRUE(ListFiles(At("ide")).empty());
-  EXPECT_FALSE(DirExists(At("ide\\sub")));
+  EXPECT_EQ(ListFiles(At("ide")), (std::vector<std::string>{"mine.pas", "sub\\deeper\\b.obj"}));
 
   // Nothing to list is no failure.
   TOutcome missing = RunOne(Item(siClearDirectory, "nothing"));
@@ -283,7 +297,9 @@ TEST_F(FileOps, ClearDirectoryShowsAFileInUseOnlyInItsLine) {
   WriteFileBytes(At("ide\\c.txt"), "c");
   TFileHandle holder = HoldOpen(At("ide\\busy.txt"));
   ASSERT_TRUE(holder.Valid());
-  TOutcome outcome = RunOne(Item(siClearDirectory, "ide"));
+  TOutcome outcome = RunFirstOf({Item(siClearDirectory, "ide"), Item(siExtractFile, "ide\\a.txt", resPlain),
+                                 Item(siExtractFile, "ide\\busy.txt", resPlain),
+                                 Item(siExtractFile, "ide\\c.txt", resPlain)});
   holder.Reset();
   EXPECT_EQ(outcome.Code, 0);
   EXPECT_EQ(outcome.Message, "Clearing directory: " + At("ide") + "...Fail");

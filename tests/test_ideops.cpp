@@ -384,12 +384,13 @@ TEST_F(IdeOps, RegistersNoUninstallerThatIsMissingOrDamaged) {
 
 namespace {
 
-// An undo log whose replay removes the folder it names.
+// An undo log whose replay removes the folder it names and its Source.
 std::string FolderLog(const std::string& folder) {
   return TUndoLogBuilder()
       .Fact(ufRootPath, folder)
       .Fact(ufReverse, "")
       .Add(siCreateDirectory, 0, bfRootPath, "")
+      .Add(siCreateDirectory, 0, bfRootPath, "Source")
       .Bytes;
 }
 

@@ -239,12 +239,14 @@ TEST_F(Integration, KeepModeLeavesTheProductKey) {
 TEST_F(Integration, ASecondInstallationRemovesTheFirstBeforeItWrites) {
   RunInstallation(Destination, AllChoosable);
   TSnapshot first = Watched().Take();
-  // Something of the first installation's that the second does not write.
-  WriteFileBytes(RootPath + "\\Source\\left over.txt", "from the first installation");
+  // A file of the user's in the installation's folder, and an installed
+  // file that the user changed.
+  WriteFileBytes(RootPath + "\\Source\\mine.txt", "the user's");
+  WriteFileBytes(RootPath + "\\readme.txt", "changed by the user");
 
   EXPECT_EQ(RunInstallation(Destination, AllChoosable), (std::map<int, int32_t>{}));
-  EXPECT_EQ(TSnapshot::Diff(first, Watched().Take()), "");
-  EXPECT_FALSE(FileExists(RootPath + "\\Source\\left over.txt"));
+  EXPECT_EQ(TSnapshot::Diff(first, Watched().Take()), "+ " + RootPath + "\\Source\\mine.txt\n");
+  EXPECT_EQ(ReadFileBytes(RootPath + "\\Source\\mine.txt"), "the user's");
 }
 
 TEST_F(Integration, AFailingBuildShowsInTheCheckAfterIt) {

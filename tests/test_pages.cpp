@@ -170,6 +170,13 @@ TEST_F(FolderRefusals, OnlyAFolderWithNothingOfAnybodyElsesIsTaken) {
 
   const int all = 0x3FF, delphi5 = 0x004;  // list positions: everything, or Delphi 5 alone
   const char* const fullPath = "drive letter";
+  char buf[MAX_PATH] = "";
+  GetWindowsDirectoryA(buf, MAX_PATH);
+  const std::string windows = buf;
+  SHGetFolderPathA(nullptr, CSIDL_PROFILE | CSIDL_FLAG_DONT_VERIFY, nullptr, SHGFP_TYPE_CURRENT, buf);
+  const std::string profile = buf;
+  const char* const insideWindows = "inside the Windows folder";
+  const char* const known = "keeps for its users";
   struct {
     int Mask;
     std::string Field;
@@ -184,6 +191,24 @@ TEST_F(FolderRefusals, OnlyAFolderWithNothingOfAnybodyElsesIsTaken) {
       {all, work / "linked", "link to another folder"},
       {all, "C:\\Program Files", "Windows' own folders"},
       {all, "C:\\", "Windows' own folders"},
+      // Below the Windows folder, whether it is there or not, empty or not.
+      {all, windows + "\\system32\\spool\\printers", insideWindows},
+      {all, windows + "\\tasks", insideWindows},
+      {all, windows + "\\logs", insideWindows},
+      {all, windows + "\\help", insideWindows},
+      {all, windows + "\\system32\\catroot", insideWindows},
+      {all, windows + "\\system32\\tasks", insideWindows},
+      {all, windows + "\\Zorvane", insideWindows},
+      // The user's known folders, the profile and what lies below AppData.
+      {all, profile + "\\Downloads", known},
+      {all, profile + "\\Saved Games", known},
+      {all, profile + "\\Links", known},
+      {all, profile + "\\AppData\\LocalLow", known},
+      {all, profile + "\\AppData\\Roaming\\Zorvane", known},
+      {all, profile, "Windows' own folders"},
+      {all, profile + "\\Downloads\\Zorvane", nullptr},  // a folder of its own inside one
+      // The uninstall command would expand it, quoted or not.
+      {all, work / "T%OS%", "character %"},
       {all, "Q:\\Zorvane", "cannot use"},  // no such drive
       {all, "", fullPath},
       {all, "Zorvane", fullPath},     // would lie in Setup's current folder

@@ -140,6 +140,18 @@ TWatched WatchReplay(TProcess& program, HWND dialog) {
   return seen;
 }
 
+// After Start: the dialog ends by itself, or, when the replay left
+// something, says so until Close is clicked, which this does. The text it
+// showed then; empty when it ended by itself.
+std::string EndOfReplay(TProcess& program, HWND dialog) {
+  HWND cancel = GetDlgItem(dialog, IDC_UNINSTALL_CANCEL);
+  WaitUntil([&] { return !program.Running() || (KeptText(cancel) == "&Close" && IsWindowEnabled(cancel)); }, 60000);
+  if (!program.Running() && !IsWindow(dialog)) return std::string();
+  std::string text = KeptText(GetDlgItem(dialog, IDC_UNINSTALL_TEXT));
+  PostMessageA(cancel, BM_CLICK, 0, 0);
+  return text;
+}
+
 std::string Record(uint16_t opcode, int32_t value, int32_t base, const std::string& text) {
   return EncodeUndoRecord(UndoRecord(opcode, value, base, text));
 }
@@ -232,9 +244,12 @@ protected:
       HWND dialog = StartDialog(program, Quoted(Log()));
       ASSERT_NE(dialog, nullptr);
       Click(dialog, IDC_UNINSTALL_START);
+      LeftText = EndOfReplay(program, dialog);
     }
     EXPECT_EQ(program.Wait(30000), 0);
   }
+  // What the dialog said it left, after the last RemoveToTheEnd.
+  std::string LeftText;
 
   // Starts a removal and ends its process (TerminateProcess, as a power cut
   // or the task manager would) as soon as its status label shows the n-th
@@ -314,18 +329,26 @@ TEST_F(Uninstaller, StartRemovesEverythingTheLogRecorded) {
   // text before them), the uninstall entry, the help, the folders.
   EXPECT_EQ(seen.Statuses, (std::vector<std::string>{
                                "Removing registry key",
-                               "Removing directory",  // Demo\CBuilder, Demo\Delphi, Demo
-                               "Removing file",
+                               "Removing file",  // Demo\CBuilder's files
+                               "Removing directory",
+                               "Removing file",  // Demo\Delphi's
+                               "Removing directory",  // Demo\Delphi, Demo
+                               "Removing file",       // the help index cache
                                "Unregistering help",
                                "Unregistering package",  // search path, then the package
+                               "Removing file",          // the built packages, the payload
                                "Removing directory",
                                "Removing file",
                                "Unregistering help",
                                "Unregistering package",
+                               "Removing file",
                                "Removing directory",
                                "Unregistering uninstall",
                                "Unregistering help",
-                               "Removing directory",  // Help, Source, the destination
+                               "Removing file",  // the help files
+                               "Removing directory",
+                               "Removing file",  // the documents and the sources
+                               "Removing directory",  // Source, the destination
                            }));
   EXPECT_EQ(seen.Texts, (std::set<std::string>{PerformingText}));
   EXPECT_FALSE(seen.ButtonsEnabled) << "Start and Cancel stay disabled for the whole replay";
@@ -382,7 +405,11 @@ TEST_F(Uninstaller, ALogCutInsideAnIdeBlockStillUndoesThatBlock) {
       ofDelphi5 += line + "\n";
   }
   EXPECT_EQ(ofDelphi5, "- " + D5->HelpFile("delphi5.gid") + "\n") << changes;
-  EXPECT_FALSE(DirExists(Destination));
+  // What the records after the cut would have named stays, and the dialog
+  // says so.
+  EXPECT_TRUE(FileExists(Destination + "\\CBuilder6\\zorv60.bpk"));
+  EXPECT_FALSE(DirExists(Destination + "\\delphi5"));
+  EXPECT_NE(LeftText.find("not installed by Setup, kept"), std::string::npos) << LeftText;
 }
 
 // Killed at points throughout its replay and run again, the removal ends as
@@ -650,8 +677,9 @@ TEST(UnqnwProgram, ReportsALogItCannotUseAndEnds) {
 // record whose text it cannot take whole is skipped, and shows so.
 TEST(UnqnwProgram, SkipsRecordsItCannotTakeWhole) {
   TTempDir dir("unqnw-hostile");
-  const std::string canaries = dir / "canaries";
-  const std::string canaryFile = canaries + "\\canary.txt", keep = canaries + "\\keep", missing = dir / "missing.txt";
+  const std::string canaries = dir / "canaries", dest = dir / "dest";
+  const std::string canaryFile = canaries + "\\canary.txt", keep = canaries + "\\keep", missing = "missing.txt";
+  MakeDirs(dest);
   MakeDirs(keep);
   WriteFileBytes(canaryFile, "the user's");
   WriteFileBytes(keep + "\\file.txt", "the user's");
@@ -697,26 +725,28 @@ TEST(UnqnwProgram, SkipsRecordsItCannotTakeWhole) {
   };
   // Each hostile record after one that shows its own text: in replay order
   // "Skipping" and "Removing file" take turns.
+  // A log of the installation in dest, which holds it.
+  const std::string factsLog = FactsLog() + Record(siUndoInfo, ufRootPath, 0, dest);
   std::string records = Record(siUndoInfo, ufReverse, 0, "");
   std::vector<std::string> statuses;
   for (const auto& h : hostile) {
-    records += Record(siExtractFile, 13, 0, missing) + h.Record;
+    records += Record(siExtractFile, 13, bfRootPath, missing) + h.Record;
     statuses.insert(statuses.end(), {"Skipping", "Removing file"});
   }
   // The Add/Remove Programs entry's name must be one plain key name.
-  std::vector<std::pair<std::string, std::string>> logs = {{"records", FactsLog() + records}};
+  std::vector<std::pair<std::string, std::string>> logs = {{"records", factsLog + records}};
   for (const std::string& name : {std::string(), nul, std::string("\\"), std::string("\\\\"), std::string("ztest-canary\\"),
                                   "ztest-canary" + nul + "x", std::string("\x01")}) {
-    std::string facts = FactsLog() + Record(siUndoInfo, ufUninstallKey, 0, name) + Record(siUndoInfo, ufReverse, 0, "");
+    std::string facts = factsLog + Record(siUndoInfo, ufUninstallKey, 0, name) + Record(siUndoInfo, ufReverse, 0, "");
     logs.emplace_back("uninstall key \"" + name + "\"",
-                      facts + Record(siExtractFile, 13, 0, missing) + Record(siRegisterUninstall, 0, 3, "unqnw.exe"));
+                      facts + Record(siExtractFile, 13, bfRootPath, missing) + Record(siRegisterUninstall, 0, 3, "unqnw.exe"));
   }
 
   const TSnapshot before = watched.Take();
   for (const auto& [what, bytes] : logs) {
-    WriteFileBytes(dir / "uninst.log", bytes);
+    WriteFileBytes(dest + "\\uninst.log", bytes);
     TProcess program;
-    ASSERT_TRUE(program.Start(Quoted(Unqnw()) + " " + Quoted(dir / "uninst.log")));
+    ASSERT_TRUE(program.Start(Quoted(Unqnw()) + " " + Quoted(dest + "\\uninst.log")));
     HWND dialog = WaitProcessWindow(program.Id(), DialogTitle);
     ASSERT_NE(dialog, nullptr) << what;
     Click(dialog, IDC_UNINSTALL_START);
@@ -1050,7 +1080,7 @@ protected:
 
   TTempDir Dir{"unqnw-dialog"};
   std::string DestPath = Dir / "dest";
-  std::string LogPath = Dir / "uninst.log";
+  std::string LogPath = DestPath + "\\uninst.log";
   const std::vector<TFact> Facts = {{ufTitle, ProductTitle}, {ufVersion, ProductVersion}, {ufEdition, EditionLabel}};
 };
 
@@ -1228,8 +1258,7 @@ TEST_F(Dialog, StartReplaysToTheEndOfTheBarAndEndsTheDialog) {
   ASSERT_TRUE(dialog.Wnd);
   dialog.Command(IDC_UNINSTALL_START);
 
-  EXPECT_FALSE(DirExists(DestPath));
-  EXPECT_TRUE(FileExists(LogPath)) << "the log lies outside the destination";
+  EXPECT_FALSE(DirExists(DestPath)) << "the destination goes, its log last of all";
   HWND bar = dialog.Item(IDC_UNINSTALL_PROGRESS);
   const LRESULT top = SendMessageA(bar, PBM_GETRANGE, FALSE, 0);
   EXPECT_EQ(top, 16 + (16 + 11) - 1) << "the bytes of the two records replayed";

@@ -247,6 +247,14 @@ TLeftRemoval RemoveWhatIsLeft(const std::string& folder) {
     HWND start = GetDlgItem(dialog, IDC_UNINSTALL_START);
     if (IsWindowVisible(start) && IsWindowEnabled(start)) PostMessageA(start, BM_CLICK, 0, 0);
     else ADD_FAILURE() << "the uninstaller's Start button cannot be clicked";
+    // A replay that left something says so until Close is clicked.
+    HWND close = GetDlgItem(dialog, IDC_UNINSTALL_CANCEL);
+    WaitUntil([&] { return !program.Running() || (WindowText(close) == "&Close" && IsWindowEnabled(close)); },
+              120000);
+    if (program.Running()) {
+      removal.Left = WindowText(GetDlgItem(dialog, IDC_UNINSTALL_TEXT));
+      PostMessageA(close, BM_CLICK, 0, 0);
+    }
   } else {
     ADD_FAILURE() << "neither the uninstaller's dialog nor its error box showed: " << command;
   }

@@ -85,6 +85,7 @@ struct TLeftRemoval {
   TWay Way = rwNothing;  // no log; the entry's command; the build's unqnw.exe
   std::string Box;       // the uninstaller's error box instead of its dialog
   int Exit = 0;          // the uninstaller's exit code; -2 when it did not end
+  std::string Left;      // what its dialog said it left, when it left anything
 };
 
 // Removes what an installation into folder left, as a user would: through
