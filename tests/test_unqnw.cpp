@@ -30,6 +30,7 @@
 #include "undo/UUndoLog.h"
 #include "uninstall/UUninstall.h"
 #include "uninstall/UUninstallIds.h"
+#include "UVersion.h"
 
 using namespace ztest;
 
@@ -814,15 +815,19 @@ TEST(UnqnwProgram, CarriesItsManifestVersionAndPictures) {
   EXPECT_EQ(VersionString(info, "ProductName"), "Uninstall");
   EXPECT_EQ(VersionString(info, "InternalName"), "unqnw");
   EXPECT_EQ(VersionString(info, "CompanyName"), CompanyName);
-  EXPECT_EQ(VersionString(info, "FileVersion"), "1.1.0.18");
+  // The file version is the product's release; the product version is the
+  // uninstaller's own and stays.
+  EXPECT_EQ(VersionString(info, "FileVersion"), ZORV_VERSION_FULL);
   EXPECT_EQ(VersionString(info, "ProductVersion"), "1.0.0.0");
   VS_FIXEDFILEINFO* fixed = nullptr;
   UINT size = 0;
   ASSERT_TRUE(VerQueryValueA(info.data(), "\\", reinterpret_cast<void**>(&fixed), &size));
-  EXPECT_EQ(fixed->dwFileVersionMS, 0x00010001u);
-  EXPECT_EQ(fixed->dwFileVersionLS, 0x00000012u);
+  EXPECT_EQ(fixed->dwFileVersionMS, static_cast<DWORD>(ZORV_VERSION_MAJOR << 16 | ZORV_VERSION_MINOR));
+  EXPECT_EQ(fixed->dwFileVersionLS, static_cast<DWORD>(ZORV_VERSION_RELEASE << 16 | ZORV_VERSION_BUILD));
   EXPECT_EQ(fixed->dwProductVersionMS, 0x00010000u);
   EXPECT_EQ(fixed->dwProductVersionLS, 0u);
+  // Above the 1.1.0.18 of the releases before, whose copies it replaces.
+  EXPECT_GT((uint64_t{fixed->dwFileVersionMS} << 32) | fixed->dwFileVersionLS, uint64_t{0x0001000100000012});
   WORD* translation = nullptr;
   ASSERT_TRUE(VerQueryValueA(info.data(), "\\VarFileInfo\\Translation", reinterpret_cast<void**>(&translation), &size));
   ASSERT_EQ(size, 4u);
