@@ -4,7 +4,8 @@
 # symbolic link under drive_c leading out of the build tree, and ends start
 # with an error when one of its steps fails or its keeper does not run; a
 # clean template, or one whose drives and links stay inside the build tree,
-# starts. Everything runs in a scratch build tree of its
+# starts. And build/wine-run started outside the prefix's drives starts its
+# program without Wine's warning about the working directory. Everything runs in a scratch build tree of its
 # own, with a template of its own, so that the run's session is not
 # touched.
 #
@@ -148,6 +149,21 @@ rm -rf "$template/drive_c/ztest"
 ln -s "$scratch/bin" "$template/drive_c/build"
 expect "a link into the build tree" starts
 rm "$template/drive_c/build"
+
+# build/wine-run started outside every drive of the prefix (the scratch
+# tree is drive T:, the build tree around it is on none): no warning from
+# Wine, the program in the Windows folder, a relative path to it found.
+"$session" start "$scratch"
+cp "$template/drive_c/windows/system32/hostname.exe" "$scratch/bin/"
+before=$failures
+out=$(cd "$build" && "$build/wine-run" cmd /c cd 2>&1) || fail "wine-run outside the drives: cmd failed: $out"
+[ "${out%$'\r'}" = 'C:\windows' ] || fail "wine-run outside the drives: started in \"$out\""
+out=$(cd "$build" && "$build/wine-run" "${scratch#"$build"/}/bin/hostname.exe" 2>&1) ||
+  fail "wine-run outside the drives: a relative program path was not found: $out"
+case $out in *"could not open"*) fail "wine-run outside the drives: Wine warned: $out" ;; esac
+"$session" stop "$scratch" >/dev/null 2>&1
+rm "$scratch/bin/hostname.exe"
+if [ "$failures" -eq "$before" ]; then echo "ok: wine-run outside the prefix's drives"; fi
 
 # A step that fails: the prefix cannot be made where a file is in the way.
 touch "$scratch/file"
