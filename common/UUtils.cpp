@@ -141,6 +141,14 @@ DWORD ExtractResource(int32_t n, const std::string& path) {
 }
 
 bool GetFileVersion(const std::string& path, DWORD& mostSignificant, DWORD& leastSignificant) {
+  TFileVersions versions;
+  if (!GetFileVersions(path, versions)) return false;
+  mostSignificant = static_cast<DWORD>(versions.Product >> 32);
+  leastSignificant = static_cast<DWORD>(versions.Product);
+  return true;
+}
+
+bool GetFileVersions(const std::string& path, TFileVersions& versions) {
   using TSize = DWORD(WINAPI*)(LPCSTR, LPDWORD);
   using TInfo = BOOL(WINAPI*)(LPCSTR, DWORD, DWORD, LPVOID);
   using TQuery = BOOL(WINAPI*)(LPCVOID, LPCSTR, LPVOID*, PUINT);
@@ -162,8 +170,8 @@ bool GetFileVersion(const std::string& path, DWORD& mostSignificant, DWORD& leas
   if (!query(info.data(), "\\", reinterpret_cast<LPVOID*>(&fixed), &fixedSize) || !fixed ||
       fixedSize < sizeof(VS_FIXEDFILEINFO))
     return false;
-  mostSignificant = fixed->dwProductVersionMS;
-  leastSignificant = fixed->dwProductVersionLS;
+  versions.Product = (static_cast<uint64_t>(fixed->dwProductVersionMS) << 32) | fixed->dwProductVersionLS;
+  versions.File = (static_cast<uint64_t>(fixed->dwFileVersionMS) << 32) | fixed->dwFileVersionLS;
   return true;
 }
 

@@ -56,6 +56,16 @@ DWORD ExtractResource(int32_t n, const std::string& path);
 // halves; false when the file has none.
 bool GetFileVersion(const std::string& path, DWORD& mostSignificant, DWORD& leastSignificant);
 
+// Both versions of a file's version information, each as one number whose
+// higher half is the most significant 32 bits, so that a later version is
+// the greater number.
+struct TFileVersions {
+  uint64_t Product = 0;
+  uint64_t File = 0;
+};
+// False when the file has no version information.
+bool GetFileVersions(const std::string& path, TFileVersions& versions);
+
 // ---- Whole files -------------------------------------------------------------
 
 // The whole content of a file just opened, from its start; content holds

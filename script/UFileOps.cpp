@@ -53,13 +53,13 @@ DWORD CopyMatches(const std::string& mask, const std::string& from, const std::s
   return 0;
 }
 
-// The product version of payload resource n, read from a copy written under
-// a unique name in the temporary-files folder (a fixed name there could be
+// The versions of payload resource n, read from a copy written under a
+// unique name in the temporary-files folder (a fixed name there could be
 // planted or swapped by another program); the copy is deleted on every path.
-bool ResourceVersion(int32_t n, DWORD& mostSignificant, DWORD& leastSignificant) {
+bool ResourceVersions(int32_t n, TFileVersions& versions) {
   TTempFile copy(GetBaseFolder(bfTemp), "qnw");
   if (!copy || ExtractResource(n, copy.Path()) != 0) return false;
-  return GetFileVersion(copy.Path(), mostSignificant, leastSignificant);
+  return GetFileVersions(copy.Path(), versions);
 }
 
 // Adds every line of from that into lacks, each at its sorted place, so that
@@ -125,11 +125,15 @@ int32_t TScript::OpExtractIfNewer() {
 
 bool TScript::IsNewerResource() {
   const TScriptItem& item = CurrentItem();
-  DWORD installedMs = 0, installedLs = 0;
-  if (!GetFileVersion(FullPath(item), installedMs, installedLs)) return true;
-  DWORD newMs = 0, newLs = 0;
-  if (!ResourceVersion(item.Value, newMs, newLs)) return true;
-  return newMs > installedMs || (newMs == installedMs && newLs > installedLs);
+  TFileVersions installed, resource;
+  if (!GetFileVersions(FullPath(item), installed)) return true;
+  if (!ResourceVersions(item.Value, resource)) return true;
+  // The product version decides; where it is the same, the file version
+  // does: the uninstaller keeps its product version from release to release
+  // and carries the release in its file version, so a later release's
+  // uninstaller replaces the copy an earlier one left.
+  if (resource.Product != installed.Product) return resource.Product > installed.Product;
+  return resource.File > installed.File;
 }
 
 int32_t TScript::OpClearDirectory() {

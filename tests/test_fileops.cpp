@@ -184,7 +184,8 @@ TEST_F(FileOps, ExtractIfMissingLeavesAnyEntryOfThatName) {
 
 TEST_F(FileOps, ExtractIfNewerComparesProductVersions) {
   struct Case {
-    const char* Installed;  // a program of the bin folder; "" plain bytes; null no file
+    const char* Installed;  // a program of the bin folder; "" plain bytes; null no file;
+                            // "older"/"later": unqnw.exe of an earlier/later release
     int32_t Resource;
     bool Replaced;
   };
@@ -197,11 +198,21 @@ TEST_F(FileOps, ExtractIfNewerComparesProductVersions) {
       {"version_fixture_1001.exe", resVersion2000, true},  // higher half greater, lower smaller
       {"version_fixture_2000.exe", resVersion1001, false}, // lower half greater, higher smaller
       {"unqnw.exe", resPlain, true},                       // the resource has no version
+      // the same product version 1.0.0.0: the file version decides
+      {"older", resUninstaller, true},   // file version 1.1.0.18, as releases before 1.19 had it
+      {"later", resUninstaller, false},  // a later release's file version
+  };
+  const std::map<std::string, std::string> releases = {
+      {"older", WithFileVersion(ResourceBytes(resUninstaller), 0x00010001, 0x00000012)},
+      {"later", WithFileVersion(ResourceBytes(resUninstaller), 0x00630000, 0)},
   };
   const std::vector<std::string> tempBefore = TempFiles();
   for (const Case& c : cases) {
     std::string installed;
-    if (c.Installed) installed = *c.Installed ? ReadFileBytes(BinDir() + "\\" + c.Installed) : "no version here";
+    if (c.Installed && releases.count(c.Installed))
+      installed = releases.at(c.Installed);
+    else if (c.Installed)
+      installed = *c.Installed ? ReadFileBytes(BinDir() + "\\" + c.Installed) : "no version here";
     DeleteFileA(At("unqnw.exe").c_str());
     if (c.Installed) WriteFileBytes(At("unqnw.exe"), installed);
 

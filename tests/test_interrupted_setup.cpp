@@ -8,7 +8,9 @@
 
 #include <windows.h>
 
+#include <cctype>
 #include <memory>
+#include <ostream>
 #include <sstream>
 
 #include "common/UHandles.h"
@@ -51,6 +53,10 @@ struct TKillCase {
   int FailingItem;
 };
 
+// The uninterrupted run, whose removal is what every other case's must
+// leave.
+const TKillCase Uninterrupted = {"uninterrupted", kaNever, 0, "", 0, "", 0};
+
 // The points, in the order of the script: the facts and the common part,
 // the uninstaller's extraction (29) and registration (30), each IDE's block
 // (its folder, its package builds and registration, its help texts and
@@ -58,7 +64,6 @@ struct TKillCase {
 // once item n - 1 is done; the setup program answers between two items, so
 // a kill at a position lands at item n or a little later.
 const TKillCase Cases[] = {
-    {"uninterrupted", kaNever, 0, "", 0, "", 0},
     {"at Start", kaPosition, 0, "", 0, "", 0},
     {"among the undo log's facts", kaPosition, 2, "", 0, "", 0},
     {"at the destination folder's record", kaPosition, 7, "", 0, "", 0},
@@ -85,6 +90,26 @@ const TKillCase Cases[] = {
     {"among the demos", kaPosition, 283, "", 0, "", 0},
     {"at the product key", kaPosition, 296, "", 0, "", 0},
 };
+
+void PrintTo(const TKillCase& c, std::ostream* out) { *out << c.Where; }
+
+// A case's test name: its place in words, as one word ("in Delphi 5's
+// runtime package build": InDelphi5sRuntimePackageBuild).
+std::string CaseName(const testing::TestParamInfo<TKillCase>& info) {
+  std::string name;
+  bool wordStart = true;
+  for (const char* at = info.param.Where; *at; ++at) {
+    const unsigned char ch = static_cast<unsigned char>(*at);
+    if (ch == '\'') continue;
+    if (!std::isalnum(ch)) {
+      wordStart = true;
+      continue;
+    }
+    name += static_cast<char>(wordStart ? std::toupper(ch) : ch);
+    wordStart = false;
+  }
+  return name;
+}
 
 std::string HoldName(const std::string& ide) { return "ZorvaneKillTest-" + ide; }
 
@@ -145,17 +170,58 @@ protected:
     throw std::runtime_error("no stand-in " + name);
   }
 
-  TSnapshot Watched() const { return InstallationWatch({Work.Path()}); }
+  TSnapshot Watched() const { return InstallationWatch({Work().Path()}); }
 
   // Runs one case up to its kill; the setup program has ended when it
   // returns (Killed: by the test).
   void RunToKill(const TKillCase& c, bool& killed);
 
-  TTempDir Work{"interrupted"};
-  const std::string Borland = Work / "Borland";
-  const std::string Destination = Work / "My Zorvane";
+  // The uninterrupted run and its removal, made once for all cases by the
+  // first that needs them; false when they failed (reported there).
+  bool HasReference();
+  void TakeReference();
+  struct TReference {
+    bool Taken = false;
+    bool Ok = false;
+    TSnapshot Before, Normal;  // before the installation; after its removal
+  };
+  static TReference Reference;
+
+  // One folder for every case, so that their snapshots compare.
+  static const TTempDir& Work() {
+    static const TTempDir work{"interrupted"};
+    return work;
+  }
+  const std::string Borland = Work() / "Borland";
+  const std::string Destination = Work() / "My Zorvane";
+  const std::string UndoLog = Destination + "\\uninst.log", InstallLog = Destination + "\\install.log";
   std::vector<std::unique_ptr<TStandinIde>> Ides;
 };
+
+InterruptedSetup::TReference InterruptedSetup::Reference;
+
+bool InterruptedSetup::HasReference() {
+  if (!Reference.Taken) {
+    Reference.Taken = true;
+    TakeReference();
+    Reference.Ok = !HasFailure();
+  }
+  return Reference.Ok;
+}
+
+void InterruptedSetup::TakeReference() {
+  ASSERT_NO_FATAL_FAILURE(Fresh());
+  Reference.Before = Watched().Take();
+  bool killed = false;
+  ASSERT_NO_FATAL_FAILURE(RunToKill(Uninterrupted, killed));
+  // Removed from Add/Remove Programs, which leaves the running uninstaller
+  // in its folder.
+  TLeftRemoval removal = RemoveWhatIsLeft(Destination);
+  EXPECT_EQ(removal.Exit, 0);
+  EXPECT_EQ(removal.Way, TLeftRemoval::rwEntry);
+  EXPECT_EQ(ListFiles(Destination), std::vector<std::string>{"unqnw.exe"});
+  Reference.Normal = Watched().Take().Without(Destination);
+}
 
 void InterruptedSetup::RunToKill(const TKillCase& c, bool& killed) {
   killed = false;
@@ -224,60 +290,57 @@ void InterruptedSetup::RunToKill(const TKillCase& c, bool& killed) {
 
 }  // namespace
 
-TEST_F(InterruptedSetup, EndedAnywhereTheRemovalLeavesWhatAnUninterruptedOneLeaves) {
-  const std::string undoLog = Destination + "\\uninst.log", installLog = Destination + "\\install.log";
-  TSnapshot before, normal;
-  for (const TKillCase& c : Cases) {
-    SCOPED_TRACE(c.Where);
-    ASSERT_NO_FATAL_FAILURE(Fresh());
-    if (c.At == kaNever) before = Watched().Take();
-    else ASSERT_EQ(TSnapshot::Diff(before, Watched().Take()), "") << "a clean start";
+TEST_F(InterruptedSetup, UninterruptedItsRemovalLeavesTheRunningUninstaller) {
+  EXPECT_TRUE(HasReference()) << "the uninterrupted run or its removal failed";
+}
 
-    bool killed = false;
-    ASSERT_NO_FATAL_FAILURE(RunToKill(c, killed));
-    if (c.At != kaNever) {
-      EXPECT_TRUE(killed) << "ended by the test";
-    }
-    // Where the run stood, for a failure's report.
-    std::string last, lastLine = FileExists(installLog) ? LastLine(ReadFileBytes(installLog)) : "(no install.log)";
-    const std::size_t records = FileExists(undoLog) ? ReplayRecords(ReadFileBytes(undoLog), last) : 0;
-    SCOPED_TRACE("ended after install.log's \"" + lastLine + "\", " + std::to_string(records) +
-                 " records to replay, the last " + last);
+namespace {
 
-    TLeftRemoval removal = RemoveWhatIsLeft(Destination);
-    EXPECT_EQ(removal.Exit, 0);
-    const TSnapshot after = Watched().Take();
-    if (c.At == kaNever) {
-      // The reference: removed from Add/Remove Programs, which leaves the
-      // running uninstaller in its folder.
-      EXPECT_EQ(removal.Way, TLeftRemoval::rwEntry);
-      EXPECT_EQ(ListFiles(Destination), std::vector<std::string>{"unqnw.exe"});
-      normal = after.Without(Destination);
-      continue;
-    }
+class InterruptedSetupEnded : public InterruptedSetup, public testing::WithParamInterface<TKillCase> {};
 
-    if (records == 0) {
-      // Ended before its first change: only the destination folder with
-      // the logs that the run had opened, which an uninstaller cannot use
-      // or which name nothing to remove.
-      EXPECT_NE(removal.Way, TLeftRemoval::rwEntry);
-      EXPECT_EQ(TSnapshot::Diff(before, after.Without(Destination)), "");
-      for (const std::string& file : ListFiles(Destination))
-        EXPECT_TRUE(file == "install.log" || file == "uninst.log") << file;
-      if (!removal.Box.empty()) {
-        EXPECT_EQ(removal.Box, "Invalid " + undoLog + " file.");
-      }
-      continue;
+}  // namespace
+
+TEST_P(InterruptedSetupEnded, TheRemovalLeavesWhatAnUninterruptedOneLeaves) {
+  const TKillCase& c = GetParam();
+  ASSERT_TRUE(HasReference()) << "the uninterrupted run or its removal failed";
+  ASSERT_NO_FATAL_FAILURE(Fresh());
+  ASSERT_EQ(TSnapshot::Diff(Reference.Before, Watched().Take()), "") << "a clean start";
+
+  bool killed = false;
+  ASSERT_NO_FATAL_FAILURE(RunToKill(c, killed));
+  EXPECT_TRUE(killed) << "ended by the test";
+  // Where the run stood, for a failure's report.
+  std::string last, lastLine = FileExists(InstallLog) ? LastLine(ReadFileBytes(InstallLog)) : "(no install.log)";
+  const std::size_t records = FileExists(UndoLog) ? ReplayRecords(ReadFileBytes(UndoLog), last) : 0;
+  SCOPED_TRACE("ended after install.log's \"" + lastLine + "\", " + std::to_string(records) +
+               " records to replay, the last " + last);
+
+  TLeftRemoval removal = RemoveWhatIsLeft(Destination);
+  EXPECT_EQ(removal.Exit, 0);
+  const TSnapshot after = Watched().Take();
+  if (records == 0) {
+    // Ended before its first change: only the destination folder with the
+    // logs that the run had opened, which an uninstaller cannot use or
+    // which name nothing to remove.
+    EXPECT_NE(removal.Way, TLeftRemoval::rwEntry);
+    EXPECT_EQ(TSnapshot::Diff(Reference.Before, after.Without(Destination)), "");
+    for (const std::string& file : ListFiles(Destination))
+      EXPECT_TRUE(file == "install.log" || file == "uninst.log") << file;
+    if (!removal.Box.empty()) {
+      EXPECT_EQ(removal.Box, "Invalid " + UndoLog + " file.");
     }
-    EXPECT_NE(removal.Way, TLeftRemoval::rwNothing);
-    EXPECT_EQ(removal.Box, "");
-    EXPECT_EQ(TSnapshot::DiffBeyond(before, normal, after.Without(Destination)), "");
-    // The destination is gone but for the uninstaller that ran from it.
-    std::vector<std::string> left = ListFiles(Destination);
-    if (removal.Way == TLeftRemoval::rwEntry) {
-      EXPECT_EQ(left, std::vector<std::string>{"unqnw.exe"});
-    } else {
-      EXPECT_FALSE(DirExists(Destination)) << testing::PrintToString(left);
-    }
+    return;
+  }
+  EXPECT_NE(removal.Way, TLeftRemoval::rwNothing);
+  EXPECT_EQ(removal.Box, "");
+  EXPECT_EQ(TSnapshot::DiffBeyond(Reference.Before, Reference.Normal, after.Without(Destination)), "");
+  // The destination is gone but for the uninstaller that ran from it.
+  std::vector<std::string> left = ListFiles(Destination);
+  if (removal.Way == TLeftRemoval::rwEntry) {
+    EXPECT_EQ(left, std::vector<std::string>{"unqnw.exe"});
+  } else {
+    EXPECT_FALSE(DirExists(Destination)) << testing::PrintToString(left);
   }
 }
+
+INSTANTIATE_TEST_SUITE_P(Anywhere, InterruptedSetupEnded, testing::ValuesIn(Cases), CaseName);

@@ -6,6 +6,7 @@
 #include "common/UUtils.h"
 #include "ide/UBorland.h"
 #include "tests/support/ZTest.h"
+#include "UVersion.h"
 
 using namespace ztest;
 
@@ -285,15 +286,22 @@ TEST(WholeFiles, AStagedCopyReplacesTheTargetOrLeavesIt) {
 
 TEST(GetFileVersion, ReadsTheProductVersion) {
   DWORD ms = 0, ls = 0;
-  // The uninstaller's product version is 1.0.0.0 (its file version 1.1.0.18).
+  // The uninstaller's product version is 1.0.0.0 (its file version the
+  // product's release).
   ASSERT_TRUE(GetFileVersion(BinDir() + "\\unqnw.exe", ms, ls));
   EXPECT_EQ(ms, 0x00010000u);
   EXPECT_EQ(ls, 0x00000000u);
+  TFileVersions versions;
+  ASSERT_TRUE(GetFileVersions(BinDir() + "\\unqnw.exe", versions));
+  EXPECT_EQ(versions.Product, 0x0001000000000000u);
+  EXPECT_EQ(versions.File, (uint64_t{ZORV_VERSION_MAJOR} << 48) | (uint64_t{ZORV_VERSION_MINOR} << 32) |
+                               (ZORV_VERSION_RELEASE << 16) | ZORV_VERSION_BUILD);
 
   TTempDir dir;
   WriteFileBytes(dir / "plain.exe", "no version here");
   EXPECT_FALSE(GetFileVersion(dir / "plain.exe", ms, ls));
   EXPECT_FALSE(GetFileVersion(dir / "missing.exe", ms, ls));
+  EXPECT_FALSE(GetFileVersions(dir / "plain.exe", versions));
 }
 
 TEST(LoadSystemLibrary, NeverTakesADllBesideTheProgram) {

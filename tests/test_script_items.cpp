@@ -7,6 +7,7 @@
 #include <set>
 
 #include "common/UTypes.h"
+#include "common/UUtils.h"
 #include "script/UScriptItems.h"
 #include "tests/support/ZInstall.h"
 #include "tests/support/ZTest.h"
@@ -138,15 +139,34 @@ TEST(ScriptItems, NamesExactlyThePayloadOfTheSetupProgram) {
   EXPECT_EQ(listed, shipped);
 }
 
-TEST(ScriptItems, EachFileIsWrittenFromThePayloadOfItsName) {
-  // Two payload numbers swapped in the table (two compiled units of one IDE,
-  // say) would install each file under the other's name.
-  std::map<int, std::string> payload = PayloadFiles();
-  auto name = [](const std::string& path) { return path.substr(path.find_last_of("\\/") + 1); };
+TEST(ScriptItems, EachFileIsWrittenFromThePayloadOfItsPath) {
+  // Two payload numbers swapped in the table (the same unit of two IDEs,
+  // say) would install each file under the other's name. Each file comes
+  // from the payload file of its own path below the destination; only the
+  // shared sources (the payload's top and its Source folder) are written
+  // into other folders as well, under their own names.
+  const std::string payloadRoot = LowerCase(BuildDir() + "\\resources\\payload\\");
+  std::map<int, std::string> payload;
+  for (const auto& [number, file] : PayloadFiles()) {
+    std::string path = LowerCase(file);
+    ASSERT_EQ(path.rfind(payloadRoot, 0), 0u) << file;
+    payload[number] = path.substr(payloadRoot.size());
+  }
+  auto folder = [](const std::string& path) {
+    std::size_t slash = path.find_last_of('\\');
+    return slash == std::string::npos ? std::string() : path.substr(0, slash);
+  };
+  auto name = [](const std::string& path) { return path.substr(path.find_last_of('\\') + 1); };
   for (const TScriptItem& item : ScriptItems) {
     if (!Extracts(item.Opcode)) continue;
     ASSERT_EQ(payload.count(item.Value), 1u) << item.Path;
-    EXPECT_EQ(name(item.Path), name(payload[item.Value])) << "resource " << item.Value;
+    const std::string path = LowerCase(item.Path), from = payload[item.Value];
+    const bool shared = folder(from).empty() || folder(from) == "source";
+    if (shared) {
+      EXPECT_EQ(name(path), name(from)) << item.Path << " from resource " << item.Value;
+    } else {
+      EXPECT_EQ(path, from) << item.Path << " from resource " << item.Value;
+    }
   }
 }
 

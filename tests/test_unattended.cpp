@@ -209,6 +209,31 @@ TEST_F(SilentSetup, WithoutItsUndoLogNothingIsInstalled) {
   EXPECT_EQ(TSnapshot::Diff(before, Watched().Take()), "");
 }
 
+TEST_F(SilentSetup, ReplacesTheUninstallerThatAnEarlierReleaseLeft) {
+  // A removal from Add/Remove Programs leaves its running uninstaller in the
+  // folder; the next installation into that folder meets it there.
+  const std::string dest = Work / "Dest", uninstaller = dest + "\\unqnw.exe";
+  const std::string shipped = ReadFileBytes(PayloadFiles().at(19));
+  const struct {
+    const char* Left;
+    std::string Bytes;
+    bool Replaced;
+  } cases[] = {
+      {"an earlier release's, file version 1.1.0.18", WithFileVersion(shipped, 0x00010001, 0x00000012), true},
+      {"a later release's", WithFileVersion(shipped, 0x00630000, 0), false},
+  };
+  for (const auto& c : cases) {
+    MakeDirs(dest);
+    WriteFileBytes(uninstaller, c.Bytes);
+    ASSERT_EQ(RunSilent("/SILENT /ITEMS=delphi5 /DIR=" + dest), seInstalled) << c.Left;
+    EXPECT_TRUE(ReadFileBytes(uninstaller) == (c.Replaced ? shipped : c.Bytes))
+        << c.Left << (c.Replaced ? ": not replaced" : ": replaced");
+    std::string line = "\r\nCopying file: " + uninstaller + (c.Replaced ? "...Success" : "...Already") + "\r\n";
+    EXPECT_NE(ReadFileBytes(dest + "\\install.log").find(line), std::string::npos) << c.Left;
+    ASSERT_NO_FATAL_FAILURE(Fresh());
+  }
+}
+
 namespace {
 
 class SilentSetupFailingBuild : public SilentSetup {

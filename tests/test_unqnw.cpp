@@ -30,6 +30,7 @@
 #include "undo/UUndoLog.h"
 #include "uninstall/UUninstall.h"
 #include "uninstall/UUninstallIds.h"
+#include "UVersion.h"
 
 using namespace ztest;
 
@@ -99,7 +100,73 @@ HWND FindTitledWindow(const std::string& title) {
   return find.Found;
 }
 
-// What a running replay shows, sampled until the process ends.
+// Every text that the windows of another process's dialog are sent
+// (WM_SETTEXT), in order, from the moment the object exists: the
+// zstatusspy.dll hook in that process hands each one over before the window
+// takes it, and waits until this thread has taken it, so that none is
+// missed however short it shows. This thread must pump its messages
+// (PumpFor) while the other process runs.
+class TTextSink {
+public:
+  explicit TTextSink(HWND dialog) {
+    DWORD processId = 0;
+    DWORD threadId = GetWindowThreadProcessId(dialog, &processId);
+    static const ATOM sinkClass = [] {
+      WNDCLASSA cls = {};
+      cls.lpfnWndProc = WndProc;
+      cls.hInstance = GetModuleHandleA(nullptr);
+      cls.lpszClassName = "ZorvaneTextSink";
+      return RegisterClassA(&cls);
+    }();
+    std::string title = "ZorvaneTextSink " + std::to_string(processId);
+    Sink = CreateWindowExA(0, MAKEINTATOM(sinkClass), title.c_str(), WS_POPUP, 0, 0, 0, 0, nullptr, nullptr,
+                           GetModuleHandleA(nullptr), nullptr);
+    if (Sink) SetWindowLongPtrA(Sink, GWLP_USERDATA, reinterpret_cast<LONG_PTR>(this));
+    HOOKPROC proc = Spy.Proc<HOOKPROC>("TextSpyProc@12");
+    if (Sink && proc) Hook = SetWindowsHookExA(WH_CALLWNDPROC, proc, Spy.Get(), threadId);
+  }
+  ~TTextSink() {
+    if (Hook) UnhookWindowsHookEx(Hook);
+    if (Sink) DestroyWindow(Sink);
+  }
+  TTextSink(const TTextSink&) = delete;
+  TTextSink& operator=(const TTextSink&) = delete;
+  bool Ok() const { return Hook != nullptr; }
+
+  // Takes what comes for about ms milliseconds.
+  static void PumpFor(DWORD ms) {
+    MsgWaitForMultipleObjects(0, nullptr, FALSE, ms, QS_ALLINPUT);
+    MSG message;
+    while (PeekMessageA(&message, nullptr, 0, 0, PM_REMOVE)) DispatchMessageA(&message);
+  }
+  // The texts sent to the control id, each run of one text as one (the
+  // label shows no change when a record sets the text it shows).
+  std::vector<std::string> Texts(int id) const {
+    std::vector<std::string> texts;
+    for (const auto& [control, text] : Seen)
+      if (control == id && (texts.empty() || texts.back() != text)) texts.push_back(text);
+    return texts;
+  }
+
+private:
+  static LRESULT CALLBACK WndProc(HWND wnd, UINT message, WPARAM wParam, LPARAM lParam) {
+    if (message != WM_COPYDATA) return DefWindowProcA(wnd, message, wParam, lParam);
+    auto* sink = reinterpret_cast<TTextSink*>(GetWindowLongPtrA(wnd, GWLP_USERDATA));
+    const auto* data = reinterpret_cast<const COPYDATASTRUCT*>(lParam);
+    if (sink && data)
+      sink->Seen.emplace_back(static_cast<int>(data->dwData),
+                              std::string(static_cast<const char*>(data->lpData), data->cbData));
+    return TRUE;
+  }
+
+  HWND Sink = nullptr;
+  TLibrary Spy{LoadLibraryA((BinDir() + "\\zstatusspy.dll").c_str())};
+  HHOOK Hook = nullptr;
+  std::vector<std::pair<int, std::string>> Seen;
+};
+
+// What a running replay shows until the process ends: the status texts as
+// the sink took them, the rest sampled.
 struct TWatched {
   std::vector<std::string> Statuses;  // each new text of the status label
   std::set<std::string> Texts;        // of the text area, while the status label shows
@@ -108,9 +175,9 @@ struct TWatched {
   DWORD Lasted = 0;                   // from the start until the dialog is gone
 };
 
-TWatched WatchReplay(TProcess& program, HWND dialog) {
+TWatched WatchReplay(TProcess& program, HWND dialog, const TTextSink& sink) {
   struct TSample {
-    std::size_t Status;  // index in Statuses
+    std::size_t Statuses;  // shown so far
     bool ButtonsEnabled;
   };
   std::vector<TSample> samples;
@@ -120,23 +187,23 @@ TWatched WatchReplay(TProcess& program, HWND dialog) {
   while (program.Running() && IsWindow(dialog) && GetTickCount() - started < 30000) {
     // Read first, and kept only if the status label still shows after it:
     // the dialog hides as the replay ends.
-    std::string text = KeptText(status), area = KeptText(GetDlgItem(dialog, IDC_UNINSTALL_TEXT));
+    std::string area = KeptText(GetDlgItem(dialog, IDC_UNINSTALL_TEXT));
     bool enabled = Enabled(dialog, IDC_UNINSTALL_START) || Enabled(dialog, IDC_UNINSTALL_CANCEL);
     bool barShown = Visible(dialog, IDC_UNINSTALL_GROUP) && Visible(dialog, IDC_UNINSTALL_PROGRESS);
-    // The label shows its template's text for a moment before the first
-    // record sets it.
-    if (IsWindowVisible(status) && !(seen.Statuses.empty() && text == "Copying")) {
-      if (seen.Statuses.empty() || seen.Statuses.back() != text) seen.Statuses.push_back(text);
-      samples.push_back({seen.Statuses.size() - 1, enabled});
+    // Before the first record sets it the label shows its template's text.
+    const std::size_t shown = sink.Texts(IDC_UNINSTALL_STATUS).size();
+    if (IsWindowVisible(status) && shown > 0) {
+      samples.push_back({shown, enabled});
       seen.Texts.insert(area);
       seen.BarShown &= barShown;
     }
-    Sleep(2);
+    TTextSink::PumpFor(2);
   }
+  seen.Statuses = sink.Texts(IDC_UNINSTALL_STATUS);
   seen.Lasted = GetTickCount() - started;
   // Cancel comes back as the replay ends, while the last text still shows.
   for (const TSample& sample : samples)
-    if (sample.Status + 1 < seen.Statuses.size()) seen.ButtonsEnabled |= sample.ButtonsEnabled;
+    if (sample.Statuses < seen.Statuses.size()) seen.ButtonsEnabled |= sample.ButtonsEnabled;
   return seen;
 }
 
@@ -258,23 +325,15 @@ protected:
     TProcess program;
     HWND dialog = StartDialog(program, Quoted(Log()));
     ASSERT_NE(dialog, nullptr);
+    TTextSink sink(dialog);
+    ASSERT_TRUE(sink.Ok());
     Click(dialog, IDC_UNINSTALL_START);
-    HWND status = GetDlgItem(dialog, IDC_UNINSTALL_STATUS);
-    std::string last;
-    std::size_t seen = 0;
     DWORD started = GetTickCount();
-    while (seen < n && program.Running() && GetTickCount() - started < 30000) {
-      std::string text = KeptText(status);
-      // The template's text shows for a moment before the first record's.
-      if (IsWindowVisible(status) && text != last && !(seen == 0 && text == "Copying")) {
-        last = text;
-        ++seen;
-      }
-      if (seen < n) Sleep(1);
-    }
+    while (sink.Texts(IDC_UNINSTALL_STATUS).size() < n && program.Running() && GetTickCount() - started < 30000)
+      TTextSink::PumpFor(1);
     ASSERT_TRUE(TerminateProcess(program.Handle(), 1)) << "still replaying at status " << n;
     EXPECT_EQ(program.Wait(10000), 1);
-    ASSERT_EQ(seen, n);
+    ASSERT_EQ(sink.Texts(IDC_UNINSTALL_STATUS).size(), n);
   }
 
   // Every IDE item that the stand-ins offer, the help files and the demos.
@@ -319,8 +378,10 @@ TEST_F(Uninstaller, StartRemovesEverythingTheLogRecorded) {
   TProcess program;
   HWND dialog = StartDialog(program, Quoted(Log()));
   ASSERT_NE(dialog, nullptr);
+  TTextSink sink(dialog);
+  ASSERT_TRUE(sink.Ok());
   Click(dialog, IDC_UNINSTALL_START);
-  TWatched seen = WatchReplay(program, dialog);
+  TWatched seen = WatchReplay(program, dialog, sink);
   EXPECT_FALSE(IsWindow(dialog)) << "the dialog closes by itself";
   EXPECT_EQ(program.Wait(5000), 0);
 
@@ -367,8 +428,10 @@ TEST_F(Uninstaller, KeepModeSkipsTheProductKeyAndEnterStarts) {
   TProcess program;
   HWND dialog = StartDialog(program, "/P " + Quoted(Log()));
   ASSERT_NE(dialog, nullptr);
+  TTextSink sink(dialog);
+  ASSERT_TRUE(sink.Ok());
   PressKey(dialog, VK_RETURN);  // Start is the default button
-  TWatched seen = WatchReplay(program, dialog);
+  TWatched seen = WatchReplay(program, dialog, sink);
   EXPECT_FALSE(IsWindow(dialog)) << "the dialog closes by itself";
   EXPECT_EQ(program.Wait(5000), 0);
 
@@ -749,8 +812,10 @@ TEST(UnqnwProgram, SkipsRecordsItCannotTakeWhole) {
     ASSERT_TRUE(program.Start(Quoted(Unqnw()) + " " + Quoted(dest + "\\uninst.log")));
     HWND dialog = WaitProcessWindow(program.Id(), DialogTitle);
     ASSERT_NE(dialog, nullptr) << what;
+    TTextSink sink(dialog);
+    ASSERT_TRUE(sink.Ok()) << what;
     Click(dialog, IDC_UNINSTALL_START);
-    TWatched seen = WatchReplay(program, dialog);
+    TWatched seen = WatchReplay(program, dialog, sink);
     EXPECT_EQ(program.Wait(15000), 0) << what;
     const std::vector<std::string> entry = {"Skipping", "Removing file"};
     EXPECT_EQ(seen.Statuses, what == "records" ? statuses : entry) << what;
@@ -844,15 +909,19 @@ TEST(UnqnwProgram, CarriesItsManifestVersionAndPictures) {
   EXPECT_EQ(VersionString(info, "ProductName"), "Uninstall");
   EXPECT_EQ(VersionString(info, "InternalName"), "unqnw");
   EXPECT_EQ(VersionString(info, "CompanyName"), CompanyName);
-  EXPECT_EQ(VersionString(info, "FileVersion"), "1.1.0.18");
+  // The file version is the product's release; the product version is the
+  // uninstaller's own and stays.
+  EXPECT_EQ(VersionString(info, "FileVersion"), ZORV_VERSION_FULL);
   EXPECT_EQ(VersionString(info, "ProductVersion"), "1.0.0.0");
   VS_FIXEDFILEINFO* fixed = nullptr;
   UINT size = 0;
   ASSERT_TRUE(VerQueryValueA(info.data(), "\\", reinterpret_cast<void**>(&fixed), &size));
-  EXPECT_EQ(fixed->dwFileVersionMS, 0x00010001u);
-  EXPECT_EQ(fixed->dwFileVersionLS, 0x00000012u);
+  EXPECT_EQ(fixed->dwFileVersionMS, static_cast<DWORD>(ZORV_VERSION_MAJOR << 16 | ZORV_VERSION_MINOR));
+  EXPECT_EQ(fixed->dwFileVersionLS, static_cast<DWORD>(ZORV_VERSION_RELEASE << 16 | ZORV_VERSION_BUILD));
   EXPECT_EQ(fixed->dwProductVersionMS, 0x00010000u);
   EXPECT_EQ(fixed->dwProductVersionLS, 0u);
+  // Above the 1.1.0.18 of the releases before, whose copies it replaces.
+  EXPECT_GT((uint64_t{fixed->dwFileVersionMS} << 32) | fixed->dwFileVersionLS, uint64_t{0x0001000100000012});
   WORD* translation = nullptr;
   ASSERT_TRUE(VerQueryValueA(info.data(), "\\VarFileInfo\\Translation", reinterpret_cast<void**>(&translation), &size));
   ASSERT_EQ(size, 4u);

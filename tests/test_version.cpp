@@ -1,7 +1,7 @@
 // The product's one version number as the built programs carry it: the
 // identity text, the setup program's version resource and the identity in
-// both programs' manifests (the uninstaller's own version resource has
-// numbers of its own, see test_unqnw).
+// both programs' manifests (the uninstaller's version resource, whose
+// product version is its own, see test_unqnw).
 #include <gtest/gtest.h>
 
 #include <windows.h>

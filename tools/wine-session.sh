@@ -9,14 +9,17 @@
 #                                        on the session's display)
 #
 # Every prefix lives inside the build tree and is sandboxed before anything
-# runs in it: drive Z: (the whole Linux file system) is removed, every
-# symbolic link under drive_c (the user folders and the Templates folder that
-# Wine links to $HOME) becomes a plain folder, and drive T: is the build
-# tree, where the test programs are. A removal that goes wrong can then
-# reach nothing outside the build tree. The sandbox is checked on the
-# template, on the fresh prefix and once more after Wine has started in it:
-# a drive Z: or a link under drive_c that leads out of the build tree ends
-# start with an error, and so does every other step that fails.
+# runs in it: drive Z: (the whole Linux file system) is removed, and so is
+# every other drive letter that leads out of the build tree; every symbolic
+# link under drive_c (the user folders and the Templates folder that Wine
+# links to $HOME) becomes a plain folder, and drive T: is the build tree,
+# where the test programs are. A removal that goes wrong can then reach
+# nothing outside the build tree. The sandbox is checked on the template, on
+# the fresh prefix and once more after Wine has started in it: a drive Z:, a
+# drive letter or a link under drive_c that leads out of the build tree ends
+# start with an error, and so does every other step that fails. So does a
+# keeper (the program that holds the desktop up) that ends, or never says
+# that it runs, before the session is up.
 #
 # The environment variable ZORV_GRAPHICS (null by default) selects Wine's
 # graphics driver of the prefix: "x11" for runs that take screenshots. An
@@ -90,8 +93,22 @@ inside_build() {
   [ "$real" = "$build_real" ] || [ "${real#"$build_real"/}" != "$real" ]
 }
 
+# The prefix's drive letters ("c:" and the like; "c::" names a raw device).
+drive_letters() { # $1: prefix
+  local drive
+  for drive in "$1"/dosdevices/[a-zA-Z]:; do
+    if [ -e "$drive" ] || [ -L "$drive" ]; then printf '%s\0' "$drive"; fi
+  done
+}
+
+is_drive_z() { case ${1##*/} in z: | Z:) return 0 ;; esac; return 1; }
+
 sandbox() { # $1: prefix
-  rm -f "$1/dosdevices/z:"
+  # drive Z: always, and every other letter that leads out of the build tree
+  local drive
+  while IFS= read -r -d '' drive; do
+    if is_drive_z "$drive" || ! inside_build "$drive"; then rm -rf "$drive"; fi
+  done < <(drive_letters "$1")
   ln -sfn "$build" "$1/dosdevices/t:"
   # every link under drive_c, the deepest first
   local link
@@ -105,10 +122,17 @@ sandbox() { # $1: prefix
 
 # Fails, saying why, when anything in the prefix leads out of the build tree.
 check_sandbox() { # $1: prefix
-  if [ -e "$1/dosdevices/z:" ] || [ -L "$1/dosdevices/z:" ]; then
-    echo "$1 has a drive Z: ($(readlink "$1/dosdevices/z:")); delete the prefix and its template" >&2
-    return 1
-  fi
+  local drive
+  while IFS= read -r -d '' drive; do
+    if is_drive_z "$drive"; then
+      echo "$1 has a drive Z: ($(readlink "$drive")); delete the prefix and its template" >&2
+      return 1
+    fi
+    if ! inside_build "$drive"; then
+      echo "$drive leads out of the build tree, to $(readlink "$drive"); delete the prefix and its template" >&2
+      return 1
+    fi
+  done < <(drive_letters "$1")
   if [ ! -d "$1/drive_c" ]; then
     echo "$1 has no drive_c" >&2
     return 1
@@ -192,17 +216,45 @@ start_session() {
   wineserver -p
   wine wineboot
   # the keeper holds the desktop process up for the whole run
-  setsid wine "$build/bin/keeper.exe" &
-  echo $! >"$wine_dir/keeper-$(basename "$WINEPREFIX").pid"
+  start_keeper
   # nothing that Wine made on its start may lead out either
   check_sandbox "$WINEPREFIX"
+}
+
+# Starts the keeper and waits until it says on its output that it runs: a
+# keeper that cannot be loaded, or that ends, fails the start instead of
+# leaving a session without its desktop.
+keeper_wait=600 # tenths of a second
+start_keeper() {
+  local base=$wine_dir/keeper-$(basename "$WINEPREFIX") pid i
+  rm -f "$base.out"
+  setsid wine "$build/bin/keeper.exe" >"$base.out" &
+  pid=$!
+  echo "$pid" >"$base.pid"
+  for ((i = 0; i < keeper_wait; i++)); do
+    if ! keeper_alive "$pid"; then
+      echo "the keeper ended before the session was up" >&2
+      return 1
+    fi
+    if [ "$(cat "$base.out")" = running ]; then return 0; fi
+    sleep 0.1
+  done
+  echo "the keeper did not say that it runs within $((keeper_wait / 10)) s" >&2
+  return 1
+}
+
+# Whether a process runs (an ended child not yet reaped is a zombie).
+keeper_alive() { # $1: pid
+  local state
+  state=$(ps -o stat= -p "$1" 2>/dev/null) || return 1
+  [ "${state#Z}" = "$state" ]
 }
 
 stop_server() {
   local pidfile=$wine_dir/keeper-$(basename "$WINEPREFIX").pid
   if [ -f "$pidfile" ]; then
     kill "$(cat "$pidfile")" 2>/dev/null || true
-    rm -f "$pidfile"
+    rm -f "$pidfile" "${pidfile%.pid}.out"
   fi
   if [ -d "$WINEPREFIX" ]; then
     wineserver -k 2>/dev/null || true

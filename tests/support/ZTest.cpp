@@ -7,6 +7,7 @@
 #include <algorithm>
 #include <cctype>
 #include <cstdio>
+#include <cstring>
 #include <sstream>
 #include <stdexcept>
 
@@ -187,6 +188,17 @@ void WriteFileBytes(const std::string& path, const std::string& bytes) {
   if (!f) throw std::runtime_error("cannot write " + path);
   std::fwrite(bytes.data(), 1, bytes.size(), f);
   std::fclose(f);
+}
+
+std::string WithFileVersion(std::string program, DWORD mostSignificant, DWORD leastSignificant) {
+  // VS_FIXEDFILEINFO: its signature, the structure's version, then the file
+  // version's halves.
+  const DWORD signature = 0xFEEF04BD;
+  std::size_t at = program.find(std::string(reinterpret_cast<const char*>(&signature), sizeof signature));
+  if (at == std::string::npos || at + 16 > program.size()) throw std::runtime_error("no version information");
+  std::memcpy(&program[at + 8], &mostSignificant, sizeof mostSignificant);
+  std::memcpy(&program[at + 12], &leastSignificant, sizeof leastSignificant);
+  return program;
 }
 
 bool FileExists(const std::string& path) {

@@ -112,6 +112,12 @@ bool RemoveUnixLink(const std::string& folder, const std::string& name);
 // run by root does not (root may write any file), Windows always does.
 bool ReadOnlyIsEnforced();
 
+// A program's bytes with another file version in its version information
+// (two 32-bit halves, the product version as it was): the uninstaller as
+// another release built it. Throws when the bytes hold no version
+// information.
+std::string WithFileVersion(std::string program, DWORD mostSignificant, DWORD leastSignificant);
+
 // Every file below folder, as paths relative to it, sorted.
 std::vector<std::string> ListFiles(const std::string& folder);
 

@@ -19,6 +19,7 @@
 #include "common/UUtils.h"
 #include "ide/UBorland.h"
 #include "ide/UConst.h"
+#include "script/UScriptItems.h"
 #include "setup/UControlIds.h"
 #include "tests/support/ZTest.h"
 #include "tests/support/ZWizardDriver.h"
@@ -131,12 +132,17 @@ bool Install() {
   Say("");
   Say("   " + wizard.Text(IDC_NEXT));
   if (!wizard.Click(IDC_NEXT)) return Fail("the Start button cannot be pressed.");
-  Say("5. Installing: the 297 items of the install script");
+  // The bar's range is 0 to the last item's index, one step per item: it
+  // stands at n once n items are done and is full before the last one.
+  const std::string range = "0 to " + std::to_string(ScriptItemCount - 1);
+  Say("5. Installing: the " + std::to_string(ScriptItemCount) + " items of the install script, " + range +
+      ", on a bar of range " + range);
   bool pictured = false;
   TWizardRun run = wizard.RunToFinish(600000, [&](int position) {
     if (pictured || position < 120) return;
     pictured = true;
-    Say("     the bar at " + std::to_string(position) + " of 296");
+    Say("     the bar at " + std::to_string(position) + " of " + range + ": " + std::to_string(position) +
+        " items done");
     Picture(wizard.Wnd(), "5-progress.png");
   });
   for (const std::string& error : run.Errors) {
@@ -145,7 +151,8 @@ bool Install() {
   }
   if (!run.Finished) return Fail("the finish page did not appear within ten minutes.");
   Say("     " + std::to_string(run.Errors.size()) + " error boxes; the bar ended at " +
-      std::to_string(wizard.ProgressPos()) + " of " + std::to_string(wizard.ProgressHigh()) + ".");
+      std::to_string(wizard.ProgressPos()) + " of 0 to " + std::to_string(wizard.ProgressHigh()) +
+      (wizard.ProgressPos() == wizard.ProgressHigh() ? ", full." : "."));
 
   Say("");
   Say("6. Finished");
