@@ -39,6 +39,10 @@ public:
   // One line of the caller's own in install.log (when it is open), after
   // the lines of the items run so far.
   void LogLine(const std::string& text);
+  // Whether an item left a file to be replaced at the next restart (a
+  // runtime package in the system folder that a running program holds): the
+  // installation is finished by that restart.
+  bool RestartNeeded() const { return Restart; }
 
   int32_t ScriptIndex = 0;  // the caller reads and advances it
   std::string Message;      // the current item's install-log text
@@ -57,6 +61,7 @@ private:
   DWORD UndoLogError = 0;       // why the undo log could not be created
   // The payload files of this run whose extraction failed, lower-cased.
   std::vector<std::string> FailedWrites;
+  bool Restart = false;  // RestartNeeded
 
   int32_t Dispatch(const TScriptItem& item);
   int32_t OpenInstallLog();
@@ -113,3 +118,9 @@ extern std::string HelpFolder;
 // (the last argument of its "UninstallString"); empty without an entry that
 // has a "DisplayName" and names a log.
 std::string PreviousInstallationLog();
+
+// The IDEs (catalogue rows 1..8) that an installation of the current
+// selection changes before its last item: the chosen ones, then those that
+// the previous installation's undo log names, whose removal comes first.
+// The IDEs must have been detected.
+std::vector<int32_t> IdesOfInstallation();

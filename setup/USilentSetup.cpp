@@ -5,6 +5,7 @@
 #include "common/UTypes.h"
 #include "common/UUtils.h"
 #include "ide/UConst.h"
+#include "ide/URunningIde.h"
 #include "script/UDestination.h"
 #include "script/UScript.h"
 #include "script/UScriptRun.h"
@@ -94,6 +95,7 @@ int InstallUnattended() {
 
   std::string folder = Unattended.HasFolder ? StoredFolder(Unattended.Folder) : ProposedFolder(RecordedRootDir());
   if (CheckDestination(folder, SelectedItems, SelectedProducts).Verdict != dvAccepted) return seRefused;
+  if (!RunningIdes(IdesOfInstallation()).empty()) return seIdeRunning;
   RootPath = folder;
 
   TScript runner(CopyOnly);
@@ -104,7 +106,8 @@ int InstallUnattended() {
     runner.LogLine(std::string("Writing product record: HKEY_LOCAL_MACHINE\\") + ProductRegKey + "...Fail");
     return seItemsFailed;
   }
-  return report.Failures == 0 ? seInstalled : seItemsFailed;
+  if (report.Failures != 0) return seItemsFailed;
+  return runner.RestartNeeded() ? seRestartNeeded : seInstalled;
 }
 
 }  // namespace

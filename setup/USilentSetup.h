@@ -25,6 +25,10 @@ enum TSilentExitCode : int {
                          // installed (a previous installation has been removed first)
   seCutShort = 5,        // the run was cut short by a fault of its own (no memory left);
                          // install.log shows how far it went
+  seIdeRunning = 6,      // a chosen IDE, or one that the previous installation's log names,
+                         // is running: nothing changed
+  seRestartNeeded = 3010,  // every item succeeded; a file in use is replaced at the next
+                           // restart, which finishes the installation (ERROR_SUCCESS_REBOOT_REQUIRED)
 };
 
 // The names of the install items in /ITEMS=, in the order of

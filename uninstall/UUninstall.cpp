@@ -3,6 +3,8 @@
 #include <vector>
 
 #include "common/UUtils.h"
+#include "ide/UBorland.h"
+#include "ide/URunningIde.h"
 #include "uninstall/UUninstallIds.h"
 #include "uninstall/UUninstallProgress.h"
 
@@ -77,12 +79,21 @@ void InitUninstallDialog(HWND dialog) {
   ShowWindow(GetDlgItem(dialog, IDC_UNINSTALL_TEXT), SW_SHOW);
 }
 
+std::vector<int32_t> RunningLoggedIdes() {
+  DetectProducts();
+  return RunningIdes(Deinstall->LoggedProducts());
+}
+
 namespace {
 
 // The replay disables Start and Cancel and pumps no messages until it is
 // over; then the dialog ends at once, without a closing message. A replay
 // left by an exception is over as well: nothing is left to do but leave.
 void StartUninstall(HWND dialog, WPARAM wParam) {
+  // An IDE that runs would write the removed package back into its list when
+  // it closes: it is closed first, or nothing is removed.
+  DetectProducts();
+  if (!WaitWhileIdesRun(dialog, Deinstall->LoggedProducts(), true)) return;
   try {
     Deinstall->Run();
   } catch (...) {
@@ -152,6 +163,7 @@ int ReportOpenResult(int32_t result) {
 
 // The replay with no dialog attached: nothing shown, no pause per record.
 int ReplaySilently() {
+  if (!RunningLoggedIdes().empty()) return ueIdeRunning;
   try {
     Deinstall->Run();
   } catch (...) {
