@@ -22,13 +22,15 @@ enum TDestinationVerdict {
   dvLink,          // a link to another folder, which the removal cannot delete
   dvNotAFolder,    // a file of that name
   dvNotEmpty,      // it holds files that are not the previous installation's
+  dvNotWritable,   // no file can be created in it (or in its nearest existing parent)
 };
 
 struct TDestinationCheck {
   TDestinationVerdict Verdict = dvAccepted;
   std::size_t Longest = 0;   // dvTooLong: the longest path the items would write
   std::size_t Fitting = 0;   // dvTooLong: the longest folder that would fit
-  DWORD Error = 0;           // dvUnreachable: the system's error
+  DWORD Error = 0;           // dvUnreachable, dvNotWritable: the system's error
+  std::string Probed;        // dvNotWritable: the folder in which no file could be created
 };
 
 // Whether a destination folder (as the field holds it, a trailing "\" or
