@@ -240,6 +240,22 @@ bool RemoveUnixLink(const std::string& folder, const std::string& name) {
                         [&] { return GetFileAttributesA(link.c_str()) == INVALID_FILE_ATTRIBUTES; });
 }
 
+bool FolderTakesFiles(const std::string& folder) {
+  HANDLE h = CreateFileA((folder + "\\ztest-probe.tmp").c_str(), GENERIC_WRITE, 0, nullptr, CREATE_NEW,
+                         FILE_FLAG_DELETE_ON_CLOSE, nullptr);
+  if (h == INVALID_HANDLE_VALUE) return false;
+  CloseHandle(h);
+  return true;
+}
+
+bool SetFolderImmutable(const std::string& folder, bool on) {
+  std::size_t slash = folder.find_last_of('\\');
+  if (slash == std::string::npos) return false;
+  return RunUnixCommand(folder.substr(0, slash),
+                        std::string("\\\\?\\unix\\usr\\bin\\chattr ") + (on ? "+i " : "-i ") + folder.substr(slash + 1),
+                        [&] { return FolderTakesFiles(folder) != on; });
+}
+
 bool ReadOnlyIsEnforced() {
   static int enforced = -1;
   if (enforced < 0) {
