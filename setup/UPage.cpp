@@ -33,8 +33,8 @@ std::string ReadyText() {
 
 std::string FinishText(bool restartNeeded) {
   const std::string restart =
-      restartNeeded ? "A file in use is replaced when Windows starts again: please restart the computer to "
-                      "finish the installation.\r\n\r\n"
+      restartNeeded ? "Please restart the computer to finish the installation: a file in use is replaced "
+                      "when Windows starts.\r\n\r\n"
                     : "";
   return "Setup has finished installing " + EditionOfProduct() + " on you computer.\r\n\r\n" + restart +
          "Click Finish to exit Setup.";

@@ -132,8 +132,8 @@ TEST_F(FilesInUse, WizardSaysThatARestartFinishesTheInstallation) {
     // No error box on the way: the copy does not fail.
     const std::string finish =
         "Setup has finished installing standard edition of Zorvane component v1.19 on you computer.\r\n\r\n"
-        "A file in use is replaced when Windows starts again: please restart the computer to finish the "
-        "installation.\r\n\r\nClick Finish to exit Setup.";
+        "Please restart the computer to finish the installation: a file in use is replaced when Windows "
+        "starts.\r\n\r\nClick Finish to exit Setup.";
     EXPECT_TRUE(wizard.WaitPageText(finish, 120000)) << wizard.PageText();
     EXPECT_EQ(wizard.FindBox("Error"), nullptr);
     ASSERT_TRUE(wizard.Click(IDCANCEL));  // Finish
