@@ -89,7 +89,9 @@ int TPageFinish::Enter() {
   HWND finish = GetDlgItem(Dialog, IDCANCEL);
   SetFocus(finish);
   SendMessageA(finish, BM_SETSTYLE, BS_DEFPUSHBUTTON, TRUE);
-  SetPageText(Dialog, FinishText(RunNeedsRestart()));
+  bool restart = RunNeedsRestart();
+  if (restart) SetTextHeight(Dialog, 1);  // a paragraph more: the whole height, as on the welcome page
+  SetPageText(Dialog, FinishText(restart));
   SetControlText(Dialog, IDCANCEL, "Finish");
   return WriteProductRecord() ? 1 : 0;
 }
