@@ -251,9 +251,17 @@ bool FolderTakesFiles(const std::string& folder) {
 bool SetFolderImmutable(const std::string& folder, bool on) {
   std::size_t slash = folder.find_last_of('\\');
   if (slash == std::string::npos) return false;
-  return RunUnixCommand(folder.substr(0, slash),
-                        std::string("\\\\?\\unix\\usr\\bin\\chattr ") + (on ? "+i " : "-i ") + folder.substr(slash + 1),
-                        [&] { return FolderTakesFiles(folder) != on; });
+  const std::string parent = folder.substr(0, slash), name = folder.substr(slash + 1);
+  // A marker beside the folder says that chattr is done: a probe inside it
+  // could be caught half-way and stay there for good.
+  const std::string marker = name + ".chattr-done";
+  DeleteFileA((parent + "\\" + marker).c_str());
+  bool done = RunUnixCommand(parent,
+                             std::string("\\\\?\\unix\\bin\\sh -c \"/usr/bin/chattr ") + (on ? "+i " : "-i ") + name +
+                                 "; touch " + marker + "\"",
+                             [&] { return FileExists(parent + "\\" + marker); });
+  DeleteFileA((parent + "\\" + marker).c_str());
+  return done && FolderTakesFiles(folder) != on;
 }
 
 bool ReadOnlyIsEnforced() {
