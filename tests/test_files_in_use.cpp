@@ -100,7 +100,10 @@ TEST_F(FilesInUse, SystemPackageHeldByAProgramIsReplacedAtTheNextRestart) {
   const std::string normalLog = ReadFileBytes(z1 + "\\install.log");
   ASSERT_FALSE(package.empty());
   ASSERT_EQ(RemoveSilently(z1), ueReplayed);
-  ASSERT_FALSE(RenamesPending()) << "a restart is due from elsewhere";
+  if (RenamesPending()) {
+    ASSERT_NO_FATAL_FAILURE(Restart());  // what others left for a restart is done first
+  }
+  ASSERT_FALSE(RenamesPending());
 
   // An older version there, loaded by a running program.
   WriteFileBytes(SystemPackage, "older zorv50.bpl");
