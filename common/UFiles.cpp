@@ -138,3 +138,13 @@ DWORD SetProgramFilesRights(const std::string& folder) {
   LocalFree(descriptor);
   return error;
 }
+
+DWORD CopyFileAtRestart(const std::string& from, const std::string& to) {
+  if (StagingPath(to).size() > MaxPathLength) return ERROR_FILENAME_EXCED_RANGE;
+  TStagingFile staging(to);
+  if (!CopyFileA(from.c_str(), staging.Path.c_str(), FALSE)) return GetLastError();
+  if (!MoveFileExA(staging.Path.c_str(), to.c_str(), MOVEFILE_DELAY_UNTIL_REBOOT | MOVEFILE_REPLACE_EXISTING))
+    return GetLastError();
+  staging.Moved = true;  // it waits for the restart under its name
+  return 0;
+}

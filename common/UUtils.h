@@ -100,6 +100,12 @@ DWORD WriteFileStaged(const std::string& target, const std::function<DWORD(HANDL
 DWORD ReplaceFileContent(const std::string& target, const std::string& content);
 // Copies from over to the same way: into the staging name, then moved.
 DWORD CopyFileStaged(const std::string& from, const std::string& to);
+// For a target that another program holds open: the copy is written under
+// the staging name and scheduled to replace target at the next restart
+// (MoveFileExA with MOVEFILE_DELAY_UNTIL_REBOOT), target stays as it is
+// until then. Windows carries the rename out before any program can load
+// the file again. 0 or the Win32 error; on failure no staging file remains.
+DWORD CopyFileAtRestart(const std::string& from, const std::string& to);
 
 // Gives a folder the rights that Program Files has: the system and the
 // administrators full control, the users read and execute, nothing

@@ -9,6 +9,7 @@
 #include "common/UHandles.h"
 #include "common/UUtils.h"
 #include "ide/UBorland.h"
+#include "ide/URunningIde.h"
 #include "ide/UConst.h"
 #include "script/UScript.h"
 #include "script/UScriptLog.h"
@@ -319,6 +320,14 @@ std::string PreviousInstallationLog() {
       !ReadRegString(HKEY_LOCAL_MACHINE, key, "UninstallString", command) || command.empty())
     return std::string();
   return UninstallLogPath(command);
+}
+
+std::vector<int32_t> IdesOfInstallation() {
+  std::vector<int32_t> rows = ProductRows(SelectedProducts);
+  std::string log = PreviousInstallationLog();
+  TDeinstall previous;
+  if (!log.empty() && previous.Open(log) == orAccepted) AddRows(rows, previous.LoggedProducts());
+  return rows;
 }
 
 int32_t TScript::OpUninstallPrevious() {

@@ -106,6 +106,42 @@ TDestinationCheck CheckPlace(const std::string& folder) {
   return check;
 }
 
+// The folder itself when it exists, else its nearest existing parent: where
+// the run creates its first folder or file.
+std::string NearestExistingFolder(std::string folder) {
+  for (;;) {
+    DWORD attributes = GetFileAttributesA(folder.c_str());
+    if (attributes != INVALID_FILE_ATTRIBUTES) return (attributes & FILE_ATTRIBUTE_DIRECTORY) ? folder : std::string();
+    std::string parent = FolderOf(folder);
+    if (parent.size() == 2 && parent[1] == ':') parent += '\\';  // the drive's root, not its current folder
+    if (parent.empty() || parent.size() >= folder.size()) return std::string();
+    folder = parent;
+  }
+}
+
+// Whether the run can write at the destination at all, tried with a file
+// created and deleted again there: before the previous installation is
+// removed, which a folder that refuses every file would cost for nothing.
+TDestinationCheck CheckWritable(const std::string& folder) {
+  TDestinationCheck check;
+  std::string place = NearestExistingFolder(folder);
+  if (place.empty()) return check;  // what cannot be looked at is judged by the run itself
+  for (int attempt = 0; attempt < 10; ++attempt) {
+    std::string probe = JoinPath(place, "zvprobe" + std::to_string(GetCurrentProcessId()) + "-" +
+                                            std::to_string(attempt) + ".tmp");
+    TFileHandle file(CreateFileA(probe.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_NEW,
+                                 FILE_ATTRIBUTE_TEMPORARY | FILE_FLAG_DELETE_ON_CLOSE, nullptr));
+    if (file) return check;  // deleted as it closes
+    DWORD error = GetLastError();
+    if (error == ERROR_FILE_EXISTS || error == ERROR_ALREADY_EXISTS) continue;
+    check.Verdict = dvNotWritable;
+    check.Error = error;
+    check.Probed = place;
+    return check;
+  }
+  return check;
+}
+
 }  // namespace
 
 std::size_t LongestInstalledPath(const std::string& folder, int32_t items, int32_t products) {
@@ -158,7 +194,9 @@ TDestinationCheck CheckDestination(const std::string& folder, int32_t items, int
     check.Verdict = dvPreviousRefused;
     return check;
   }
-  return CheckPlace(folder);
+  check = CheckPlace(folder);
+  if (check.Verdict != dvAccepted) return check;
+  return CheckWritable(folder);
 }
 
 bool PreviousInstallationRefused(std::string& folder) {
@@ -213,6 +251,9 @@ std::string DestinationRefusal(const std::string& folder, const TDestinationChec
       return "The folder\r\n" + folder + "\r\nalready holds other files. Setup installs only into a new or empty "
              "folder, or into the folder of the previous installation, which it replaces.\r\n\r\nPlease choose "
              "another folder, for example " + JoinPath(folder, ProductFolderName) + ".";
+    case dvNotWritable:
+      return "Setup cannot create files in the folder\r\n" + check.Probed + "\r\n\r\n" + SystemMessage(check.Error) +
+             "\r\nNothing has been changed, and a previous installation is left as it is." + again;
   }
   return std::string();
 }

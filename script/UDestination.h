@@ -30,14 +30,16 @@ enum TDestinationVerdict {
   dvCommandCharacter,  // a "%", which the uninstall command would expand
   dvPreviousRefused,   // the previous installation's log names a folder that these
                        // rules refuse: it is not removed, so nothing is installed
+  dvNotWritable,   // no file can be created in it (or in its nearest existing parent)
 };
 
 struct TDestinationCheck {
   TDestinationVerdict Verdict = dvAccepted;
   std::size_t Longest = 0;   // dvTooLong: the longest path the items would write
   std::size_t Fitting = 0;   // dvTooLong: the longest folder that would fit
-  DWORD Error = 0;           // dvUnreachable: the system's error
   std::string Previous;      // dvPreviousRefused: the folder the previous log names
+  DWORD Error = 0;           // dvUnreachable, dvNotWritable: the system's error
+  std::string Probed;        // dvNotWritable: the folder in which no file could be created
 };
 
 // The longest path that the items of this selection write below folder

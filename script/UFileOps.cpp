@@ -16,6 +16,13 @@
 
 namespace {
 
+// A runtime package in the system folder is loaded by every program built
+// with it that runs: such a copy is finished by the next restart instead.
+bool InUseUntilRestart(const TScriptItem& item, DWORD code) {
+  return item.Target && item.Target->Base == bfSystem &&
+         (code == ERROR_SHARING_VIOLATION || code == ERROR_LOCK_VIOLATION);
+}
+
 // The two copy operations put a blank between the target and the ending.
 std::string CopyMessage(const std::string& from, const std::string& to, bool ok) {
   return "Copying file: from " + from + " to " + to + " " + LogOutcome(ok);
@@ -189,6 +196,10 @@ int32_t TScript::OpCopyFile() {
   // Through the staging name: a copy that fails half way (a full disk)
   // leaves the older file as it was, never a damaged one under its name.
   DWORD code = CopyFileStaged(from, to);
+  if (InUseUntilRestart(item, code)) {
+    code = CopyFileAtRestart(from, to);
+    Restart |= code == 0;
+  }
   Message = CopyMessage(from, to, code == 0);
   return static_cast<int32_t>(code);
 }

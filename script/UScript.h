@@ -56,6 +56,10 @@ public:
   // One line of the caller's own in install.log (when it is open), after
   // the lines of the items run so far.
   void LogLine(const std::string& text);
+  // Whether an item left a file to be replaced at the next restart (a
+  // runtime package in the system folder that a running program holds): the
+  // installation is finished by that restart.
+  bool RestartNeeded() const { return Restart; }
 
   int32_t ScriptIndex = 0;  // the caller reads and advances it
   std::string Message;      // the current item's install-log text
@@ -92,6 +96,7 @@ private:
   // The files that the items of the current item's block write or build in
   // folder (full paths, lower-cased).
   std::vector<std::string> BlockFilesIn(const std::string& folder) const;
+  bool Restart = false;  // RestartNeeded
 
   int32_t Dispatch(const TScriptItem& item);
   int32_t OpenInstallLog();
@@ -151,3 +156,9 @@ extern std::string HelpFolder;
 // (the last argument of its "UninstallString"); empty without an entry that
 // has a "DisplayName" and names a log.
 std::string PreviousInstallationLog();
+
+// The IDEs (catalogue rows 1..8) that an installation of the current
+// selection changes before its last item: the chosen ones, then those that
+// the previous installation's undo log names, whose removal comes first.
+// The IDEs must have been detected.
+std::vector<int32_t> IdesOfInstallation();

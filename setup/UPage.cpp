@@ -4,6 +4,8 @@
 
 #include "ide/UBorland.h"
 #include "ide/UConst.h"
+#include "ide/URunningIde.h"
+#include "script/UScript.h"
 #include "setup/UControlIds.h"
 #include "setup/UPageControls.h"
 
@@ -29,8 +31,20 @@ std::string ReadyText() {
          "information.";
 }
 
-std::string FinishText() {
-  return "Setup has finished installing " + EditionOfProduct() + " on you computer.\r\n\r\nClick Finish to exit Setup.";
+std::string FinishText(bool restartNeeded) {
+  const std::string restart =
+      restartNeeded ? "Please restart the computer to finish the installation: a file in use is replaced "
+                      "when Windows starts.\r\n\r\n"
+                    : "";
+  return "Setup has finished installing " + EditionOfProduct() + " on you computer.\r\n\r\n" + restart +
+         "Click Finish to exit Setup.";
+}
+
+// Whether the run of the progress page left a file for the next restart.
+bool RunNeedsRestart() {
+  for (const auto& page : Pages)
+    if (auto* progress = dynamic_cast<const TPageProgress*>(page.get())) return progress->RestartNeeded;
+  return false;
 }
 
 }  // namespace
@@ -60,6 +74,12 @@ int TPageReadyForInstall::Enter() {
 
 void TPageReadyForInstall::Leave() { SetControlText(Dialog, IDC_NEXT, "&Next >"); }
 
+bool TPageReadyForInstall::CanLeave(int delta) {
+  if (delta <= 0) return true;
+  DetectProducts();  // where the IDEs are now
+  return WaitWhileIdesRun(Dialog, IdesOfInstallation(), false);
+}
+
 // ---- Finish -----------------------------------------------------------------
 
 int TPageFinish::Enter() {
@@ -69,7 +89,9 @@ int TPageFinish::Enter() {
   HWND finish = GetDlgItem(Dialog, IDCANCEL);
   SetFocus(finish);
   SendMessageA(finish, BM_SETSTYLE, BS_DEFPUSHBUTTON, TRUE);
-  SetPageText(Dialog, FinishText());
+  bool restart = RunNeedsRestart();
+  if (restart) SetTextHeight(Dialog, 1);  // a paragraph more: the whole height, as on the welcome page
+  SetPageText(Dialog, FinishText(restart));
   SetControlText(Dialog, IDCANCEL, "Finish");
   return RecordAllowed && WriteProductRecord() ? 1 : 0;
 }

@@ -74,6 +74,10 @@ class TPageReadyForInstall : public TPage {
 public:
   int Enter() override;
   void Leave() override;
+  // Start only while none of the IDEs that the installation changes runs;
+  // else a box asks to close them (Retry looks again, Cancel stays here with
+  // nothing changed).
+  bool CanLeave(int delta) override;
 };
 
 class TPageProgress : public TPage {
@@ -87,6 +91,7 @@ public:
   int RunScript();
 
   bool Running = false;  // true while the install script runs
+  bool RestartNeeded = false;  // the last run left a file to be replaced at the next restart
 };
 
 class TPageFinish : public TPage {

@@ -116,6 +116,7 @@ int TPageProgress::RunScript() {
     Running = false;
     return navBack;
   }
+  RestartNeeded = runner->RestartNeeded();
   // On to the finish page, which writes the product record. Next is
   // disabled now; a click on it arrives under Wine but not under Windows, so
   // the frame is asked directly.

@@ -5,6 +5,7 @@
 #include "common/UTypes.h"
 #include "common/UUtils.h"
 #include "ide/UConst.h"
+#include "ide/URunningIde.h"
 #include "script/UDestination.h"
 #include "script/UScript.h"
 #include "script/UScriptRun.h"
@@ -94,6 +95,7 @@ int InstallUnattended() {
 
   std::string folder = Unattended.HasFolder ? StoredFolder(Unattended.Folder) : ProposedFolder(RecordedRootDir());
   if (CheckDestination(folder, SelectedItems, SelectedProducts).Verdict != dvAccepted) return seRefused;
+  if (!RunningIdes(IdesOfInstallation()).empty()) return seIdeRunning;
   RootPath = folder;
 
   TScript runner(CopyOnly);
@@ -105,7 +107,7 @@ int InstallUnattended() {
     return seItemsFailed;
   }
   if (report.Failures != 0) return seItemsFailed;
-  return runner.PreviousNeedsRestart() ? seRestartNeeded : seInstalled;
+  return runner.RestartNeeded() || runner.PreviousNeedsRestart() ? seRestartNeeded : seInstalled;
 }
 
 }  // namespace

@@ -25,11 +25,14 @@ enum TSilentExitCode : int {
                          // installed (a previous installation has been removed first)
   seCutShort = 5,        // the run was cut short by a fault of its own (no memory left);
                          // install.log shows how far it went
+  seIdeRunning = 6,      // a chosen IDE, or one that the previous installation's log names,
+                         // is running: nothing changed
   sePreviousNotRemoved = 7,  // the removal of the previous installation could not finish
                              // (a file of it in use): nothing installed; its entry and log
                              // are kept, and a run after the files are free finishes
-  seRestartNeeded = 3010,    // installed; files of the previous installation that were in use
-                             // are deleted when Windows restarts
+  seRestartNeeded = 3010,    // every item succeeded; a file in use is replaced, or a file of the
+                             // previous installation deleted, at the next restart, which
+                             // finishes it (ERROR_SUCCESS_REBOOT_REQUIRED)
 };
 
 // The names of the install items in /ITEMS=, in the order of

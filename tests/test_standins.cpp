@@ -111,6 +111,8 @@ void ExpectInstalledIde(int i, const std::string& root) {
   EXPECT_TRUE(FileExists(root + "\\Help\\" + HelpIndexCaches[i - 1]));
   EXPECT_EQ(FileExists(root + "\\bin\\dcc32.exe"), IsDelphiRow(i));
   EXPECT_EQ(FileExists(root + "\\bin\\make.exe"), !IsDelphiRow(i));
+  // The IDE's own program, by which the installer knows that it runs.
+  EXPECT_TRUE(FileExists(root + (IsDelphiRow(i) ? "\\bin\\delphi32.exe" : "\\bin\\bcb.exe")));
 }
 
 TEST(StandinIde, InstallsEveryCatalogueIdeAndRemovesItWithoutATrace) {

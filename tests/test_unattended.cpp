@@ -343,6 +343,8 @@ TEST(Manifest, NamesTheSwitchesCodesAndEntryOfThePrograms) {
                        {std::to_string(seItemsFailed), "contactSupport"},
                        {std::to_string(seNoUndoLog), "contactSupport"},
                        {std::to_string(seCutShort), "insufficientMemory"},
+                       {std::to_string(seIdeRunning), "packageInUseByApplication"},
+                       {std::to_string(seRestartNeeded), "rebootRequiredToFinish"},
                    }));
 
   // The entry by which the installation is found again.

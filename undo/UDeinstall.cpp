@@ -157,6 +157,21 @@ std::string TDeinstall::Destination() const {
   return !folder.empty() && folder == CanonicalFolder(FolderOf(LogPath)) ? FLogRootPath : std::string();
 }
 
+std::vector<int32_t> TDeinstall::LoggedProducts() const {
+  std::vector<int32_t> rows;
+  std::size_t end = EndOfWholeRecords(LogData);
+  TUndoRecord record;
+  std::size_t length = 0;
+  for (std::size_t at = UndoLogMagicSize; at < end && ReadUndoRecordAt(LogData, at, end, record, length);
+       at += length) {
+    if (record.Opcode() != siSelectProduct || record.Value < 1 || record.Value > BorlandProductCount) continue;
+    bool known = false;
+    for (int32_t row : rows) known |= row == record.Value;
+    if (!known) rows.push_back(record.Value);
+  }
+  return rows;
+}
+
 int32_t TDeinstall::Run() {
   DetectProducts();
   // The destination the log records, whatever the caller's was: the setup

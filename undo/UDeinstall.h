@@ -14,6 +14,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <string>
+#include <vector>
 
 #include "undo/UProgress.h"
 #include "undo/UUndoLog.h"
@@ -97,6 +98,10 @@ public:
   const std::string& LogProductKey() const { return FLogProductKey; }  // used by no action
   const std::string& LogUninstallKey() const { return FLogUninstallKey; }  // the Add/Remove Programs subkey
   const std::string& IntroText() const { return FIntroText; }
+  // The IDEs the log names: the catalogue rows (1..8) of its siSelectProduct
+  // records, each once, in the order of their first record. The whole log
+  // counts, facts and replay section alike, up to its last whole record.
+  std::vector<int32_t> LoggedProducts() const;
   const std::string& FullName() const { return FFullName; }
 
 private:

@@ -3,6 +3,8 @@
 #include <vector>
 
 #include "common/UUtils.h"
+#include "ide/UBorland.h"
+#include "ide/URunningIde.h"
 #include "uninstall/UUninstallIds.h"
 #include "uninstall/UUninstallProgress.h"
 
@@ -77,6 +79,11 @@ void InitUninstallDialog(HWND dialog) {
   ShowWindow(GetDlgItem(dialog, IDC_UNINSTALL_TEXT), SW_SHOW);
 }
 
+std::vector<int32_t> RunningLoggedIdes() {
+  DetectProducts();
+  return RunningIdes(Deinstall->LoggedProducts());
+}
+
 namespace {
 
 // The replay disables Start and Cancel and pumps no messages until it is
@@ -84,6 +91,10 @@ namespace {
 // replay left something: then it says what, and Close ends it. A replay left
 // by an exception is over as well: nothing is left to do but leave.
 void StartUninstall(HWND dialog, WPARAM wParam) {
+  // An IDE that runs would write the removed package back into its list when
+  // it closes: it is closed first, or nothing is removed.
+  DetectProducts();
+  if (!WaitWhileIdesRun(dialog, Deinstall->LoggedProducts(), true)) return;
   try {
     Deinstall->Run();
     const TRemovalOutcome& outcome = Deinstall->Outcome();
@@ -162,6 +173,7 @@ int ReportOpenResult(int32_t result) {
 // The replay with no dialog attached: nothing shown, no pause per record.
 // What it left is listed beside the log.
 int ReplaySilently() {
+  if (!RunningLoggedIdes().empty()) return ueIdeRunning;
   try {
     Deinstall->Run();
     Deinstall->WriteLeftList();

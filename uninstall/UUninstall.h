@@ -11,6 +11,7 @@
 #include <cstdint>
 #include <memory>
 #include <string>
+#include <vector>
 
 #include "undo/UDeinstall.h"
 
@@ -32,6 +33,7 @@ enum TUninstallExitCode : int {
   ueCannotOpen = 2,  // the log cannot be opened, or no log path was given ("Could not open ... file.")
   ueInvalidLog = 3,  // the log is empty or no undo log ("Invalid ... file.")
   ueCutShort = 4,    // the replay was cut short by a fault of its own (no memory left)
+  ueIdeRunning = 6,  // an IDE that the log names is running: nothing changed
   ueNotFinished = 7,  // something of the installation's could not be removed: the entry and
                       // the log are kept, and running the removal again finishes it
   ueRestart = 3010,   // removed; files that were in use go when Windows restarts
@@ -43,6 +45,10 @@ int ReplayExitCode(const TRemovalOutcome& outcome);
 // of the things left and how many more, and where the whole list is
 // (listFile, empty when it could not be written).
 std::string ReplayEndText(const TRemovalOutcome& outcome, const std::string& listFile);
+
+// The IDEs that Deinstall's log names (its siSelectProduct records) and that
+// run now; detects the IDEs first.
+std::vector<int32_t> RunningLoggedIdes();
 
 // ParseCommandLine's result for a command line without any argument; its
 // other results are those of TDeinstall::Open.

@@ -323,14 +323,21 @@ std::string ReadSetting(const std::string& root, const char* key) {
   return buf;
 }
 
-bool CopyTool(const TStandinRow& row, const TStandinOptions& options, const std::string& bin,
-              std::string& error) {
+bool CopyProgram(const TStandinOptions& options, const char* program, const std::string& target,
+                 std::string& error) {
   std::string folder = options.ToolsFolder.empty() ? ModuleFolder() : options.ToolsFolder;
-  std::string source = folder + "\\" + (row.Delphi ? StandinCompilerProgram : StandinMakeProgram);
-  std::string target = bin + "\\" + row.ToolFile();
+  std::string source = folder + "\\" + program;
   if (CopyFileA(source.c_str(), target.c_str(), TRUE)) return true;
   error = "cannot copy " + source + " to " + target + ": " + SystemErrorText(GetLastError());
   return false;
+}
+
+// The compiler or make tool, and the IDE's own program.
+bool CopyTool(const TStandinRow& row, const TStandinOptions& options, const std::string& bin,
+              std::string& error) {
+  return CopyProgram(options, row.Delphi ? StandinCompilerProgram : StandinMakeProgram,
+                     bin + "\\" + row.ToolFile(), error) &&
+         CopyProgram(options, StandinIdeProgram, bin + "\\" + row.IdeFile(), error);
 }
 
 // ---- Registry --------------------------------------------------------------

@@ -8,6 +8,7 @@
 //   HKEY_CURRENT_USER\<RegKey>    \Known Packages with two of the IDE's own
 //                                 packages, \Library with the search path
 //   <root>\bin                    dcc32.exe (Delphi) or make.exe (C++Builder),
+//                                 delphi32.exe or bcb.exe (the IDE, see ide.cpp),
 //                                 standin.ini (the tool's settings, and the
 //                                 mark that the folder is ours)
 //   <root>\Help                   the help configuration files, the A-keyword
@@ -45,6 +46,8 @@ struct TStandinRow {
 
   // "dcc32.exe" or "make.exe".
   const char* ToolFile() const { return Delphi ? "dcc32.exe" : "make.exe"; }
+  // The IDE's own program in bin: "delphi32.exe" or "bcb.exe".
+  const char* IdeFile() const { return Delphi ? "delphi32.exe" : "bcb.exe"; }
 };
 
 constexpr int StandinRowCount = 8;
@@ -71,6 +74,10 @@ inline constexpr char StandinMarkValue[] = "Standin";
 // The programs of the build that become bin\dcc32.exe and bin\make.exe.
 inline constexpr char StandinCompilerProgram[] = "standin-dcc32.exe";
 inline constexpr char StandinMakeProgram[] = "standin-make.exe";
+// The program of the build that becomes bin\delphi32.exe or bin\bcb.exe, and
+// the class of its main window.
+inline constexpr char StandinIdeProgram[] = "standin-ide.exe";
+inline constexpr char StandinIdeWindowClass[] = "ZorvStandinIde";
 
 struct TStandinOptions {
   std::string RootFolder;      // empty: DefaultStandinRoot

@@ -61,6 +61,27 @@ bool TStandinIde::LibrarySearchPath(std::string& value) const {
   return true;
 }
 
+TRunningIde::TRunningIde(const TStandinIde& ide) {
+  if (!Process.Start("\"" + ide.IdeProgram() + "\"", ide.Bin())) {
+    ADD_FAILURE() << "cannot start " << ide.IdeProgram();
+    return;
+  }
+  WaitForInputIdle(Process.Handle(), 10000);
+  Window = WaitProcessWindow(Process.Id(), std::string(ide.Row().Title) + " (stand-in)", 15000,
+                             StandinIdeWindowClass);
+  if (!Window) ADD_FAILURE() << "no window of " << ide.IdeProgram();
+}
+
+TRunningIde::~TRunningIde() {
+  if (Process.Running()) Close();
+}
+
+int TRunningIde::Close() {
+  if (Window) PostMessageA(Window, WM_CLOSE, 0, 0);
+  Window = nullptr;
+  return Process.Wait(15000);
+}
+
 int RunProcessOutput(const std::string& commandLine, const std::string& currentDir, std::string& output,
                      DWORD timeoutMs) {
   output.clear();

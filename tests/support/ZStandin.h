@@ -7,6 +7,7 @@
 #include <string>
 
 #include "ide/standin/UStandinIde.h"
+#include "tests/support/ZTest.h"
 
 namespace ztest {
 
@@ -30,6 +31,8 @@ public:
   std::string HelpFile(const std::string& name) const { return Help() + "\\" + name; }
   // bin\dcc32.exe or bin\make.exe.
   std::string Tool() const { return Bin() + "\\" + IdeRow->ToolFile(); }
+  // bin\delphi32.exe or bin\bcb.exe, the IDE's own program.
+  std::string IdeProgram() const { return Bin() + "\\" + IdeRow->IdeFile(); }
   // The tool with its full path quoted and the arguments after it.
   std::string ToolCommand(const std::string& arguments) const { return "\"" + Tool() + "\" " + arguments; }
 
@@ -43,6 +46,27 @@ private:
   const TStandinRow* IdeRow;
   std::string RootFolder;
   bool Installed = false;
+};
+
+// The stand-in IDE's own program running for the length of a test (or until
+// it is closed): started, and its main window waited for, by the
+// constructor; closed (else ended) by the destructor.
+class TRunningIde {
+public:
+  explicit TRunningIde(const TStandinIde& ide);
+  ~TRunningIde();
+  TRunningIde(const TRunningIde&) = delete;
+  TRunningIde& operator=(const TRunningIde&) = delete;
+
+  bool Ok() const { return Window != nullptr; }
+  DWORD Id() const { return Process.Id(); }
+  // WM_CLOSE to its main window, as a user closes the IDE; waits for its
+  // end and returns its exit code (-2 when it did not end).
+  int Close();
+
+private:
+  TProcess Process;
+  HWND Window = nullptr;
 };
 
 // Runs a command line with its standard output and error captured; returns

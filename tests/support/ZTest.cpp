@@ -252,6 +252,30 @@ bool RemoveUnixLink(const std::string& folder, const std::string& name) {
                         [&] { return GetFileAttributesA(link.c_str()) == INVALID_FILE_ATTRIBUTES; });
 }
 
+bool FolderTakesFiles(const std::string& folder) {
+  HANDLE h = CreateFileA((folder + "\\ztest-probe.tmp").c_str(), GENERIC_WRITE, 0, nullptr, CREATE_NEW,
+                         FILE_FLAG_DELETE_ON_CLOSE, nullptr);
+  if (h == INVALID_HANDLE_VALUE) return false;
+  CloseHandle(h);
+  return true;
+}
+
+bool SetFolderImmutable(const std::string& folder, bool on) {
+  std::size_t slash = folder.find_last_of('\\');
+  if (slash == std::string::npos) return false;
+  const std::string parent = folder.substr(0, slash), name = folder.substr(slash + 1);
+  // A marker beside the folder says that chattr is done: a probe inside it
+  // could be caught half-way and stay there for good.
+  const std::string marker = name + ".chattr-done";
+  DeleteFileA((parent + "\\" + marker).c_str());
+  bool done = RunUnixCommand(parent,
+                             std::string("\\\\?\\unix\\bin\\sh -c \"/usr/bin/chattr ") + (on ? "+i " : "-i ") + name +
+                                 "; touch " + marker + "\"",
+                             [&] { return FileExists(parent + "\\" + marker); });
+  DeleteFileA((parent + "\\" + marker).c_str());
+  return done && FolderTakesFiles(folder) != on;
+}
+
 bool ReadOnlyIsEnforced() {
   static int enforced = -1;
   if (enforced < 0) {

@@ -108,6 +108,14 @@ bool MakeFolderLink(const std::string& folder, const std::string& target, const 
 // remove the folder it leads to when that is empty).
 bool RemoveUnixLink(const std::string& folder, const std::string& name);
 
+// Makes a folder refuse (on) or take again (off) every new entry, from the
+// Linux side: the immutable attribute (chattr), which binds root too, where
+// Wine run by root ignores the Unix permissions. False when it did not take
+// (a file system without the attribute).
+bool SetFolderImmutable(const std::string& folder, bool on);
+// Whether a file can be created (and is deleted again) in folder.
+bool FolderTakesFiles(const std::string& folder);
+
 // Whether the platform refuses to open a read-only file for writing. Wine
 // run by root does not (root may write any file), Windows always does.
 bool ReadOnlyIsEnforced();
