@@ -8,6 +8,7 @@
 #include "ide/UBorland.h"
 #include "ide/UConst.h"
 #include "undo/USystemFolders.h"
+#include "undo/UUndoProfiles.h"
 
 
 namespace {
@@ -86,11 +87,10 @@ void DeleteKeyAndEmptyParents(HKEY root, const std::string& key, const std::stri
   }
 }
 
-void RemoveFromSearchPath(const TBorlandProduct& row, const std::string& folder) {
+void RemoveFromSearchPath(HKEY root, const TBorlandProduct& row, const std::string& folder) {
   std::string value;
-  if (!ReadRegString(HKEY_CURRENT_USER, row.LibraryKey(), row.SearchPathValue(), value)) return;
-  if (RemoveSearchPathEntry(value, folder))
-    WriteRegString(HKEY_CURRENT_USER, row.LibraryKey(), row.SearchPathValue(), value);
+  if (!ReadRegString(root, row.LibraryKey(), row.SearchPathValue(), value)) return;
+  if (RemoveSearchPathEntry(value, folder)) WriteRegString(root, row.LibraryKey(), row.SearchPathValue(), value);
 }
 
 
@@ -181,7 +181,9 @@ int32_t UndoAppendText(const TUndoRecord& record) {
 int32_t UndoSearchPath(const TUndoRecord& record) {
   const TBorlandProduct* row = CurrentRow();
   std::string folder = RecordPath(record);
-  if (row && !folder.empty()) RemoveFromSearchPath(*row, folder);
+  if (!row || folder.empty()) return 0;
+  TUndoUserRegistry user;
+  if (user.Root()) RemoveFromSearchPath(user.Root(), *row, folder);
   return 0;
 }
 
@@ -189,8 +191,10 @@ int32_t UndoPackage(const TUndoRecord& record) {
   const TBorlandProduct* row = CurrentRow();
   std::string package = RecordPath(record);
   if (!row || package.empty()) return 0;
-  DeleteRegValue(HKEY_CURRENT_USER, row->KnownPackagesKey(), package);
-  RemoveFromSearchPath(*row, PackageSearchFolder(package));
+  TUndoUserRegistry user;
+  if (!user.Root()) return 0;
+  DeleteRegValue(user.Root(), row->KnownPackagesKey(), package);
+  RemoveFromSearchPath(user.Root(), *row, PackageSearchFolder(package));
   return 0;
 }
 
@@ -236,6 +240,7 @@ int32_t UndoRecordAction(const TUndoRecord& record, const std::string& uninstall
     case siCreateRegKey: return UndoRegKey(record);
     case siAddSearchPath: return UndoSearchPath(record);
     case siSelectProduct: return UndoSelectProduct(record);
+    case urSelectProfile: return UndoSelectProfile(record);
     case siCreateDirectory: return UndoDirectory(record, keepFile);
     case siRegisterUninstall: return UndoUninstallEntry(uninstallKey);
     default: return 0;
