@@ -71,7 +71,9 @@ int TPageFinish::Enter() {
   SendMessageA(finish, BM_SETSTYLE, BS_DEFPUSHBUTTON, TRUE);
   SetPageText(Dialog, FinishText());
   SetControlText(Dialog, IDCANCEL, "Finish");
-  return WriteProductRecord() ? 1 : 0;
+  WizardOutcome.Finished = true;
+  WizardOutcome.RecordWritten = WriteProductRecord();
+  return WizardOutcome.RecordWritten ? 1 : 0;
 }
 
 void TPageFinish::Leave() {}

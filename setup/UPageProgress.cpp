@@ -69,6 +69,7 @@ public:
   explicit TPageReport(HWND dialog) : Dialog(dialog), Bar(GetDlgItem(dialog, IDC_PROGRESS_BAR)) {}
 
   void NoUndoLog(TScript& runner, DWORD error) override {
+    WizardOutcome.NoUndoLog = true;
     MessageBoxA(Dialog, NoUndoLogText(runner.UndoLogFile(), error).c_str(), "Error", MB_OK);
   }
   void Begin(int32_t count) override {
@@ -77,7 +78,10 @@ public:
   }
   // The template's "Copying" gives way to an empty line.
   void Step(const std::string& caption) override { SetControlText(Dialog, IDC_STATUS_TEXT, caption); }
-  void ItemFailed(TScript& runner, int32_t code) override { ShowItemError(Dialog, runner, code, ErrorText); }
+  void ItemFailed(TScript& runner, int32_t code) override {
+    ++WizardOutcome.Failures;
+    ShowItemError(Dialog, runner, code, ErrorText);
+  }
   void Advanced(int32_t step) override {
     SendMessageA(Bar, PBM_DELTAPOS, step, 0);
     DispatchOneInputMessage();
@@ -102,14 +106,19 @@ int TPageProgress::Enter() {
 
 int TPageProgress::RunScript() {
   Running = true;
+  // Each run counts its own failures; left true by a run cut short.
+  WizardOutcome.Running = true;
+  WizardOutcome.Failures = 0;
   auto runner = std::make_unique<TScript>(CopyOnly);
   TPageReport report(Dialog);
   if (RunWholeScript(*runner, report) != 0) {
     // Nothing has been changed: back to the ready page, from where the user
     // can choose another folder.
     Running = false;
+    WizardOutcome.Running = false;
     return navBack;
   }
+  WizardOutcome.Running = false;
   // On to the finish page, which writes the product record. Next is
   // disabled now; a click on it arrives under Wine but not under Windows, so
   // the frame is asked directly.
