@@ -202,7 +202,11 @@ int InstallUnattended(TSilentOutcome& outcome) {
   runner.SetAllUsers(Unattended.AllUsers);
   TOutcomeReport report(outcome);
   outcome.InstallLog = JoinPath(RootPath, "install.log");
-  if (RunWholeScript(runner, report) != 0) return seNoUndoLog;
+  if (RunWholeScript(runner, report) != 0) {
+    // A folder that could not be made has no install.log to tell why.
+    if (GetFileAttributesA(outcome.InstallLog.c_str()) == INVALID_FILE_ATTRIBUTES) outcome.InstallLog.clear();
+    return seNoUndoLog;
+  }
   // As the finish page does, while the logs are still open.
   if (!WriteProductRecord()) {
     std::string line = std::string("Writing product record: HKEY_LOCAL_MACHINE\\") + ProductRegKey + "...Fail";
@@ -221,9 +225,9 @@ std::string OutcomeText(const TSilentOutcome& outcome) {
   return text;
 }
 
-// The outcome into the file of /LOG=, else, for a run refused before it
-// started (nothing else tells why), into the default file; its own failure
-// changes nothing of the run's code.
+// The outcome into the file of /LOG=, else, for a run that left no
+// install.log (nothing else tells why), into the default file; its own
+// failure changes nothing of the run's code.
 void WriteOutcomeLog(const TSilentOutcome& outcome) {
   std::string path = Unattended.HasLog ? Unattended.LogFile
                      : outcome.InstallLog.empty() ? DefaultOutcomeLogPath()

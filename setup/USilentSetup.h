@@ -50,5 +50,5 @@ bool ParseItemList(const std::string& list, int32_t& items, std::string& unknown
 
 // Runs the unattended installation with the switches of the command line;
 // returns its exit code. The outcome, in a few plain lines, goes to the file
-// of /LOG=, or for a run refused before it started to DefaultOutcomeLogPath.
+// of /LOG=, or for a run that left no install.log to DefaultOutcomeLogPath.
 int RunSilentSetup();

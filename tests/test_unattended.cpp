@@ -227,8 +227,15 @@ TEST_F(SilentSetup, WithoutItsUndoLogNothingIsInstalled) {
   WriteFileBytes(Work / "a file", "x");
   TSnapshot before = Watched().Take();
   // Taken by the folder check, but no log can be made below a file.
-  EXPECT_EQ(RunSilent("/SILENT \"/DIR=" + Work / "a file\\Zorvane\""), seNoUndoLog);
+  TTempDir outcomes("outcome");
+  EXPECT_EQ(RunSilent("/SILENT \"/DIR=" + Work / "a file\\Zorvane\" /LOG=" + outcomes / "outcome.txt"), seNoUndoLog);
   EXPECT_EQ(TSnapshot::Diff(before, Watched().Take()), "");
+  // Nor an install.log: the outcome log alone tells why.
+  std::string outcome = ReadFileBytes(outcomes / "outcome.txt");
+  EXPECT_EQ(outcome.rfind("Exit code: 4 (", 0), 0u) << outcome;
+  EXPECT_NE(outcome.find("\r\nUndo log: " + Work / "a file\\Zorvane\\uninst.log cannot be created: "), std::string::npos)
+      << outcome;
+  EXPECT_EQ(outcome.find("Install log:"), std::string::npos) << outcome;
 }
 
 namespace {
