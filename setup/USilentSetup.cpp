@@ -44,17 +44,24 @@ public:
 };
 
 // The check states to install, as the selection page would leave them:
-// proposed, or those named by /ITEMS=. False when a name is unknown or
-// names an IDE that is not installed (the page would not let it be checked).
-bool ChosenItems(bool (&checked)[InstallItemCount]) {
+// proposed, or those named by /ITEMS=. False, with the reason in refusal,
+// when a name is unknown or names an IDE that is not installed (the page
+// would not let it be checked).
+bool ChosenItems(bool (&checked)[InstallItemCount], std::string& refusal) {
   ApplyPreviousSelection();  // detects the IDEs and proposes the check states
   int32_t named = 0;
   std::string unknown;
-  if (Unattended.HasItems && !ParseItemList(Unattended.Items, named, unknown)) return false;
+  if (Unattended.HasItems && !ParseItemList(Unattended.Items, named, unknown)) {
+    refusal = "Item: " + unknown + " is not an install item";
+    return false;
+  }
   for (int i = 0; i < InstallItemCount; ++i) {
     const TInstallItem& item = InstallItemTable[i];
     checked[i] = Unattended.HasItems ? (named & item.ItemBit) != 0 : item.Checked;
-    if (checked[i] && !CanBeChosen(item)) return false;
+    if (checked[i] && !CanBeChosen(item)) {
+      refusal = std::string("Item: ") + InstallItemNames[i] + " is not installed";
+      return false;
+    }
   }
   return true;
 }
@@ -140,20 +147,6 @@ std::string ArgumentRefusal() {
   return std::string();
 }
 
-// The reason ChosenItems refused the choice.
-std::string ItemRefusal() {
-  int32_t named = 0;
-  std::string unknown;
-  if (Unattended.HasItems && !ParseItemList(Unattended.Items, named, unknown))
-    return "Item: " + unknown + " is not an install item";
-  for (int i = 0; i < InstallItemCount; ++i) {
-    const TInstallItem& item = InstallItemTable[i];
-    bool chosen = Unattended.HasItems ? (named & item.ItemBit) != 0 : item.Checked;
-    if (chosen && !CanBeChosen(item)) return std::string("Item: ") + InstallItemNames[i] + " is not installed";
-  }
-  return "Item: refused";
-}
-
 // The report of a run that ran, with the failing items kept for the
 // outcome log as well.
 class TOutcomeReport : public TSilentReport {
@@ -185,7 +178,7 @@ int InstallUnattended(TSilentOutcome& outcome) {
   // Nor may Windows ask about a drive without its disk.
   SetErrorMode(SEM_FAILCRITICALERRORS | SEM_NOOPENFILEERRORBOX);
   bool checked[InstallItemCount];
-  if (!ChosenItems(checked)) return outcome.Refuse(seRefused, ItemRefusal());
+  if (!ChosenItems(checked, refusal)) return outcome.Refuse(seRefused, refusal);
   CollectSelection(checked);
   if (SelectedProducts == 0)
     return outcome.Refuse(seNothingChosen, Unattended.HasItems ? "Items: no IDE named" : "Items: no IDE installed");
