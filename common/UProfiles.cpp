@@ -136,6 +136,11 @@ TProfileRegistry::TProfileRegistry(const TUserProfile& profile) {
   EnableHivePrivileges();
   std::string name = LoadedProfileKeyName(profile);
   LONG result = RegLoadKeyA(HKEY_USERS, name.c_str(), profile.HiveFile.c_str());
+  if (result != ERROR_SUCCESS && RegUnLoadKeyA(HKEY_USERS, name.c_str()) == ERROR_SUCCESS) {
+    // A run cut short while it had the hive loaded leaves it loaded under
+    // this name of ours until Windows restarts: taken back, then loaded anew.
+    result = RegLoadKeyA(HKEY_USERS, name.c_str(), profile.HiveFile.c_str());
+  }
   if (result != ERROR_SUCCESS) {
     FError = static_cast<DWORD>(result);
     return;

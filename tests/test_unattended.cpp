@@ -416,6 +416,10 @@ TEST_F(SilentSetup, AllUsersRegistersForEveryProfileAndItsRemovalForEachAgain) {
   const std::string secondBefore = Registration(second);
   const std::string currentBefore = Registration(HKEY_CURRENT_USER);
 
+  // As an earlier run cut short while it had the third profile loaded
+  // leaves it: taken back and loaded anew.
+  ASSERT_EQ(RegLoadKeyA(HKEY_USERS, ("Zorvane-" + away).c_str(), notLoaded.Hive().c_str()), ERROR_SUCCESS);
+
   const std::string dest = Work / "Dest";
   ASSERT_EQ(RunSilent("/SILENT /ALLUSERS /ITEMS=delphi5 /DIR=" + dest), seInstalled);
   const std::string package = dest + "\\delphi5\\dclzorv50.bpl";
