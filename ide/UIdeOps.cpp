@@ -33,6 +33,14 @@ std::string QuotedIfBlank(const std::string& path) {
   return path.find(' ') == std::string::npos ? path : Quoted(path);
 }
 
+// A path of the Add/Remove Programs commands, which deployment tools often
+// run through a command interpreter: in double quotes when it holds a blank
+// or a character that the interpreter would take as an operator, an escape
+// or a separator, so that a folder name can never run another command.
+std::string QuotedForCommand(const std::string& path) {
+  return path.find_first_of(" &|<>^(),;=!") == std::string::npos ? path : Quoted(path);
+}
+
 // 1 + the position of the lowest set bit (bit 0 gives 1).
 int LowestBitRow(int32_t bits) {
   int row = 1;
@@ -59,14 +67,15 @@ int32_t RunTool(const std::string& tool, const std::string& argument) {
   return 0;
 }
 
-// Adds folder to the current product's search path unless it is there
-// already (in any letter case, or as part of a longer entry). The log line
-// is appended to message after separator once the path could be read.
-// 0, -2 when the path cannot be read, -3 when it cannot be written.
-int32_t AddToSearchPath(const TBorlandProduct& row, const std::string& folder,
+// Adds folder to the current product's search path in the user registry
+// root unless it is there already (in any letter case, or as part of a
+// longer entry). The log line is appended to message after separator once
+// the path could be read. 0, -2 when the path cannot be read, -3 when it
+// cannot be written.
+int32_t AddToSearchPath(HKEY root, const TBorlandProduct& row, const std::string& folder,
                         const char* separator, std::string& message) {
   std::string list;
-  if (!ReadRegString(HKEY_CURRENT_USER, row.LibraryKey(), row.SearchPathValue(), list)) return -2;
+  if (!ReadRegString(root, row.LibraryKey(), row.SearchPathValue(), list)) return -2;
   message += std::string(separator) + "Adding search path: " + folder;
   if (FindText(LowerCase(list), LowerCase(folder)) > 0) {
     message += LogAlready;
@@ -74,7 +83,7 @@ int32_t AddToSearchPath(const TBorlandProduct& row, const std::string& folder,
   }
   if (!list.empty() && list.back() != ';') list += ';';
   list += folder;
-  if (!WriteRegString(HKEY_CURRENT_USER, row.LibraryKey(), row.SearchPathValue(), list)) return -3;
+  if (!WriteRegString(root, row.LibraryKey(), row.SearchPathValue(), list)) return -3;
   message += LogSuccess;
   return 0;
 }
@@ -204,15 +213,15 @@ int32_t TScript::OpRegisterPackage() {
   const TBorlandProduct* row = CurrentRow();
   if (!row) return -1;
   std::string package = FullPath(CurrentItem());
-  if (!WriteRegString(HKEY_CURRENT_USER, row->KnownPackagesKey(), package, PackageDescription())) return -1;
+  if (!WriteRegString(UserRoot, row->KnownPackagesKey(), package, PackageDescription())) return -1;
   Message = "Registering package: " + package + LogSuccess;
-  return AddToSearchPath(*row, PackageSearchFolder(package), "\r\n", Message);
+  return AddToSearchPath(UserRoot, *row, PackageSearchFolder(package), "\r\n", Message);
 }
 
 int32_t TScript::OpAddSearchPath() {
   const TBorlandProduct* row = CurrentRow();
   if (!row) return -2;
-  return AddToSearchPath(*row, FullPath(CurrentItem()), "", Message);
+  return AddToSearchPath(UserRoot, *row, FullPath(CurrentItem()), "", Message);
 }
 
 int32_t TScript::OpAppendText() {
@@ -271,7 +280,8 @@ int32_t TScript::OpCreateRegKey() {
 int32_t TScript::OpRegisterUninstall() {
   std::string name = std::string(CompanyName) + " " + ProductTitle + " v" + ProductVersion;
   std::string uninstaller = JoinPath(RootPath, "unqnw.exe");
-  std::string command = QuotedIfBlank(uninstaller) + " " + QuotedIfBlank(JoinPath(RootPath, "uninst.log"));
+  std::string log = QuotedForCommand(JoinPath(RootPath, "uninst.log"));
+  std::string command = QuotedForCommand(uninstaller) + " " + log;
   std::string key = UninstallEntryKey(UninstallKeyName);
   // An entry whose uninstaller is missing, damaged or not this run's own copy
   // (its extraction failed) could never remove the installation: it is not
@@ -287,7 +297,7 @@ int32_t TScript::OpRegisterUninstall() {
   // What the Apps list and deployment tools read besides: their outcome
   // changes neither the item's result nor its log line.
   if (result == 0) {
-    std::string quiet = QuotedIfBlank(uninstaller) + " /SILENT " + QuotedIfBlank(JoinPath(RootPath, "uninst.log"));
+    std::string quiet = QuotedForCommand(uninstaller) + " /SILENT " + log;
     WriteRegString(HKEY_LOCAL_MACHINE, key, "DisplayVersion", ProductVersion);
     WriteRegString(HKEY_LOCAL_MACHINE, key, "Publisher", CompanyName);
     WriteRegString(HKEY_LOCAL_MACHINE, key, "InstallLocation", RootPath);

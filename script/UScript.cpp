@@ -124,6 +124,8 @@ int32_t TScript::RunItem() {
   // never be removed again.
   if (UndoLogError != 0) return static_cast<int32_t>(UndoLogError);
 
+  if (AllUsers && RegistersPerProfile(item.Opcode)) return RunForEveryProfile(item);
+
   // The record goes first and is on the disk before the change is made, so
   // that a run cut short at any point leaves the record of every change it
   // made. Its bytes do not depend on the operation's result. A change whose

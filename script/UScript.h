@@ -51,6 +51,10 @@ public:
   // The item at ScriptIndex; an empty item (opcode 0) outside the table.
   const TScriptItem& CurrentItem() const;
 
+  // /ALLUSERS: the design packages and search paths go to every user
+  // profile (UserProfiles) instead of the current user's registry.
+  void SetAllUsers(bool allUsers) { AllUsers = allUsers; }
+
   // "uninst.log" in the destination folder, named by Prepare.
   const std::string& UndoLogFile() const { return UndoLogPath; }
   // One line of the caller's own in install.log (when it is open), after
@@ -68,6 +72,10 @@ private:
   const TScriptItem* Items;
   int32_t Count;
   bool CopyOnly;
+  bool AllUsers = false;
+  // The user registry that the package and search-path items write to:
+  // HKEY_CURRENT_USER, or one profile's while RunForEveryProfile runs.
+  HKEY UserRoot = HKEY_CURRENT_USER;
   int32_t SkipOpcode = 0;  // the end opcode awaited while a block is skipped
   int32_t SkipMask = 0;    // the Value of the skipped block's begin item
   bool LogEnabled = true;
@@ -99,6 +107,12 @@ private:
   bool Restart = false;  // RestartNeeded
 
   int32_t Dispatch(const TScriptItem& item);
+  // The item once for every user profile in which the current IDE has its
+  // key (UScriptProfiles.cpp): each time the profile's record, the item's
+  // undo record and the profile's record again, then the item in that
+  // profile's registry. The first failing profile's code, or 0.
+  int32_t RunForEveryProfile(const TScriptItem& item);
+  DWORD WriteProfileRecord(const std::string& profile);
   int32_t OpenInstallLog();
   void WriteLog(const std::string& text);
   int32_t OpenUndoLog();

@@ -39,6 +39,17 @@ enum TScriptOpcode : uint16_t {
   siCopyFile = 0x8014,           // Path, Base, Target
 };
 
+// Record kind written by no script item: the user profile whose registry
+// the records after it (until the next such record) changed. Text: the
+// profile's SID, or "Default" for the default profile. An uninstaller that
+// does not know it passes over it, as over every unknown kind.
+constexpr uint16_t urSelectProfile = 0x401D;
+
+// The items that /ALLUSERS runs once for every user profile.
+constexpr bool RegistersPerProfile(uint16_t opcode) {
+  return opcode == siRegisterPackage || opcode == siAddSearchPath;
+}
+
 constexpr uint16_t ocControl = 0x4000;   // control items
 constexpr uint16_t ocCopyOnly = 0x8000;  // performed in copy-only mode too
 

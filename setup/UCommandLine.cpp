@@ -17,10 +17,10 @@ namespace {
 
 char UpperCase(char c) { return c >= 'a' && c <= 'z' ? static_cast<char>(c - 'a' + 'A') : c; }
 
-// Whether argument begins with '/' or '-' and then name, in any letter case;
-// what follows the name is left in rest.
+// Whether argument begins with '/', '-' or '\' and then name, in any letter
+// case; what follows the name is left in rest.
 bool HasName(const std::string& argument, const char* name, std::string& rest) {
-  if (argument.empty() || (argument[0] != '/' && argument[0] != '-')) return false;
+  if (argument.empty() || (argument[0] != '/' && argument[0] != '-' && argument[0] != '\\')) return false;
   std::size_t i = 1;
   for (; *name; ++name, ++i)
     if (i >= argument.size() || UpperCase(argument[i]) != *name) return false;
@@ -38,6 +38,11 @@ void ParseUnattendedSwitch(const std::string& argument) {
   } else if (HasName(argument, "ITEMS=", rest)) {
     Unattended.HasItems = true;
     Unattended.Items = rest;
+  } else if (HasName(argument, "LOG=", rest)) {
+    Unattended.HasLog = true;
+    Unattended.LogFile = rest;
+  } else if (HasName(argument, "ALLUSERS", rest) && rest.empty()) {
+    Unattended.AllUsers = true;
   } else {
     Unattended.Unknown.push_back(argument);
   }
@@ -53,6 +58,7 @@ void ParseCommandLine(const std::vector<std::string>& arguments) {
       ParseUnattendedSwitch(argument);
       continue;
     }
+    Unattended.ModeSwitch = argument;
     char letter = UpperCase(argument[1]);
     CopyOnly = letter == 'C';
     EnableControls = letter == 'E';

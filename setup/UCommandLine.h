@@ -11,13 +11,19 @@ extern bool ShowParameters;  // /? or /H: show the parameter description
 extern bool ExtractOnly;     // /X: extract the payload into the current folder
 
 // The switches of the unattended installation, longer than two characters:
-// introduced by '/' or '-', their names in any letter case.
+// introduced by '/', '-' or '\', their names in any letter case.
 struct TUnattendedSwitches {
   bool Silent = false;     // /SILENT: no wizard, no window
   bool HasFolder = false;  // /DIR=<folder>: the destination
   std::string Folder;      // as given (the splitter has dropped its quotes)
   bool HasItems = false;   // /ITEMS=<list>: what to install
   std::string Items;       // the comma-separated list as given
+  bool HasLog = false;     // /LOG=<file>: where the outcome of the run is written
+  std::string LogFile;     // as given
+  bool AllUsers = false;   // /ALLUSERS: the IDE registration for every user profile
+  // The two-character switch that set the mode flags last ("/X"); empty
+  // when there was none.
+  std::string ModeSwitch;
   // Every argument that is neither a two-character switch nor one of these:
   // ignored by the wizard, refused by the unattended installation.
   std::vector<std::string> Unknown;

@@ -23,7 +23,10 @@ int WINAPI WinMain(HINSTANCE instance, HINSTANCE, LPSTR, int) {
   } else if (ExtractOnly) {
     ExtractPayload();
   } else {
-    RunWizard(instance);
+    // Ends as the unattended installation would for the same outcome, so
+    // that a script that starts the wizard can tell a cancel from an
+    // installation.
+    return WizardExitCode(RunWizard(instance));
   }
   return 0;
 }

@@ -93,7 +93,9 @@ int TPageFinish::Enter() {
   if (restart) SetTextHeight(Dialog, 1);  // a paragraph more: the whole height, as on the welcome page
   SetPageText(Dialog, FinishText(restart));
   SetControlText(Dialog, IDCANCEL, "Finish");
-  return RecordAllowed && WriteProductRecord() ? 1 : 0;
+  WizardOutcome.Finished = true;
+  WizardOutcome.RecordWritten = RecordAllowed && WriteProductRecord();
+  return WizardOutcome.RecordWritten ? 1 : 0;
 }
 
 void TPageFinish::Leave() {}

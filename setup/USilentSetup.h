@@ -13,8 +13,9 @@
 
 #include "ide/UBorland.h"
 
-// The exit codes of the unattended installation. The wizard, the extraction
-// and the parameter description always end with 0.
+// The exit codes of the unattended installation; the wizard ends with the
+// code of the same outcome (seCancelled is its own). The extraction and the
+// parameter description always end with 0.
 enum TSilentExitCode : int {
   seInstalled = 0,       // every item succeeded, the product record is written
   seRefused = 1,         // a bad argument, a refused folder or item: nothing changed
@@ -33,7 +34,18 @@ enum TSilentExitCode : int {
   seRestartNeeded = 3010,    // every item succeeded; a file in use is replaced, or a file of the
                              // previous installation deleted, at the next restart, which
                              // finishes it (ERROR_SUCCESS_REBOOT_REQUIRED)
+  seCancelled = 8,       // the wizard was cancelled before the installation started:
+                         // nothing changed
+  seLocalSystem = 9,     // run as Local System without /ALLUSERS, which would register
+                         // for nobody: nothing changed
 };
+
+// The meaning of an exit code as the run's outcome log states it.
+const char* SilentExitMeaning(int code);
+
+// Where a refused unattended run writes its outcome without /LOG=:
+// %TEMP%\zorvane-setup.log.
+std::string DefaultOutcomeLogPath();
 
 // The names of the install items in /ITEMS=, in the order of
 // InstallItemTable: delphi3 .. cbuilder6, help, delphidemos, cbuilderdemos.
@@ -45,5 +57,6 @@ extern const char* const InstallItemNames[InstallItemCount];
 bool ParseItemList(const std::string& list, int32_t& items, std::string& unknown);
 
 // Runs the unattended installation with the switches of the command line;
-// returns its exit code.
+// returns its exit code. The outcome, in a few plain lines, goes to the file
+// of /LOG=, or for a run that left no install.log to DefaultOutcomeLogPath.
 int RunSilentSetup();

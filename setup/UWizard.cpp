@@ -11,6 +11,7 @@
 #include "ide/UConst.h"
 #include "setup/UControlIds.h"
 #include "setup/UPage.h"
+#include "setup/USilentSetup.h"
 
 std::array<std::unique_ptr<TPage>, PageCount + 1> Pages;
 int PageIndex = 0;
@@ -219,7 +220,21 @@ void DestroyPages() {
   for (int i = 1; i <= PageCount; ++i) Pages[i].reset();
 }
 
+TWizardOutcome WizardOutcome;
+
+int WizardExitCode(INT_PTR dialogResult) {
+  const TWizardOutcome& outcome = WizardOutcome;
+  if (dialogResult < 0 || outcome.Running) return seCutShort;
+  if (outcome.Finished) {
+    if (outcome.Failures != 0 || !outcome.RecordWritten) return seItemsFailed;
+    return outcome.RestartNeeded ? seRestartNeeded : seInstalled;
+  }
+  if (outcome.PreviousNotRemoved) return sePreviousNotRemoved;
+  return outcome.NoUndoLog ? seNoUndoLog : seCancelled;
+}
+
 INT_PTR RunWizard(HINSTANCE module) {
+  WizardOutcome = TWizardOutcome();
   InitCommonControlsFromSystem();
   RegisterLinkLabelClass();
   INT_PTR result = -1;

@@ -72,6 +72,25 @@ int Navigate(int delta);
 // The current page; null when PageIndex names none.
 TPage* CurrentPage();
 
+// What the wizard came to, for its exit code: filled in by the progress and
+// finish pages, kept after the pages are gone.
+struct TWizardOutcome {
+  bool Running = false;       // the install script runs (still true: it was cut short)
+  bool NoUndoLog = false;     // a run found no undo log (a previous installation went first)
+  int Failures = 0;           // items of the run that failed
+  bool Finished = false;      // the finish page was reached
+  bool RecordWritten = false; // and wrote the product record
+  bool PreviousNotRemoved = false;  // the previous installation's removal could not finish
+  bool RestartNeeded = false;       // a file in use is replaced or deleted at the next restart
+};
+extern TWizardOutcome WizardOutcome;
+
+// The exit code of the wizard, as the unattended installation would give it
+// for the same outcome (USilentSetup.h): installed, items failed, no undo
+// log, cut short, or cancelled before the installation started; dialogResult
+// is RunWizard's.
+int WizardExitCode(INT_PTR dialogResult);
+
 // The wizard of a run without switches: common controls, label class, the
 // six pages, the modal dialog from the template of module, an error box if
 // it cannot be created, and the pages freed again. Returns the dialog's

@@ -26,6 +26,7 @@
 #include "tests/support/ZTest.h"
 #include "tests/support/ZWizardDriver.h"
 #include "undo/UUndoLog.h"
+#include "uninstall/UUninstall.h"
 
 using namespace ztest;
 
@@ -227,6 +228,8 @@ TEST_F(FullDisk, TheRunGoesToItsEndAndItsRemovalLeavesNothingOfTheComponent) {
         held.Reset();
         go.Reset();
       }
+      // The wizard ends with the code that /SILENT would give.
+      int exitCode = 0;
       if (c.Pages == 1 && c.Fill == fBefore) {
         // No undo log: nothing runs, and the wizard is back on its ready page.
         std::string text;
@@ -235,13 +238,15 @@ TEST_F(FullDisk, TheRunGoesToItsEndAndItsRemovalLeavesNothingOfTheComponent) {
         ASSERT_TRUE(wizard.WaitPageText(pagetext::Ready));
         ASSERT_TRUE(wizard.Click(IDCANCEL));
         ASSERT_TRUE(wizard.AnswerBox("Install", IDYES));
+        exitCode = seNoUndoLog;
       } else {
         TWizardRun run = wizard.RunToFinish(300000);
         ASSERT_TRUE(run.Finished) << "the run goes to its end";
         shown.Boxes = run.Errors;
         ASSERT_TRUE(wizard.Click(IDCANCEL));  // Finish
+        exitCode = run.Errors.empty() ? seInstalled : seItemsFailed;
       }
-      EXPECT_EQ(setup.Wait(20000), 0);
+      EXPECT_EQ(setup.Wait(20000), exitCode);
     }
 
     // No damaged file under a payload name, no staging file anywhere; the
@@ -308,7 +313,8 @@ TEST_F(FullDisk, TheRunGoesToItsEndAndItsRemovalLeavesNothingOfTheComponent) {
     // the merged keyword files; the destination gone but for the
     // uninstaller that ran from it.
     TLeftRemoval removal = RemoveWhatIsLeft(Destination);
-    EXPECT_EQ(removal.Exit, 0);
+    // After the box about a log it cannot use, the code that says so.
+    EXPECT_EQ(removal.Exit, removal.Box.empty() ? ueReplayed : ueInvalidLog);
     std::string changes = TSnapshot::Diff(before, Watched().Take().Without(Destination)), unexpected;
     for (const std::string& line : Lines(changes)) {
       bool cache = line.rfind("- ", 0) == 0 && line.size() > 4 && line.compare(line.size() - 4, 4, ".gid") == 0;

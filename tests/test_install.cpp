@@ -24,12 +24,12 @@ const std::string UninstallKey = UninstallEntryKey(UninstallKeyName);
 class CopyOnlyInstall : public testing::Test {
 protected:
   void SetUp() override {
-    DeleteKeyTree(HKEY_LOCAL_MACHINE, UninstallKey);
+    RemoveProductRegistration();
     CurrentProduct = 0;
     for (int i = 1; i <= BorlandProductCount; ++i) BorlandProduct(i).Preselected = false;
   }
   void TearDown() override {
-    DeleteKeyTree(HKEY_LOCAL_MACHINE, UninstallKey);
+    RemoveProductRegistration();
     SelectedItems = SelectedProducts = 0;
     RootPath.clear();
     CurrentProduct = 0;
@@ -93,10 +93,6 @@ protected:
           break;
         case siExtractIfNewer: log += "Copying file: " + path + "...Success\r\n"; break;
         case siRegisterUninstall: log += "Registering Uninstall: unqnw.exe...Success\r\n"; break;
-        case siCopyFile:  // copy-only performs it: the packages were never built here
-          log += "Copying file: from " + path + " to " + JoinPath(GetBaseFolder(bfSystem), item.Target->Path) +
-                 " ...Fail\r\n";
-          break;
         default: break;
       }
       if (!(item.Flags & ifUndo) || !RunsInCopyOnly(item.Opcode)) continue;
@@ -118,9 +114,14 @@ protected:
 
 TEST_F(CopyOnlyInstall, WritesTheWholeTreeAndBothLogs) {
   Select(0x3FF);
-  // The packages are never built in copy-only mode, so their copies into
-  // the system folder fail.
-  RunAndCompare({52, 82, 114, 144, 183, 225, 266});
+  // The packages are never built in copy-only mode, so they are not copied
+  // into the system folder either: nothing fails.
+  RunAndCompare({});
+  for (const char* package : {"zorv30.dpl", "zorv40.bpl", "zorv50.bpl", "zorv60.bpl"})
+    EXPECT_FALSE(FileExists(JoinPath(GetBaseFolder(bfSystem), package))) << package;
+  // The product key is made as in every installation; its record is the
+  // one that keep mode skips.
+  EXPECT_TRUE(KeyExists(HKEY_LOCAL_MACHINE, ProductRegKey));
   for (const char* folder : {"Source", "Help", "Delphi3", "Delphi6", "CBuilder6", "Demo\\Delphi", "Demo\\CBuilder"})
     EXPECT_TRUE(DirExists(JoinPath(RootPath, folder))) << folder;
   std::string command;

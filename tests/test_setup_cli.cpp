@@ -93,7 +93,9 @@ TEST(ParseCommandLine, LongerArgumentsAreTheUnattendedSwitches) {
   } cases[] = {
       {{"/SILENT"}, true, nullptr, nullptr, {}, {false, false, false, false}},
       {{"-silent"}, true, nullptr, nullptr, {}, {false, false, false, false}},
-      {{"\\SILENT"}, false, nullptr, nullptr, {"\\SILENT"}, {false, false, false, false}},  // '/' or '-' only
+      {{"\\SILENT"}, true, nullptr, nullptr, {}, {false, false, false, false}},  // as the short switches
+      {{"\\Dir=C:\\Z"}, false, "C:\\Z", nullptr, {}, {false, false, false, false}},
+      {{"+SILENT", "SILENT"}, false, nullptr, nullptr, {"+SILENT", "SILENT"}, {false, false, false, false}},
       {{"/SILENTLY", "/SILENT="}, false, nullptr, nullptr, {"/SILENTLY", "/SILENT="}, {false, false, false, false}},
       {{"/Dir=C:\\Program Files\\Zorvane"}, false, "C:\\Program Files\\Zorvane", nullptr, {}, {false, false, false, false}},
       {{"-DIR=", "/dir=D:\\Z"}, false, "D:\\Z", nullptr, {}, {false, false, false, false}},  // the last counts
@@ -115,6 +117,31 @@ TEST(ParseCommandLine, LongerArgumentsAreTheUnattendedSwitches) {
     EXPECT_EQ(Unattended.Folder, c.Folder ? c.Folder : "") << shown;
     EXPECT_EQ(Unattended.HasItems, c.Items != nullptr) << shown;
     EXPECT_EQ(Unattended.Items, c.Items ? c.Items : "") << shown;
+    EXPECT_EQ(Unattended.Unknown, c.Unknown) << shown;
+  }
+}
+
+TEST(ParseCommandLine, TheLogAndAllUsersSwitches) {
+  const struct {
+    std::vector<std::string> Arguments;
+    const char* Log;  // null: no /LOG=
+    bool AllUsers;
+    std::vector<std::string> Unknown;
+  } cases[] = {
+      {{"/SILENT", "/LOG=C:\\Logs\\setup.txt"}, "C:\\Logs\\setup.txt", false, {}},
+      {{"-log=a.txt", "\\LOG=b.txt"}, "b.txt", false, {}},  // the last counts
+      {{"/log="}, "", false, {}},
+      {{"/ALLUSERS"}, nullptr, true, {}},
+      {{"-allusers", "/SILENT"}, nullptr, true, {}},
+      {{"/ALLUSERS=1", "/ALLUSER", "/LOG"}, nullptr, false, {"/ALLUSERS=1", "/ALLUSER", "/LOG"}},
+  };
+  for (const auto& c : cases) {
+    std::string shown;
+    for (const std::string& a : c.Arguments) shown += a + " ";
+    Parse(c.Arguments);
+    EXPECT_EQ(Unattended.HasLog, c.Log != nullptr) << shown;
+    EXPECT_EQ(Unattended.LogFile, c.Log ? c.Log : "") << shown;
+    EXPECT_EQ(Unattended.AllUsers, c.AllUsers) << shown;
     EXPECT_EQ(Unattended.Unknown, c.Unknown) << shown;
   }
 }
@@ -212,7 +239,7 @@ TEST(SetupProgram, ExtractsOnlyForTheLastSwitch) {
     HWND wizard = nullptr;
     WaitUntil([&] { return !setup.Running() || (wizard = FindProcessWindow(setup.Id(), WizardTitle)); }, 20000);
     if (wizard) CancelWizard(setup, wizard);
-    EXPECT_EQ(setup.Wait(20000), 0) << c.Arguments;
+    EXPECT_EQ(setup.Wait(20000), c.Extracts ? seInstalled : seCancelled) << c.Arguments;
     EXPECT_EQ(FileExists(dir / "readme.txt"), c.Extracts) << c.Arguments;
   }
 }
@@ -229,7 +256,7 @@ namespace {
 // one into every program; that Windows' user32 does not is what the import
 // table check above relies on.
 std::string RunBesideMarkers(const std::string& arguments, bool answerBox,
-                             const std::function<void(TProcess&)>& drive = nullptr) {
+                             const std::function<void(TProcess&)>& drive = nullptr, int exitCode = 0) {
   TTempDir dir("markers");
   std::string exe = CopySetup(dir);
   for (const char* name : {"version.dll", "comctl32.dll", "uxtheme.dll"})
@@ -245,7 +272,7 @@ std::string RunBesideMarkers(const std::string& arguments, bool answerBox,
     if (box) PostMessageA(box, WM_COMMAND, IDOK, 0);
   }
   if (drive) drive(setup);
-  EXPECT_EQ(setup.Wait(20000), 0) << arguments;
+  EXPECT_EQ(setup.Wait(20000), exitCode) << arguments;
   DeleteKeyTree(HKEY_CURRENT_USER, "Software\\Wine\\AppDefaults\\pkgsetup.exe");
   std::string log = FileExists("C:\\ztest-markers.log") ? ReadFileBytes("C:\\ztest-markers.log") : "";
   DeleteFileA("C:\\ztest-markers.log");
@@ -270,6 +297,7 @@ TEST(SetupProgram, LoadsNoDllFromItsOwnFolder) {
                                HWND wizard = WaitProcessWindow(setup.Id(), WizardTitle, 20000);
                                ASSERT_NE(wizard, nullptr);
                                CancelWizard(setup, wizard);
-                             }),
+                             },
+                             seCancelled),
             "");
 }

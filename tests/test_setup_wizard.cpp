@@ -16,6 +16,7 @@
 #include "ide/UConst.h"
 #include "script/UScriptItems.h"
 #include "setup/UControlIds.h"
+#include "setup/USilentSetup.h"
 #include "tests/support/ZInstall.h"
 #include "tests/support/ZStandin.h"
 #include "tests/support/ZTest.h"
@@ -89,9 +90,10 @@ protected:
       }
     ASSERT_EQ(Wizard.CheckedMask(), mask);
   }
-  void Finish() {
+  // Finish, and the exit code of the run's outcome.
+  void Finish(int exitCode = seInstalled) {
     ASSERT_TRUE(Wizard.Click(IDCANCEL));
-    EXPECT_EQ(Setup->Wait(20000), 0);
+    EXPECT_EQ(Setup->Wait(20000), exitCode);
   }
   // What an installation touches.
   TSnapshot Watched(const std::string& folder) const {
@@ -242,7 +244,7 @@ TEST_F(SetupWizard, AUserInstallsThroughTheSixPagesAsTheHeadlessRunDoes) {
   EXPECT_EQ(Wizard.Text(IDC_FOLDER_EDIT), folder);
   ASSERT_TRUE(Wizard.Click(IDCANCEL));
   ASSERT_TRUE(Wizard.AnswerBox("Install", IDYES));
-  EXPECT_EQ(Setup->Wait(20000), 0);
+  EXPECT_EQ(Setup->Wait(20000), seCancelled);
   EXPECT_EQ(TSnapshot::Diff(installed, Watched(folder).Take()), "");
 
   // The headless run of the same choice into the same folder gives the same.
@@ -273,7 +275,7 @@ TEST_F(SetupWizardFailingBuild, ShowsOneBoxPerFailingItemAndGoesOn) {
   TWizardRun run = Wizard.RunToFinish(300000);
   ASSERT_TRUE(run.Finished);
   EXPECT_EQ(Wizard.ProgressPos(), 296);
-  ASSERT_NO_FATAL_FAILURE(Finish());
+  ASSERT_NO_FATAL_FAILURE(Finish(seItemsFailed));
 
   // The items that fail without a package (as the headless run shows), each
   // with its install-log line as the message.
@@ -302,4 +304,29 @@ TEST_F(SetupWizardFailingBuild, ShowsOneBoxPerFailingItemAndGoesOn) {
   EXPECT_EQ(run.Errors, expected);
   for (HWND owner : run.ErrorOwners) EXPECT_EQ(owner, Wizard.Wnd());
   EXPECT_EQ(ProductValue("RootDir"), folder);  // the finish page was reached
+}
+
+TEST_F(SetupWizard, CancelledOnAnyPageBeforeTheRunItEndsWithItsOwnCode) {
+  // Pages 1 to 4, left by the Cancel button or by the close box; a No to
+  // the question keeps the wizard open.
+  const char* const pages[] = {pagetext::Welcome, pagetext::Select, pagetext::Folder, pagetext::Ready};
+  for (int page = 0; page < 4; ++page) {
+    for (bool closeBox : {false, true}) {
+      SCOPED_TRACE(std::to_string(page + 1) + (closeBox ? " close box" : " Cancel"));
+      TSnapshot before = Watched(Dest.Path()).Take();
+      StartSetup();
+      for (int i = 1; i <= page; ++i) ASSERT_NO_FATAL_FAILURE(Next(pages[i]));
+      auto cancel = [&] {
+        if (closeBox) PostMessageA(Wizard.Wnd(), WM_SYSCOMMAND, SC_CLOSE, 0);
+        else ASSERT_TRUE(Wizard.Click(IDCANCEL));
+      };
+      cancel();
+      ASSERT_TRUE(Wizard.AnswerBox("Install", IDNO));
+      EXPECT_TRUE(Setup->Running());
+      cancel();
+      ASSERT_TRUE(Wizard.AnswerBox("Install", IDYES));
+      EXPECT_EQ(Setup->Wait(20000), seCancelled);
+      EXPECT_EQ(TSnapshot::Diff(before, Watched(Dest.Path()).Take()), "");
+    }
+  }
 }

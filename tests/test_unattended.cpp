@@ -10,6 +10,7 @@
 #include <memory>
 #include <sstream>
 
+#include "common/UProfiles.h"
 #include "common/UTypes.h"
 #include "common/UUtils.h"
 #include "ide/UBorland.h"
@@ -21,6 +22,7 @@
 #include "tests/support/ZInstall.h"
 #include "tests/support/ZStandin.h"
 #include "tests/support/ZTest.h"
+#include "tests/support/ZUndoLog.h"
 #include "tests/support/ZWizardDriver.h"
 #include "undo/UUndoLog.h"
 #include "uninstall/UUninstall.h"
@@ -168,30 +170,50 @@ TEST_F(SilentSetup, FolderAndItemsAreCheckedAsThePagesCheckThem) {
     int Code;
     std::string Folder;  // where it installs, on seInstalled
     int32_t Items;
+    std::string Reason;  // the outcome log's lines after the code, on a refusal
   } cases[] = {
-      {"/SILENT /DIR=" + dest, seInstalled, dest, proposed},
-      {"/SILENT /DIR=\"" + spaced + "\"", seInstalled, spaced, proposed},
-      {"-silent -dir=\"" + spaced + "\\\"", seInstalled, spaced, proposed},  // stored without the backslash
-      {"/Silent /ITEMS=Delphi5,HELP /DIR=" + dest, seInstalled, dest, 0x084},
-      {"/SILENT \"/ITEMS=delphi5, cbuilderdemos\" /DIR=" + dest, seInstalled, dest, 0x204},
-      {"/SILENT /DIR=Zorvane", seRefused, "", 0},            // no drive letter
-      {"/SILENT /DIR=" + occupied, seRefused, "", 0},        // holds another's files
-      {"/SILENT /DIR=", seRefused, "", 0},                   // an empty folder name
-      {"/SILENT /DIR " + dest, seRefused, "", 0},            // no "=": two arguments that mean nothing
-      {"/SILENT /ITEMS=delphi5,pascal", seRefused, "", 0},   // an unknown name
-      {"/SILENT /ITEMS=cbuilder4", seRefused, "", 0},        // an IDE that is not installed
-      {"/SILENT /ITEMS=", seNothingChosen, "", 0},           // an empty list
-      {"/SILENT /ITEMS=help,delphidemos", seNothingChosen, "", 0},  // extras without an IDE
-      {"/SILENT /X", seRefused, "", 0},                      // another mode as well
-      {"/SILENT setup.ini", seRefused, "", 0},
+      {"/SILENT /DIR=" + dest, seInstalled, dest, proposed, ""},
+      {"/SILENT /DIR=\"" + spaced + "\"", seInstalled, spaced, proposed, ""},
+      {"-silent -dir=\"" + spaced + "\\\"", seInstalled, spaced, proposed, ""},  // stored without the backslash
+      {"/Silent /ITEMS=Delphi5,HELP /DIR=" + dest, seInstalled, dest, 0x084, ""},
+      {"/SILENT \"/ITEMS=delphi5, cbuilderdemos\" /DIR=" + dest, seInstalled, dest, 0x204, ""},
+      {"\\SILENT \\DIR=" + dest, seInstalled, dest, proposed, ""},  // as the two-character switches may
+      // No drive letter.
+      {"/SILENT /DIR=Zorvane", seRefused, "", 0,
+       "Folder: Zorvane\r\nRule: Please enter the full path of the destination folder, beginning with a drive "
+       "letter, for example C:\\Program Files\\Zorvane. A folder without a drive letter would be created inside "
+       "the folder from which Setup was started, where no uninstall could remove it.\r\n"},
+      // Holds another's files.
+      {"/SILENT /DIR=" + occupied, seRefused, "", 0, "Folder: " + occupied + "\r\nRule: The folder " + occupied +
+       " already holds other files."},
+      {"/SILENT /DIR=", seRefused, "", 0, "Folder: \r\nRule: Please enter the full path"},  // an empty name
+      // No "=": two arguments that mean nothing.
+      {"/SILENT /DIR " + dest, seRefused, "", 0, "Argument: /DIR is not understood\r\n"},
+      {"/SILENT /ITEMS=delphi5,pascal", seRefused, "", 0, "Item: pascal is not an install item\r\n"},
+      {"/SILENT /ITEMS=cbuilder4", seRefused, "", 0, "Item: cbuilder4 is not installed\r\n"},
+      {"/SILENT /ITEMS=", seNothingChosen, "", 0, "Items: no IDE named\r\n"},  // an empty list
+      {"/SILENT /ITEMS=help,delphidemos", seNothingChosen, "", 0, "Items: no IDE named\r\n"},  // extras only
+      {"/SILENT /X", seRefused, "", 0, "Argument: /X asks for another mode\r\n"},  // another mode as well
+      {"/SILENT setup.ini", seRefused, "", 0, "Argument: setup.ini is not understood\r\n"},
+      {"/SILNET", seRefused, "", 0, "Argument: /SILNET is not understood\r\n"},  // misspelt, beside /SILENT
   };
+  TTempDir outcomes("outcome");
+  const std::string outcome = outcomes / "setup outcome.txt";
   for (const auto& c : cases) {
     TSnapshot before = Watched().Take();
-    ASSERT_EQ(RunSilent(c.Arguments), c.Code) << c.Arguments;
+    DeleteFileA(outcome.c_str());
+    // The outcome log: the code and its meaning first.
+    std::string arguments = c.Arguments + (c.Arguments == "/SILNET" ? " /SILENT" : "") + " \"/LOG=" + outcome + "\"";
+    ASSERT_EQ(RunSilent(arguments), c.Code) << arguments;
+    std::string text = ReadFileBytes(outcome);
+    std::string head = "Exit code: " + std::to_string(c.Code) + " (" + SilentExitMeaning(c.Code) + ")\r\n";
+    EXPECT_EQ(text.substr(0, head.size()), head) << arguments;
     if (c.Code != seInstalled) {
+      EXPECT_EQ(text.substr(head.size(), c.Reason.size()), c.Reason) << arguments;
       EXPECT_EQ(TSnapshot::Diff(before, Watched().Take()), "") << c.Arguments << ": nothing changed";
       continue;
     }
+    EXPECT_EQ(text, head + "Install log: " + c.Folder + "\\install.log\r\n") << arguments;
     EXPECT_EQ(ProductValue("RootDir"), c.Folder) << c.Arguments;
     EXPECT_EQ(ProductNumber("InstallItems"), static_cast<DWORD>(c.Items)) << c.Arguments;
     std::string log = ReadFileBytes(c.Folder + "\\install.log");
@@ -205,8 +227,15 @@ TEST_F(SilentSetup, WithoutItsUndoLogNothingIsInstalled) {
   WriteFileBytes(Work / "a file", "x");
   TSnapshot before = Watched().Take();
   // Taken by the folder check, but no log can be made below a file.
-  EXPECT_EQ(RunSilent("/SILENT \"/DIR=" + Work / "a file\\Zorvane\""), seNoUndoLog);
+  TTempDir outcomes("outcome");
+  EXPECT_EQ(RunSilent("/SILENT \"/DIR=" + Work / "a file\\Zorvane\" /LOG=" + outcomes / "outcome.txt"), seNoUndoLog);
   EXPECT_EQ(TSnapshot::Diff(before, Watched().Take()), "");
+  // Nor an install.log: the outcome log alone tells why.
+  std::string outcome = ReadFileBytes(outcomes / "outcome.txt");
+  EXPECT_EQ(outcome.rfind("Exit code: 4 (", 0), 0u) << outcome;
+  EXPECT_NE(outcome.find("\r\nUndo log: " + Work / "a file\\Zorvane\\uninst.log cannot be created: "), std::string::npos)
+      << outcome;
+  EXPECT_EQ(outcome.find("Install log:"), std::string::npos) << outcome;
 }
 
 TEST_F(SilentSetup, ReplacesTheUninstallerThatAnEarlierReleaseLeft) {
@@ -245,7 +274,7 @@ protected:
 
 TEST_F(SilentSetupFailingBuild, GoesToTheEndAndNamesTheFailedItems) {
   const std::string dest = Work / "Dest";
-  ASSERT_EQ(RunSilent("/SILENT /ITEMS=delphi5 /DIR=" + dest), seItemsFailed);
+  ASSERT_EQ(RunSilent("/SILENT /ITEMS=delphi5 /DIR=" + dest + " /LOG=" + Work / "outcome.log"), seItemsFailed);
   // The items that fail without a package, as in the wizard's run; each
   // named after its own line by the head of the box the wizard would show.
   const struct {
@@ -265,10 +294,216 @@ TEST_F(SilentSetupFailingBuild, GoesToTheEndAndNamesTheFailedItems) {
     expected.push_back("Error in ScriptItem=" + std::to_string(f.Index) + ", ErrorCode=" + Hex(f.Code) +
                        "h ScriptItemId=" + Hex(ScriptItemId(ScriptItems[f.Index])));
   EXPECT_EQ(named, expected);
+  // The outcome log names install.log and the same items.
+  std::string outcome = "Exit code: 3 (" + std::string(SilentExitMeaning(seItemsFailed)) + ")\r\nInstall log: " +
+                        dest + "\\install.log\r\n";
+  for (const std::string& line : expected) outcome += "Failed: " + line + "\r\n";
+  EXPECT_EQ(ReadFileBytes(Work / "outcome.log"), outcome);
   // The run went to its end: the last item made the product key, and the
   // record was written after it.
   EXPECT_EQ(ProductValue("RootDir"), dest);
   EXPECT_TRUE(KeyExists(HKEY_LOCAL_MACHINE, UninstallEntryKey(UninstallKeyName)));
+}
+
+TEST_F(SilentSetup, ARefusalWithoutLogSwitchIsToldInTheTempFolder) {
+  char temp[MAX_PATH] = "";
+  ASSERT_GT(GetTempPathA(sizeof temp, temp), 0u);
+  const std::string path = std::string(temp) + "zorvane-setup.log";
+  EXPECT_EQ(DefaultOutcomeLogPath(), path);
+  DeleteFileA(path.c_str());
+  ASSERT_EQ(RunSilent("/SILENT /ITEMS=pascal"), seRefused);
+  EXPECT_EQ(ReadFileBytes(path), "Exit code: 1 (" + std::string(SilentExitMeaning(seRefused)) +
+                                     ")\r\nItem: pascal is not an install item\r\n");
+  // A run that ran has install.log to tell: the file is not written.
+  DeleteFileA(path.c_str());
+  ASSERT_EQ(RunSilent("/SILENT /DIR=" + Work / "Dest"), seInstalled);
+  EXPECT_FALSE(FileExists(path));
+}
+
+TEST_F(SilentSetupThreeIdes, CopyOnlyCopiesNoPackageItDidNotBuildAndIsRemovedWhole) {
+  const std::string dest = Work / "Dest";
+  TSnapshot before = Watched().Take();
+  ASSERT_EQ(RunSilent("/SILENT /C /DIR=" + dest), seInstalled);
+  std::string log = ReadFileBytes(dest + "\\install.log");
+  EXPECT_EQ(log.find("...Fail"), std::string::npos) << log;
+  for (const char* package : {"zorv50.bpl", "zorv60.bpl"})
+    EXPECT_FALSE(FileExists(GetBaseFolder(bfSystem) + "\\" + package)) << package;
+  EXPECT_EQ(ProductValue("RootDir"), dest);
+  // The entry's quiet command removes everything, the product record too.
+  std::string quiet;
+  ASSERT_TRUE(ReadRegString(HKEY_LOCAL_MACHINE, UninstallEntryKey(UninstallKeyName), "QuietUninstallString", quiet));
+  std::vector<std::string> shown;
+  EXPECT_EQ(RunProcessWatchingWindows(quiet, shown), ueReplayed);
+  EXPECT_FALSE(KeyExists(HKEY_LOCAL_MACHINE, ProductRegKey));
+  // The uninstaller cannot delete its own running file.
+  EXPECT_EQ(TSnapshot::Diff(before, Watched().Take()), "+ " + dest + "\n+ " + dest + "\\unqnw.exe\n");
+}
+
+// ---- Every user's profile ----------------------------------------------------------
+
+namespace {
+
+bool EnablePrivilege(const char* name) {
+  HANDLE token = nullptr;
+  if (!OpenProcessToken(GetCurrentProcess(), TOKEN_ADJUST_PRIVILEGES | TOKEN_QUERY, &token)) return false;
+  TOKEN_PRIVILEGES privileges = {};
+  privileges.PrivilegeCount = 1;
+  privileges.Privileges[0].Attributes = SE_PRIVILEGE_ENABLED;
+  bool ok = LookupPrivilegeValueA(nullptr, name, &privileges.Privileges[0].Luid) &&
+            AdjustTokenPrivileges(token, FALSE, &privileges, 0, nullptr, nullptr) &&
+            GetLastError() == ERROR_SUCCESS;
+  CloseHandle(token);
+  return ok;
+}
+
+const std::string ProfileList = "Software\\Microsoft\\Windows NT\\CurrentVersion\\ProfileList";
+const std::string Delphi5Key = "Software\\Borland\\Delphi\\5.0";
+
+// A user profile that the test makes: an entry in the profile list and a
+// hive file in which Delphi 5 has been started once (its search path), as
+// RegSaveKeyA writes it. Loaded under HKEY_USERS\<SID> when its user is to
+// be logged on. Gone again at the end.
+class TTestProfile {
+public:
+  TTestProfile(const std::string& sid, const std::string& folder, bool loggedOn) : Sid(sid), Folder(folder) {
+    MakeDirs(folder);
+    const std::string scratch = "Software\\ZorvaneTests\\Hive-" + sid;
+    DeleteKeyTree(HKEY_CURRENT_USER, scratch);
+    SetRegValue(HKEY_CURRENT_USER, scratch + "\\" + Delphi5Key + "\\Library", "Search Path", REG_SZ, Sz("$(DELPHI)\\Lib"));
+    HKEY key = nullptr;
+    EXPECT_EQ(RegOpenKeyExA(HKEY_CURRENT_USER, scratch.c_str(), 0, KEY_READ, &key), ERROR_SUCCESS);
+    DeleteFileA(Hive().c_str());
+    EXPECT_EQ(RegSaveKeyA(key, Hive().c_str(), nullptr), ERROR_SUCCESS) << Hive();
+    RegCloseKey(key);
+    DeleteKeyTree(HKEY_CURRENT_USER, scratch);
+    if (sid != "Default") {
+      SetRegValue(HKEY_LOCAL_MACHINE, ProfileList + "\\" + sid, "ProfileImagePath", REG_SZ, Sz(folder));
+    } else {
+      SetRegValue(HKEY_LOCAL_MACHINE, ProfileList, "Default", REG_SZ, Sz(folder));
+    }
+    if (loggedOn) {
+      EXPECT_EQ(RegLoadKeyA(HKEY_USERS, sid.c_str(), Hive().c_str()), ERROR_SUCCESS) << sid;
+      LoggedOn = true;
+    }
+  }
+  ~TTestProfile() {
+    if (LoggedOn) RegUnLoadKeyA(HKEY_USERS, Sid.c_str());
+    if (Sid != "Default") DeleteKeyTree(HKEY_LOCAL_MACHINE, ProfileList + "\\" + Sid);
+    else RegDeleteKeyValueA(HKEY_LOCAL_MACHINE, ProfileList.c_str(), "Default");
+  }
+  std::string Hive() const { return Folder + "\\NTUSER.DAT"; }
+  std::string Sid, Folder;
+  bool LoggedOn = false;
+};
+
+// The Known Packages values and the search path of Delphi 5 under a root.
+std::string Registration(HKEY root) {
+  std::string packages, path;
+  HKEY key = nullptr;
+  if (RegOpenKeyExA(root, (Delphi5Key + "\\Known Packages").c_str(), 0, KEY_READ, &key) == ERROR_SUCCESS) {
+    char name[512];
+    for (DWORD i = 0;; ++i) {
+      DWORD size = sizeof name;
+      if (RegEnumValueA(key, i, name, &size, nullptr, nullptr, nullptr, nullptr) != ERROR_SUCCESS) break;
+      packages += std::string(name) + "\n";
+    }
+    RegCloseKey(key);
+  }
+  ReadRegString(root, Delphi5Key + "\\Library", "Search Path", path);
+  return packages + "Search Path=" + path;
+}
+
+// The profiles named by the urSelectProfile records of a log, in file order.
+std::vector<std::string> RecordedProfiles(const std::string& log) {
+  std::vector<std::string> profiles;
+  for (const TUndoRecord& record : UndoRecords(log))
+    if (record.Opcode() == urSelectProfile) profiles.push_back(record.Text);
+  return profiles;
+}
+
+}  // namespace
+
+TEST_F(SilentSetup, AllUsersRegistersForEveryProfileAndItsRemovalForEachAgain) {
+  ASSERT_TRUE(EnablePrivilege(SE_BACKUP_NAME) && EnablePrivilege(SE_RESTORE_NAME));
+  const std::string current = "S-1-5-21-0-0-0-1000";  // Wine's user, logged on
+  HKEY currentRoot = nullptr;
+  ASSERT_EQ(RegOpenKeyExA(HKEY_USERS, current.c_str(), 0, KEY_READ, &currentRoot), ERROR_SUCCESS)
+      << "the current user's profile is loaded under its SID";
+  RegCloseKey(currentRoot);
+  const std::string away = "S-1-5-21-0-0-0-1102";
+  TTestProfile loggedOn("S-1-5-21-0-0-0-1101", Work / "Users\\second", true);
+  TTestProfile notLoaded(away, Work / "Users\\third", false);
+  TTestProfile fresh("Default", Work / "Users\\Default", false);
+  // And the system account, which is never registered for.
+  SetRegValue(HKEY_LOCAL_MACHINE, ProfileList + "\\S-1-5-18", "ProfileImagePath", REG_SZ, Sz("C:\\windows\\system32\\config\\systemprofile"));
+  HKEY second = nullptr;
+  ASSERT_EQ(RegOpenKeyExA(HKEY_USERS, loggedOn.Sid.c_str(), 0, KEY_READ, &second), ERROR_SUCCESS);
+  const std::string secondBefore = Registration(second);
+  const std::string currentBefore = Registration(HKEY_CURRENT_USER);
+
+  // As an earlier run cut short while it had the third profile loaded
+  // leaves it: taken back and loaded anew.
+  ASSERT_EQ(RegLoadKeyA(HKEY_USERS, ("Zorvane-" + away).c_str(), notLoaded.Hive().c_str()), ERROR_SUCCESS);
+
+  const std::string dest = Work / "Dest";
+  ASSERT_EQ(RunSilent("/SILENT /ALLUSERS /ITEMS=delphi5 /DIR=" + dest), seInstalled);
+  const std::string package = dest + "\\delphi5\\dclzorv50.bpl";
+  EXPECT_NE(Registration(HKEY_CURRENT_USER).find(package + "\n"), std::string::npos);
+  EXPECT_NE(Registration(second).find(package + "\n"), std::string::npos);
+  EXPECT_NE(Registration(second).find(";" + dest + "\\delphi5"), std::string::npos) << Registration(second);
+  // Each profile's change is recorded with it, the system account's never:
+  // Delphi 5's one package item, bracketed by each profile in turn.
+  std::vector<std::string> expected;
+  for (const std::string& name : {current, loggedOn.Sid, away, std::string("Default")})
+    expected.insert(expected.end(), {name, name});
+  EXPECT_EQ(RecordedProfiles(ReadFileBytes(dest + "\\uninst.log")), expected);
+  // The profile that was not loaded was loaded for its changes and
+  // unloaded again. Wine does not write a loaded hive's changes back to its
+  // file, so that the change itself can be seen only in install.log here.
+  std::string log = ReadFileBytes(dest + "\\install.log");
+  for (const std::string& name : {away, std::string("Default")})
+    EXPECT_NE(log.find("User profile: " + name + "\r\nRegistering package: " + package + "...Success\r\n"),
+              std::string::npos)
+        << log;
+  EXPECT_EQ(log.find("S-1-5-18"), std::string::npos);
+  EXPECT_EQ(log.find("...Fail"), std::string::npos) << log;
+  HKEY leftLoaded = nullptr;
+  EXPECT_NE(RegOpenKeyExA(HKEY_USERS, ("Zorvane-" + away).c_str(), 0, KEY_READ, &leftLoaded), ERROR_SUCCESS);
+  EXPECT_NE(RegOpenKeyExA(HKEY_USERS, "Zorvane-Default", 0, KEY_READ, &leftLoaded), ERROR_SUCCESS);
+
+  // The removal, with the third profile still not loaded: every loaded
+  // profile as before, every hive unloaded again.
+  std::string quiet;
+  ASSERT_TRUE(ReadRegString(HKEY_LOCAL_MACHINE, UninstallEntryKey(UninstallKeyName), "QuietUninstallString", quiet));
+  std::vector<std::string> shown;
+  EXPECT_EQ(RunProcessWatchingWindows(quiet, shown), ueReplayed);
+  EXPECT_EQ(Registration(HKEY_CURRENT_USER), currentBefore);
+  EXPECT_EQ(Registration(second), secondBefore);
+  EXPECT_NE(RegOpenKeyExA(HKEY_USERS, ("Zorvane-" + away).c_str(), 0, KEY_READ, &leftLoaded), ERROR_SUCCESS);
+
+  // Without /ALLUSERS only the current user, as ever.
+  ASSERT_NO_FATAL_FAILURE(Fresh());
+  ASSERT_EQ(RunSilent("/SILENT /ITEMS=delphi5 /DIR=" + dest), seInstalled);
+  EXPECT_NE(Registration(HKEY_CURRENT_USER).find(package + "\n"), std::string::npos);
+  EXPECT_EQ(Registration(second), secondBefore);
+  EXPECT_EQ(RecordedProfiles(ReadFileBytes(dest + "\\uninst.log")), std::vector<std::string>{});
+  RegCloseKey(second);
+  DeleteKeyTree(HKEY_LOCAL_MACHINE, ProfileList + "\\S-1-5-18");
+}
+
+TEST_F(SilentSetup, AsLocalSystemWithoutAllUsersNothingIsChanged) {
+  TRestore<bool (*)()> account(RunsAsLocalSystem);
+  RunsAsLocalSystem = [] { return true; };
+  TRestore<TUnattendedSwitches> switches(Unattended);
+  TSnapshot before = Watched().Take();
+  const std::string outcome = Work / "outcome.txt";
+  ParseCommandLine({"/SILENT", "/DIR=" + Work / "Dest", "/LOG=" + outcome});
+  EXPECT_EQ(RunSilentSetup(), seLocalSystem);
+  EXPECT_EQ(ReadFileBytes(outcome).substr(0, 14), "Exit code: 9 (");
+  DeleteFileA(outcome.c_str());
+  EXPECT_EQ(TSnapshot::Diff(before, Watched().Take()), "");
+  // The real check: this test does not run as Local System.
+  EXPECT_FALSE(TokenIsLocalSystem());
 }
 
 // ---- The package manager's manifest --------------------------------------------
@@ -344,6 +579,9 @@ TEST(Manifest, NamesTheSwitchesCodesAndEntryOfThePrograms) {
                        {std::to_string(seNoUndoLog), "contactSupport"},
                        {std::to_string(seCutShort), "insufficientMemory"},
                        {std::to_string(seIdeRunning), "packageInUseByApplication"},
+                       {std::to_string(sePreviousNotRemoved), "fileInUse"},
+                       {std::to_string(seCancelled), "cancelledByUser"},
+                       {std::to_string(seLocalSystem), "invalidParameter"},
                        {std::to_string(seRestartNeeded), "rebootRequiredToFinish"},
                    }));
 

@@ -22,6 +22,7 @@
 #include "common/UUtils.h"
 #include "ide/UBorland.h"
 #include "ide/UConst.h"
+#include "script/UScript.h"
 #include "script/UScriptItems.h"
 #include "tests/support/ZInstall.h"
 #include "tests/support/ZStandin.h"
@@ -368,7 +369,7 @@ TEST_F(Uninstaller, DialogShowsTheLogAndLeavingChangesNothing) {
     EXPECT_EQ(FocusOf(dialog), GetDlgItem(dialog, IDC_UNINSTALL_START)) << "Start has the focus";
 
     way.Leave(dialog);
-    EXPECT_EQ(program.Wait(15000), 0) << way.Way;
+    EXPECT_EQ(program.Wait(15000), ueCancelled) << way.Way;
     EXPECT_EQ(TSnapshot::Diff(Installed, Watched().Take()), "") << way.Way;
   }
 }
@@ -682,6 +683,72 @@ TEST_F(Uninstaller, SilentKeepsTheProductKeyWithPInEitherOrder) {
   }
 }
 
+// ---- The entry's commands through a command interpreter -------------------------
+
+namespace {
+
+// A folder with the uninstaller, an undo log that removes a marker file and
+// the entry, and the entry as the setup program registers it.
+void RegisterRemovable(const std::string& folder) {
+  MakeDirs(folder);
+  ASSERT_TRUE(CopyFileA(Unqnw().c_str(), (folder + "\\unqnw.exe").c_str(), FALSE)) << folder;
+  WriteFileBytes(folder + "\\marker.txt", "removed by the replay");
+  TUndoLogBuilder()
+      .Facts(folder, UninstallKeyName)
+      .Add(siExtractFile, 0, bfRootPath, "marker.txt")
+      .Add(siRegisterUninstall, 0, bfRootPath, "unqnw.exe")
+      .Write(folder + "\\uninst.log");
+  RootPath = folder;
+  const TScriptItem item = {siRegisterUninstall, 0, "unqnw.exe", 0, bfRootPath, nullptr, 0, 0, nullptr};
+  TScript script(&item, 1);
+  ASSERT_EQ(script.RunItem(), 0) << folder;
+  RootPath.clear();
+}
+
+std::string EntryValue(const char* name) {
+  std::string text;
+  EXPECT_TRUE(ReadRegString(HKEY_LOCAL_MACHINE, UninstallEntryKey(UninstallKeyName), name, text)) << name;
+  return text;
+}
+
+// As a deployment tool hands a command to the interpreter: whole, inside
+// one more pair of double quotes, which the interpreter takes away again.
+std::string ThroughCmd(const std::string& command) { return "cmd.exe /c \"" + command + "\""; }
+
+}  // namespace
+
+TEST(UnqnwProgram, TheEntrysCommandsRunThroughTheCommandInterpreterAsTheyStand) {
+  // Each character that the interpreter treats specially and that a folder
+  // name may hold ("<", ">" and "|" it may not), between two commands that
+  // would run, or be lost, were the path not quoted.
+  TTempDir dir("cmdquoting");
+  for (const char* special : {"&", "^", "(", ")", ",", ";", "=", "!", " "}) {
+    const std::string folder = dir / (std::string("Z") + special + "hostname" + special + "x");
+    SCOPED_TRACE(folder);
+    ASSERT_NO_FATAL_FAILURE(RegisterRemovable(folder));
+    std::string quiet = EntryValue("QuietUninstallString"), output;
+    EXPECT_EQ(quiet, "\"" + folder + "\\unqnw.exe\" /SILENT \"" + folder + "\\uninst.log\"");
+    EXPECT_EQ(RunProcessOutput(ThroughCmd(quiet), "", output), ueReplayed);
+    EXPECT_EQ(output, "") << "nothing else ran";
+    EXPECT_FALSE(FileExists(folder + "\\marker.txt")) << "the removal ran";
+    EXPECT_FALSE(KeyExists(HKEY_LOCAL_MACHINE, UninstallEntryKey(UninstallKeyName)));
+
+    // The dialog's command, started the same way; Start in its dialog.
+    ASSERT_NO_FATAL_FAILURE(RegisterRemovable(folder));
+    std::string command = EntryValue("UninstallString");
+    EXPECT_EQ(command, "\"" + folder + "\\unqnw.exe\" \"" + folder + "\\uninst.log\"");
+    TProcess shell;
+    ASSERT_TRUE(shell.Start(ThroughCmd(command)));
+    HWND dialog = nullptr;
+    ASSERT_TRUE(WaitUntil([&] { return (dialog = FindTitledWindow(DialogTitle)) != nullptr; }, 15000));
+    Click(dialog, IDC_UNINSTALL_START);
+    EXPECT_EQ(shell.Wait(30000), ueReplayed);
+    EXPECT_FALSE(FileExists(folder + "\\marker.txt")) << "the removal ran";
+    EXPECT_FALSE(KeyExists(HKEY_LOCAL_MACHINE, UninstallEntryKey(UninstallKeyName)));
+    RemoveProductRegistration();
+  }
+}
+
 // ---- Logs it cannot use ---------------------------------------------------------
 
 TEST(UnqnwProgram, ReportsALogItCannotUseAndEnds) {
@@ -702,21 +769,23 @@ TEST(UnqnwProgram, ReportsALogItCannotUseAndEnds) {
   WriteFileBytes(noVersion, UndoLogMagic + Record(siUndoInfo, ufTitle, 0, ProductTitle) + replayed);
   WriteFileBytes(nulTitle, UndoLogMagic + Record(siUndoInfo, ufTitle, 0, std::string(1, '\0')) +
                                Record(siUndoInfo, ufVersion, 0, ProductVersion) + replayed);
+  // After the box, the code that /SILENT gives for the same log.
   const struct {
     std::string Arguments;
     std::string Text;
+    int Code;
   } cases[] = {
-      {"", "No file with uninstall info."},
-      {"/P", "Could not open  file."},  // no path: nothing between the words
-      {"\\\\server\\share\\uninst.log", "Could not open  file."},  // a switch, not a path
-      {Quoted(missing), "Could not open " + missing + " file."},
-      {Quoted(empty), "Invalid " + empty + " file."},
-      {Quoted(wrong) + " /P", "Invalid " + wrong + " file."},
-      {Quoted(shortLog), "Invalid " + shortLog + " file."},
-      {Quoted(magicOnly), "Invalid " + magicOnly + " file."},
-      {Quoted(noTitle), "Invalid " + noTitle + " file."},
-      {Quoted(noVersion), "Invalid " + noVersion + " file."},
-      {Quoted(nulTitle), "Invalid " + nulTitle + " file."},
+      {"", "No file with uninstall info.", ueNoArgument},
+      {"/P", "Could not open  file.", ueCannotOpen},  // no path: nothing between the words
+      {"\\\\server\\share\\uninst.log", "Could not open  file.", ueCannotOpen},  // a switch, not a path
+      {Quoted(missing), "Could not open " + missing + " file.", ueCannotOpen},
+      {Quoted(empty), "Invalid " + empty + " file.", ueInvalidLog},
+      {Quoted(wrong) + " /P", "Invalid " + wrong + " file.", ueInvalidLog},
+      {Quoted(shortLog), "Invalid " + shortLog + " file.", ueInvalidLog},
+      {Quoted(magicOnly), "Invalid " + magicOnly + " file.", ueInvalidLog},
+      {Quoted(noTitle), "Invalid " + noTitle + " file.", ueInvalidLog},
+      {Quoted(noVersion), "Invalid " + noVersion + " file.", ueInvalidLog},
+      {Quoted(nulTitle), "Invalid " + nulTitle + " file.", ueInvalidLog},
   };
   for (const auto& c : cases) {
     TProcess program;
@@ -730,7 +799,7 @@ TEST(UnqnwProgram, ReportsALogItCannotUseAndEnds) {
     EXPECT_NE(SendMessageA(GetDlgItem(box, MessageBoxIconId), STM_GETICON, 0, 0), 0) << "an icon";
     EXPECT_TRUE(GetDlgItem(box, IDOK) && !GetDlgItem(box, IDCANCEL)) << "OK only";
     PostMessageA(box, WM_COMMAND, IDOK, 0);
-    EXPECT_EQ(program.Wait(15000), 0) << c.Arguments << ": no dialog after the box";
+    EXPECT_EQ(program.Wait(15000), c.Code) << c.Arguments << ": no dialog after the box";
   }
   EXPECT_TRUE(DirExists(dir / "kept")) << "nothing replayed";
 }
@@ -837,22 +906,45 @@ TEST(UnqnwProgram, SilentGivesACodeForALogItCannotUseAndNoBox) {
   WriteFileBytes(empty, "");
   WriteFileBytes(wrong, "unqnw01" + std::string(16, '\0'));
   WriteFileBytes(shortLog, "UNQNW0");
+  // With /LOG=, the same outcome in the file: the code, then why.
+  const std::string outcome = dir / "outcome.txt";
   const struct {
     std::string Arguments;
     int Code;
+    std::string Reason;
   } cases[] = {
-      {"/SILENT", ueCannotOpen},  // no path: what the box would say "Could not open  file." about
-      {"/SILENT \\\\server\\share\\uninst.log", ueCannotOpen},  // a switch, not a path
-      {"/SILENT " + Quoted(missing), ueCannotOpen},
-      {Quoted(empty) + " -Silent", ueInvalidLog},
-      {"/P /SILENT " + Quoted(wrong), ueInvalidLog},
-      {"/SILENT " + Quoted(shortLog), ueInvalidLog},
+      {"/SILENT", ueCannotOpen, "Argument: no undo log named"},  // no path: the box's "Could not open  file."
+      {"/SILENT \\\\server\\share\\uninst.log", ueCannotOpen, "Argument: no undo log named"},  // a switch
+      {"/SILENT " + Quoted(missing), ueCannotOpen, "Undo log: " + missing + " cannot be opened"},
+      {Quoted(empty) + " -Silent", ueInvalidLog, "Undo log: " + empty + " is empty or not an undo log"},
+      {"/P /SILENT " + Quoted(wrong), ueInvalidLog, "Undo log: " + wrong + " is empty or not an undo log"},
+      {"/SILENT " + Quoted(shortLog), ueInvalidLog, "Undo log: " + shortLog + " is empty or not an undo log"},
   };
   for (const auto& c : cases) {
     std::vector<std::string> shown;
     EXPECT_EQ(RunProcessWatchingWindows(Quoted(Unqnw()) + " " + c.Arguments, shown), c.Code) << c.Arguments;
     EXPECT_EQ(shown, std::vector<std::string>{}) << c.Arguments;
+    DeleteFileA(outcome.c_str());
+    EXPECT_EQ(RunProcessWatchingWindows(Quoted(Unqnw()) + " " + c.Arguments + " \"/LOG=" + outcome + "\"", shown),
+              c.Code)
+        << c.Arguments;
+    EXPECT_EQ(ReadFileBytes(outcome), "Exit code: " + std::to_string(c.Code) + " (" + UninstallExitMeaning(c.Code) +
+                                          ")\r\n" + c.Reason + "\r\n")
+        << c.Arguments;
   }
+}
+
+TEST_F(Uninstaller, LogSwitchKeepsTheKeepModeAndTellsTheOutcome) {
+  ASSERT_TRUE(WriteProductRecord());
+  TTempDir dir("unqnw-outcome");
+  const std::string outcome = dir / "removal.txt";
+  std::vector<std::string> shown;
+  EXPECT_EQ(RunProcessWatchingWindows(Quoted(Unqnw()) + " /P -log=" + outcome + " /SILENT " + Quoted(Log()), shown),
+            ueReplayed);
+  EXPECT_EQ(ReadFileBytes(outcome), "Exit code: 0 (" + std::string(UninstallExitMeaning(ueReplayed)) +
+                                        ")\r\nUndo log: " + Log() + "\r\n");
+  EXPECT_TRUE(KeyExists(HKEY_LOCAL_MACHINE, ProductRegKey)) << "/P stays in force after /LOG=";
+  EXPECT_FALSE(KeyExists(HKEY_LOCAL_MACHINE, UninstallEntryKey(UninstallKeyName)));
 }
 
 // ---- The program file -------------------------------------------------------------
@@ -958,7 +1050,7 @@ TEST(UnqnwProgram, LoadsNoDllFromItsOwnFolder) {
     ASSERT_NE(window, nullptr) << arguments;
     // The box's OK and the dialog's Cancel both end the program.
     PostMessageA(window, WM_COMMAND, arguments.empty() ? IDOK : IDCANCEL, 0);
-    EXPECT_EQ(program.Wait(15000), 0) << arguments;
+    EXPECT_EQ(program.Wait(15000), arguments.empty() ? ueNoArgument : ueCancelled) << arguments;
   }
   DeleteKeyTree(HKEY_CURRENT_USER, "Software\\Wine\\AppDefaults\\unqnw.exe");
   EXPECT_FALSE(FileExists("C:\\ztest-markers.log")) << ReadFileBytes("C:\\ztest-markers.log");

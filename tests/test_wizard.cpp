@@ -12,6 +12,7 @@
 #include "ide/UConst.h"
 #include "setup/UControlIds.h"
 #include "setup/UPage.h"
+#include "setup/USilentSetup.h"
 #include "setup/UWizard.h"
 #include "tests/support/ZTest.h"
 #include "tests/wizard_support.h"
@@ -656,5 +657,5 @@ TEST(SetupProgram, WithoutSwitchesRunsTheWizardUntilItIsCancelled) {
   ASSERT_NE(box, nullptr);
   EXPECT_EQ(MessageBoxText(box), "Are you sure you want to cancel the install?");
   PostMessageA(box, WM_COMMAND, MAKEWPARAM(IDYES, BN_CLICKED), 0);
-  EXPECT_EQ(setup.Wait(15000), 0);
+  EXPECT_EQ(setup.Wait(15000), seCancelled);
 }

@@ -9,6 +9,7 @@
 #include "ide/UBorland.h"
 #include "undo/UnDo.h"
 #include "undo/USystemFolders.h"
+#include "undo/UUndoProfiles.h"
 
 namespace {
 
@@ -188,6 +189,7 @@ int32_t TDeinstall::Run() {
   NoteKeptFolders();
   std::size_t span = FReverse ? FStart - FLimit : FLimit - FStart;
   TProgressSession session(Progress, FFullName, span);
+  ResetUndoProfile();  // the current user's registry, until the log names a profile
   if (FReverse) SelectLastProduct();
   Rewind();
   std::string lastText;  // the last progress text shown, "Skipping" aside

@@ -10,6 +10,7 @@
 #include "ide/UBorland.h"
 #include "ide/UConst.h"
 #include "undo/USystemFolders.h"
+#include "undo/UUndoProfiles.h"
 
 const char* const OwnRunFiles[] = {"unqnw.exe", "install.log", UninstallLeftName, nullptr};
 
@@ -168,11 +169,13 @@ int32_t RemoveValue(HKEY root, const std::string& key, const std::string& name, 
   return NotRemoved(context, "registry value " + key + "\\" + name, ERROR_ACCESS_DENIED);
 }
 
-int32_t RemoveFromSearchPath(const TBorlandProduct& row, const std::string& folder, TUndoContext* context) {
+// The search path of the user registry root.
+int32_t RemoveFromSearchPath(HKEY root, const TBorlandProduct& row, const std::string& folder,
+                             TUndoContext* context) {
   std::string value;
-  if (!ReadRegString(HKEY_CURRENT_USER, row.LibraryKey(), row.SearchPathValue(), value)) return 0;
+  if (!ReadRegString(root, row.LibraryKey(), row.SearchPathValue(), value)) return 0;
   if (!RemoveSearchPathEntry(value, folder)) return 0;
-  if (WriteRegString(HKEY_CURRENT_USER, row.LibraryKey(), row.SearchPathValue(), value)) return 0;
+  if (WriteRegString(root, row.LibraryKey(), row.SearchPathValue(), value)) return 0;
   return NotRemoved(context, folder + " in the search path of " + row.Name, ERROR_ACCESS_DENIED);
 }
 
@@ -381,15 +384,19 @@ int32_t UndoSearchPath(const TUndoRecord& record, TUndoContext* context) {
   const TBorlandProduct* row = CurrentRow();
   std::string folder = RecordPath(record);
   if (!row || folder.empty()) return 0;
-  return RemoveFromSearchPath(*row, folder, context);
+  TUndoUserRegistry user;
+  if (!user.Root()) return 0;
+  return RemoveFromSearchPath(user.Root(), *row, folder, context);
 }
 
 int32_t UndoPackage(const TUndoRecord& record, TUndoContext* context) {
   const TBorlandProduct* row = CurrentRow();
   std::string package = RecordPath(record);
   if (!row || package.empty()) return 0;
-  int32_t result = RemoveValue(HKEY_CURRENT_USER, row->KnownPackagesKey(), package, context);
-  int32_t path = RemoveFromSearchPath(*row, PackageSearchFolder(package), context);
+  TUndoUserRegistry user;
+  if (!user.Root()) return 0;
+  int32_t result = RemoveValue(user.Root(), row->KnownPackagesKey(), package, context);
+  int32_t path = RemoveFromSearchPath(user.Root(), *row, PackageSearchFolder(package), context);
   return result != 0 ? result : path;
 }
 
@@ -460,6 +467,7 @@ int32_t UndoRecordAction(const TUndoRecord& record, TUndoContext& context) {
     case siCreateRegKey: return UndoRegKey(record, &context);
     case siAddSearchPath: return UndoSearchPath(record, &context);
     case siSelectProduct: return UndoSelectProduct(record);
+    case urSelectProfile: return UndoSelectProfile(record);
     case siCreateDirectory: return UndoDirectory(record, &context);
     case siRegisterUninstall: return UndoUninstallEntry(context.UninstallKey, &context);
     default: return 0;  // urFolderExisted and urParentFolder are the engine's

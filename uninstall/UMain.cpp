@@ -11,9 +11,8 @@ int WINAPI WinMain(HINSTANCE instance, HINSTANCE, LPSTR, int) {
   // units loads none, so this comes before anything else does.
   HardenDllSearch();
   try {
-    return RunUninstaller(instance, GetCommandLineA());  // 0 unless /SILENT
+    return RunUninstaller(instance, GetCommandLineA());
   } catch (...) {
-    // Nothing to report beyond what was shown; a silent replay did not end.
-    return SilentReplay ? ueCutShort : 0;
+    return ueCutShort;  // nothing to report beyond what was shown; the replay did not end
   }
 }

@@ -14,6 +14,11 @@ std::string LogFileName;
 static std::unique_ptr<TDialogProgress> DialogProgress;
 HWND UninstallWnd = nullptr;
 bool SilentReplay = false;
+std::string OutcomeLogFile;
+// Set when the dialog's replay was left by a fault of its own.
+static bool DialogReplayCutShort = false;
+// The dialog's Start replayed the log (its code then follows the outcome).
+static bool DialogReplayed = false;
 
 namespace {
 
@@ -37,6 +42,13 @@ bool IsKeepSwitch(const std::string& argument) {
 
 bool IsSilentSwitch(const std::string& argument) { return LowerCase(argument.substr(1)) == "silent"; }
 
+// /LOG=<file>, the name in any letter case; the file in file.
+bool IsLogSwitch(const std::string& argument, std::string& file) {
+  if (LowerCase(argument.substr(1, 4)) != "log=") return false;
+  file = argument.substr(5);
+  return true;
+}
+
 // Every message of the uninstaller: no owner, OK, the error icon.
 void ShowUninstallError(const std::string& text, const char* caption) {
   MessageBoxA(nullptr, text.c_str(), caption, MB_OK | MB_ICONERROR);
@@ -47,10 +59,13 @@ void ShowUninstallError(const std::string& text, const char* caption) {
 int32_t ParseCommandLine(const char* commandLine) {
   std::vector<std::string> arguments = CommandLineArguments(commandLine);
   LogFileName.clear();
+  OutcomeLogFile.clear();
   SilentReplay = false;
   if (arguments.empty()) return plNoArgument;
   for (const std::string& argument : arguments) {
+    std::string file;
     if (IsSwitch(argument) && IsSilentSwitch(argument)) SilentReplay = true;
+    else if (IsSwitch(argument) && IsLogSwitch(argument, file)) OutcomeLogFile = file;
     else if (IsSwitch(argument)) Deinstall->SetKeepMarked(IsKeepSwitch(argument));
     else LogFileName = argument;
   }
@@ -97,6 +112,7 @@ void StartUninstall(HWND dialog, WPARAM wParam) {
   if (!WaitWhileIdesRun(dialog, Deinstall->LoggedProducts(), true)) return;
   try {
     Deinstall->Run();
+    DialogReplayed = true;
     const TRemovalOutcome& outcome = Deinstall->Outcome();
     if (!outcome.Empty()) {
       std::string text = ReplayEndText(outcome, Deinstall->WriteLeftList());
@@ -106,6 +122,7 @@ void StartUninstall(HWND dialog, WPARAM wParam) {
       return;
     }
   } catch (...) {
+    DialogReplayCutShort = true;
   }
   EndDialog(dialog, static_cast<INT_PTR>(wParam));
 }
@@ -183,6 +200,46 @@ int ReplaySilently() {
   return ReplayExitCode(Deinstall->Outcome());
 }
 
+// The dialog, and the code of how it ended: Start replayed the log, Cancel
+// (Esc, the close box) changed nothing.
+int RunDialog(HINSTANCE module) {
+  InitCommonControlsFromSystem();  // the progress bar's window class
+  DialogReplayCutShort = false;
+  DialogReplayed = false;
+  INT_PTR ended = DialogBoxParamA(module, MAKEINTRESOURCEA(IDD_UNINSTALL), nullptr, UninstallDialogProc, 0);
+  if (ended == -1) {
+    ShowUninstallError(NoDialogText, FatalCaption);
+    return ueCutShort;
+  }
+  if (DialogReplayCutShort) return ueCutShort;
+  // A replay that left something ends with Close, after the replay.
+  if (DialogReplayed) return ReplayExitCode(Deinstall->Outcome());
+  return LOWORD(ended) == IDC_UNINSTALL_START ? ueReplayed : ueCancelled;
+}
+
+// The outcome in a few plain lines: the code and its meaning, then which
+// log, and why it could not be used.
+std::string OutcomeText(int exitCode) {
+  std::string text = "Exit code: " + std::to_string(exitCode) + " (" + UninstallExitMeaning(exitCode) + ")\r\n";
+  switch (exitCode) {
+    case ueNoArgument: text += "Argument: none given\r\n"; break;
+    case ueCannotOpen:
+      text += LogFileName.empty() ? "Argument: no undo log named\r\n" : "Undo log: " + LogFileName + " cannot be opened\r\n";
+      break;
+    case ueInvalidLog: text += "Undo log: " + LogFileName + " is empty or not an undo log\r\n"; break;
+    default: text += "Undo log: " + LogFileName + "\r\n"; break;
+  }
+  return text;
+}
+
+void WriteOutcomeLog(int exitCode) {
+  if (OutcomeLogFile.empty()) return;
+  try {
+    ReplaceFileContent(OutcomeLogFile, OutcomeText(exitCode));
+  } catch (...) {
+  }
+}
+
 }  // namespace
 
 int ReplayExitCode(const TRemovalOutcome& outcome) {
@@ -204,6 +261,21 @@ std::string ReplayEndText(const TRemovalOutcome& outcome, const std::string& lis
   return text;
 }
 
+const char* UninstallExitMeaning(int code) {
+  switch (code) {
+    case ueReplayed: return "removed: the whole undo log was replayed";
+    case ueNoArgument: return "no argument: no undo log named";
+    case ueCannotOpen: return "the undo log cannot be opened";
+    case ueInvalidLog: return "the undo log is empty or not an undo log";
+    case ueCutShort: return "cut short by a fault of the uninstaller";
+    case ueIdeRunning: return "an IDE that the undo log names is running: nothing changed";
+    case ueNotFinished: return "not finished: something could not be removed; the entry and the log are kept";
+    case ueCancelled: return "cancelled: nothing changed";
+    case ueRestart: return "removed; a restart of Windows deletes the files that were in use";
+    default: return "unknown";
+  }
+}
+
 int RunUninstaller(HINSTANCE module, const char* commandLine) {
   Deinstall = std::make_unique<TDeinstall>();
   int32_t result = ParseCommandLine(commandLine);
@@ -217,11 +289,10 @@ int RunUninstaller(HINSTANCE module, const char* commandLine) {
   } else if (SilentReplay) {
     exitCode = ReplaySilently();
   } else {
-    InitCommonControlsFromSystem();  // the progress bar's window class
-    if (DialogBoxParamA(module, MAKEINTRESOURCEA(IDD_UNINSTALL), nullptr, UninstallDialogProc, 0) == -1)
-      ShowUninstallError(NoDialogText, FatalCaption);
+    exitCode = RunDialog(module);
   }
   Deinstall.reset();
   DialogProgress.reset();
-  return SilentReplay ? exitCode : 0;
+  WriteOutcomeLog(exitCode);
+  return exitCode;
 }

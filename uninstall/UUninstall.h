@@ -25,8 +25,8 @@ extern HWND UninstallWnd;
 // the pause per record; the outcome is the exit code.
 extern bool SilentReplay;
 
-// The exit codes of a silent replay (/SILENT). Without /SILENT the program
-// always ends with 0.
+// The exit codes of the uninstaller, with /SILENT and with the dialog alike
+// (ueCancelled is the dialog's own).
 enum TUninstallExitCode : int {
   ueReplayed = 0,    // the whole log was replayed
   ueNoArgument = 1,  // no argument at all ("No file with uninstall info."); cannot arise with /SILENT itself
@@ -36,6 +36,7 @@ enum TUninstallExitCode : int {
   ueIdeRunning = 6,  // an IDE that the log names is running: nothing changed
   ueNotFinished = 7,  // something of the installation's could not be removed: the entry and
                       // the log are kept, and running the removal again finishes it
+  ueCancelled = 8,   // the dialog was cancelled (Cancel, Esc, the close box): nothing changed
   ueRestart = 3010,   // removed; files that were in use go when Windows restarts
 };
 
@@ -50,13 +51,20 @@ std::string ReplayEndText(const TRemovalOutcome& outcome, const std::string& lis
 // run now; detects the IDEs first.
 std::vector<int32_t> RunningLoggedIdes();
 
+// The meaning of an exit code as the outcome log of /LOG= states it.
+const char* UninstallExitMeaning(int code);
+
+// /LOG=<file>: where the outcome of the run is written; empty without it.
+extern std::string OutcomeLogFile;
+
 // ParseCommandLine's result for a command line without any argument; its
 // other results are those of TDeinstall::Open.
 constexpr int32_t plNoArgument = -1;
 
 // Reads the arguments of a whole command line (program name first, as
 // GetCommandLineA gives it): /SILENT (any letter case) sets SilentReplay and
-// leaves the keep mode alone; every other switch sets Deinstall's keep mode
+// /LOG=<file> OutcomeLogFile, both leaving the keep mode alone; every other
+// switch sets Deinstall's keep mode
 // anew (on for exactly /P, -P or \P, off for any other); every other
 // argument is the log path, the last one counting. Then opens the log on
 // Deinstall. Returns plNoArgument without opening anything when there is no
@@ -75,6 +83,6 @@ INT_PTR CALLBACK UninstallDialogProc(HWND dialog, UINT msg, WPARAM wParam, LPARA
 // module (with the common controls), or with /SILENT the replay alone; the
 // engine is destroyed at the end. A log accepted by Open that holds no
 // product title or no version (facts ufTitle and ufVersion) is reported as
-// invalid, as one with a wrong magic is. Returns the exit code: 0 without
-// /SILENT.
+// invalid, as one with a wrong magic is. Returns the exit code; with
+// /LOG= the outcome is written to that file as well.
 int RunUninstaller(HINSTANCE module, const char* commandLine);
