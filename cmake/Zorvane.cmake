@@ -61,7 +61,7 @@ endfunction()
 # (common/URuntime.cpp), unreferenced sections dropped, and after the link
 # its symbols moved into <program>.debug beside it, which the program names
 # for a debugger (.gnu_debuglink).
-# The link runs through tools/source-date.sh, which gives the linker
+# The link and the strip run through tools/source-date.sh, which gives them
 # SOURCE_DATE_EPOCH (the commit's time unless the caller sets it): the
 # header's time stamp is then the same in every build of one commit.
 function(zorv_release_program target)
@@ -71,9 +71,11 @@ function(zorv_release_program target)
   set_property(TARGET ${target} PROPERTY RULE_LAUNCH_LINK
     "${PROJECT_SOURCE_DIR}/tools/source-date.sh ${PROJECT_SOURCE_DIR}")
   set(exe $<TARGET_FILE:${target}>)
+  # objcopy stamps the header anew, with SOURCE_DATE_EPOCH where it is set.
+  set(stamped ${PROJECT_SOURCE_DIR}/tools/source-date.sh ${PROJECT_SOURCE_DIR})
   add_custom_command(TARGET ${target} POST_BUILD
-    COMMAND ${CMAKE_OBJCOPY} --only-keep-debug ${exe} ${exe}.debug
-    COMMAND ${CMAKE_OBJCOPY} --strip-all --add-gnu-debuglink=${exe}.debug ${exe}
+    COMMAND ${stamped} ${CMAKE_OBJCOPY} --only-keep-debug ${exe} ${exe}.debug
+    COMMAND ${stamped} ${CMAKE_OBJCOPY} --strip-all --add-gnu-debuglink=${exe}.debug ${exe}
     VERBATIM)
 endfunction()
 
