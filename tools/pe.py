@@ -1,12 +1,21 @@
 #!/usr/bin/env python3
-"""The functions that a program of the build imports, and their check
-against the checked-in list of what Windows XP SP3 has.
+"""What the release needs to know of a program file of the build (PE).
 
-  imports.py list PROGRAM            print "dll function [delay]", one a line
-  imports.py check LIST PROGRAM      fail on an import that LIST lacks, on a
-                                     LIST entry that the program no longer
-                                     imports, and on an entry whose oldest
-                                     Windows is later than XP SP3
+  pe.py imports PROGRAM          print "dll function [delay]", one a line
+  pe.py check-imports LIST PROGRAM
+                                 fail on an import that LIST lacks, on a
+                                 LIST entry that the program no longer
+                                 imports, and on an entry whose oldest
+                                 Windows is later than XP SP3
+  pe.py resource PROGRAM TYPE ID OUT
+                                 write one resource's bytes to OUT (TYPE and
+                                 ID numbers or names, language any)
+  pe.py unsigned-equal SIGNED UNSIGNED
+                                 whether SIGNED is UNSIGNED with an
+                                 Authenticode signature added: the two
+                                 compared leaving out only the signature
+                                 (and the zeros that align it), its
+                                 directory entry and the header checksum
 
 The import table is read from the program itself. The delay-loaded imports
 (zorv_delay_load) have no directory entry in the header: their descriptors
@@ -34,6 +43,8 @@ class Pe:
         if struct.unpack_from("<H", self.data, opt)[0] != 0x10B:
             raise ValueError(path + " is not a 32-bit program")
         self.image_base = struct.unpack_from("<I", self.data, opt + 28)[0]
+        self.checksum_at = opt + 64
+        self.cert_entry_at = opt + 96 + 8 * 4
         self.dirs = [struct.unpack_from("<II", self.data, opt + 96 + 8 * i) for i in range(16)]
         self.sections = []
         for i in range(sections):
@@ -84,6 +95,66 @@ class Pe:
             base = 0 if attrs & 1 else self.image_base  # RVAs, or addresses
             for fn in self.names(int_rva - base):
                 yield self.text(name - base).lower(), fn
+
+
+    def resource(self, kind, ident):
+        """The bytes of resource kind/ident (first language), or None."""
+        base = self.dirs[2][0]
+
+        def entries(rva):
+            off = self.offset(rva)
+            named, ids = struct.unpack_from("<HH", self.data, off + 12)
+            for i in range(named + ids):
+                name, target = struct.unpack_from("<II", self.data, off + 16 + 8 * i)
+                if name & 0x80000000:
+                    at = self.offset(base + (name & 0x7FFFFFFF))
+                    length = struct.unpack_from("<H", self.data, at)[0]
+                    key = self.data[at + 2:at + 2 + 2 * length].decode("utf-16-le").upper()
+                else:
+                    key = name
+                yield key, target
+
+        def find(rva, key):
+            for k, target in entries(rva):
+                if k == key and target & 0x80000000:
+                    return base + (target & 0x7FFFFFFF)
+            return None
+
+        langs = find(base, kind)
+        names = find(langs, ident) if langs is not None else None
+        if names is None:
+            return None
+        for _, target in entries(names):
+            data_rva, size = struct.unpack_from("<II", self.data, self.offset(base + target))
+            off = self.offset(data_rva)
+            return self.data[off:off + size]
+        return None
+
+    def without_signature(self):
+        """The file with its signature, directory entry and checksum left out."""
+        data = bytearray(self.data)
+        cert_at, cert_size = struct.unpack_from("<II", data, self.cert_entry_at)
+        if cert_size:
+            if cert_at + cert_size != len(data):
+                raise ValueError("the signature is not at the end of the file")
+            data = data[:cert_at]
+        struct.pack_into("<II", data, self.cert_entry_at, 0, 0)
+        struct.pack_into("<I", data, self.checksum_at, 0)
+        return bytes(data)
+
+
+def unsigned_equal(signed, unsigned):
+    a = Pe(signed).without_signature()
+    b = Pe(unsigned).without_signature()
+    # the signature starts on an 8-byte boundary: zeros may align it
+    same = a[:len(b)] == b and len(a) - len(b) < 8 and not a[len(b):].strip(b"\0")
+    print("%s %s %s, leaving out the signature, its directory entry and the checksum"
+          % (signed, "is" if same else "is NOT", unsigned))
+    return 0 if same else 1
+
+
+def resource_key(text):
+    return int(text) if text.isdigit() else text.upper()
 
 
 def delay_descriptors(program):
@@ -146,12 +217,21 @@ def check(list_path, program):
 
 
 def main(argv):
-    if len(argv) == 3 and argv[1] == "list":
+    if len(argv) == 3 and argv[1] == "imports":
         for (dll, fn), how in sorted(program_imports(argv[2]).items()):
             print(("%s %s %s" % (dll, fn, how)).rstrip())
         return 0
-    if len(argv) == 4 and argv[1] == "check":
+    if len(argv) == 4 and argv[1] == "check-imports":
         return check(argv[2], argv[3])
+    if len(argv) == 6 and argv[1] == "resource":
+        data = Pe(argv[2]).resource(resource_key(argv[3]), resource_key(argv[4]))
+        if data is None:
+            sys.exit("%s has no resource %s %s" % (argv[2], argv[3], argv[4]))
+        with open(argv[5], "wb") as f:
+            f.write(data)
+        return 0
+    if len(argv) == 4 and argv[1] == "unsigned-equal":
+        return unsigned_equal(argv[2], argv[3])
     sys.exit(__doc__)
 
 
