@@ -5,7 +5,8 @@
 #   sign.sh FILE DESCRIPTION
 #
 # The certificate and its key come from the environment, never from the
-# source tree (a file inside it is refused):
+# repository: a file inside the source tree that git would not ignore (one
+# that could be committed) is refused; the build tree is ignored.
 #   ZORV_SIGN_PKCS12           a PKCS#12 file (.p12, .pfx): certificate and key
 #   ZORV_SIGN_CERT, ZORV_SIGN_KEY
 #                              or a certificate (chain) and its private key,
@@ -22,14 +23,15 @@ file=${1:?usage: sign.sh FILE DESCRIPTION}
 description=${2:?usage: sign.sh FILE DESCRIPTION}
 root=$(cd "$(dirname "$0")/.." && pwd -P)
 
-inside_tree() {
+# Whether a file lies in the source tree where git would take it.
+committable() {
   local real
   real=$(realpath -m -- "$1")
-  [ "${real#"$root"/}" != "$real" ]
+  [ "${real#"$root"/}" != "$real" ] && ! git -C "$root" check-ignore -q -- "$real" 2>/dev/null
 }
 refuse_in_tree() {
-  if inside_tree "$1"; then
-    echo "sign.sh: $1 is inside the source tree; keep certificates and keys out of it" >&2
+  if committable "$1"; then
+    echo "sign.sh: $1 is in the source tree, where it could be committed; keep certificates and keys out of it" >&2
     exit 1
   fi
   [ -r "$1" ] || { echo "sign.sh: cannot read $1" >&2; exit 1; }
