@@ -142,6 +142,8 @@ endfunction()
 # 64-bit Windows.
 set(ZORV_X11_ENVIRONMENT "ZORV_GRAPHICS=x11;ZORV_PREFIX=${ZORV_WINE_DIR}/prefix-x11")
 set(ZORV_WOW64_ENVIRONMENT "ZORV_WINEARCH=win64;ZORV_PREFIX=${ZORV_WINE_DIR}/prefix-win64")
+# The XP session: a 32-bit prefix of its own where Wine reports Windows XP.
+set(ZORV_WINXP_ENVIRONMENT "ZORV_WINVER=winxp;ZORV_PREFIX=${ZORV_WINE_DIR}/prefix-winxp")
 
 # A GoogleTest program, run by CTest under Wine as one process for all its
 # cases. Every test needs a Wine session of the run; the tests of a session

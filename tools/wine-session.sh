@@ -24,6 +24,11 @@
 # ended with it, and its prefix shows everything in a virtual desktop, which
 # draws the windows' title bars where there is no window manager.
 #
+# ZORV_WINVER (win10 by default) is the Windows that Wine reports in the
+# session, set as winecfg sets it (HKCU\Software\Wine "Version") on the
+# fresh prefix: "winxp" for the session that runs the programs as on
+# Windows XP (SP3; "winxp64" in a WoW64 prefix).
+#
 # ZORV_WINEARCH (win32 by default) selects the prefix's architecture: "win64"
 # makes a WoW64 prefix (Debian's wine64 beside wine32), where the 32-bit
 # programs run as on 64-bit Windows. Each architecture and driver has its
@@ -36,6 +41,8 @@ build=$(cd "${2:?build dir}" && pwd)
 build_real=$(realpath "$build")
 graphics=${ZORV_GRAPHICS:-null}
 arch=${ZORV_WINEARCH:-win32}
+winver=${ZORV_WINVER:-win10}
+if [ "$arch" = win64 ] && [ "$winver" = winxp ]; then winver=winxp64; fi
 wine_dir=$build/wine
 case $arch in
   win32) template=$wine_dir/template-$graphics; default_prefix=$wine_dir/prefix ;;
@@ -190,6 +197,7 @@ start_session() {
   rm -f "$WINEPREFIX/.zorv-ready"
   check_sandbox "$WINEPREFIX"
   wineserver -p
+  wine reg add 'HKCU\Software\Wine' /v Version /t REG_SZ /d "$winver" /f
   wine wineboot
   # the keeper holds the desktop process up for the whole run
   setsid wine "$build/bin/keeper.exe" &
