@@ -188,8 +188,15 @@ start() {
   fi
 }
 
+# Wine's own fonts (Debian's fonts-wine, tools/deps.sh): without Marlett the
+# caption buttons of the pictures show letters ("r" for the close box).
+marlett=/usr/share/wine/fonts/marlett.ttf
+
 start_session() {
-  if [ "$graphics" = x11 ]; then start_xvfb; fi
+  if [ "$graphics" = x11 ]; then
+    [ -f "$marlett" ] || { echo "$marlett is missing: install fonts-wine (tools/deps.sh)" >&2; return 1; }
+    start_xvfb
+  fi
   make_template
   stop_server
   rm -rf "$WINEPREFIX"
