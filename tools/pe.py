@@ -5,8 +5,9 @@
   pe.py check-imports LIST PROGRAM
                                  fail on an import that LIST lacks, on a
                                  LIST entry that the program no longer
-                                 imports, and on an entry whose oldest
-                                 Windows is later than XP SP3
+                                 imports, on an entry whose oldest
+                                 Windows is later than XP SP3, and on a
+                                 header that asks for a later Windows
   pe.py resource PROGRAM TYPE ID OUT
                                  write one resource's bytes to OUT (TYPE and
                                  ID numbers or names, language any)
@@ -43,6 +44,8 @@ class Pe:
         if struct.unpack_from("<H", self.data, opt)[0] != 0x10B:
             raise ValueError(path + " is not a 32-bit program")
         self.image_base = struct.unpack_from("<I", self.data, opt + 28)[0]
+        self.os_version = struct.unpack_from("<HH", self.data, opt + 40)
+        self.subsystem_version = struct.unpack_from("<HH", self.data, opt + 48)
         self.checksum_at = opt + 64
         self.cert_entry_at = opt + 96 + 8 * 4
         self.dirs = [struct.unpack_from("<II", self.data, opt + 96 + 8 * i) for i in range(16)]
@@ -209,6 +212,11 @@ def check(list_path, program):
         if oldest not in ON_XP:
             problems.append("%s:%d: %s %s needs Windows %s, later than XP SP3: load it with "
                             "GetProcAddress and a fallback" % (list_path, number, dll, fn, oldest))
+    # The loader of Windows XP refuses a program that asks for a later one.
+    pe = Pe(program)
+    for what, version in (("operating system", pe.os_version), ("subsystem", pe.subsystem_version)):
+        if version > (5, 1):
+            problems.append("the header asks for %s version %d.%d, later than XP's 5.1" % ((what,) + version))
     for p in problems:
         print(os.path.basename(program) + ": " + p)
     if not problems:
