@@ -189,8 +189,11 @@ start() {
 }
 
 # Wine's own fonts (Debian's fonts-wine, tools/deps.sh): without Marlett the
-# caption buttons of the pictures show letters ("r" for the close box).
-marlett=/usr/share/wine/fonts/marlett.ttf
+# caption buttons of the pictures show letters ("r" for the close box). This
+# Wine does not find them in its data folder, so an x11 session copies them
+# into the prefix's Fonts folder, where it looks.
+wine_fonts=/usr/share/wine/fonts
+marlett=$wine_fonts/marlett.ttf
 
 start_session() {
   if [ "$graphics" = x11 ]; then
@@ -202,6 +205,7 @@ start_session() {
   rm -rf "$WINEPREFIX"
   cp -a "$template" "$WINEPREFIX"
   rm -f "$WINEPREFIX/.zorv-ready"
+  if [ "$graphics" = x11 ]; then cp "$wine_fonts"/*.ttf "$wine_fonts"/*.fon "$WINEPREFIX/drive_c/windows/Fonts/"; fi
   check_sandbox "$WINEPREFIX"
   wineserver -p
   wine reg add 'HKCU\Software\Wine' /v Version /t REG_SZ /d "$winver" /f
