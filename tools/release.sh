@@ -16,8 +16,8 @@
 # ZORV_SIGN_TIMESTAMP_URL: tools/sign.sh) it signs the uninstaller before it
 # is embedded as payload resource 19, then pkgsetup.exe itself. Without one
 # the release is unsigned, and the same bytes as build/bin/pkgsetup.exe of
-# any build of the commit. --out is dist/ of the source tree, --build
-# build/release, both made anew.
+# any build of the commit. --out is dist/ of the source tree (its three
+# files are written anew), --build build/release (made anew).
 set -euo pipefail
 root=$(cd "$(dirname "$0")/.." && pwd)
 out=$root/dist
@@ -41,8 +41,16 @@ if [ -n "${ZORV_SIGN_PKCS12:-}" ] || [ -n "${ZORV_SIGN_CERT:-}${ZORV_SIGN_KEY:-}
   command -v osslsigncode >/dev/null || { echo "release.sh: osslsigncode is missing (tools/deps.sh)" >&2; exit 1; }
 fi
 
-rm -rf "$build" "$out"
+# The build tree is made anew: only one that CMake made (or an empty
+# folder) is deleted. Of the output folder only the release's files go.
+if [ -e "$build" ] && [ ! -f "$build/CMakeCache.txt" ] && [ -n "$(ls -A "$build")" ]; then
+  echo "release.sh: $build is not a build tree; name another with --build" >&2
+  exit 2
+fi
+manifest=Quorvelworks.Zorvane.installer.yaml
+rm -rf "$build"
 mkdir -p "$build" "$out"
+rm -f "$out/pkgsetup.exe" "$out/SHA256SUMS" "$out/$manifest"
 cmake -S "$root" -B "$build" -DCMAKE_TOOLCHAIN_FILE="$root/cmake/mingw32.cmake" \
   -DZORV_SIGN_UNINSTALLER=$signed >"$build/configure.log"
 cmake --build "$build" -j"$(nproc)" --target pkgsetup >"$build/build.log" || {
@@ -56,7 +64,6 @@ if [ "$signed" = ON ]; then
 fi
 (cd "$out" && sha256sum pkgsetup.exe >SHA256SUMS)
 hash=$(cut -d' ' -f1 "$out/SHA256SUMS")
-manifest=Quorvelworks.Zorvane.installer.yaml
 python3 "$root/tools/winget-manifest.py" fill "$root/packaging/winget/$manifest" "$hash" "$out/$manifest" >/dev/null
 
 echo "Release in $out ($( [ "$signed" = ON ] && echo signed || echo unsigned )):"

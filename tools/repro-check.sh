@@ -34,7 +34,7 @@ build() { # $1: folder, $2...: how to run the build's commands
   git clone -q --no-checkout "$root" "$dir/src"
   git -C "$dir/src" checkout -q "$commit"
   mkdir -p "$dir/home"
-  if [ ${#@} -gt 0 ]; then chown -R 65534:65534 "$dir"; fi
+  if [ $# -gt 0 ]; then chown -R 65534:65534 "$dir"; fi
   (cd "$dir" && "$@" env HOME="$dir/home" sh -c '
       cmake -S src -B build -DCMAKE_TOOLCHAIN_FILE=$PWD/src/cmake/mingw32.cmake >build.log 2>&1 &&
       cmake --build build -j"$(nproc)" --target pkgsetup unqnw >>build.log 2>&1' ) || {
@@ -45,7 +45,7 @@ build() { # $1: folder, $2...: how to run the build's commands
 }
 
 echo "Building $commit twice"
-TZ=UTC LC_ALL=C umask 022 && TZ=UTC LC_ALL=C build "$work/a"
+(umask 022; TZ=UTC LC_ALL=C build "$work/a")
 sleep 1
 (umask 077; TZ=Pacific/Kiritimati LC_ALL=C.UTF-8 build "$work/second-build-b" "${other[@]}")
 
