@@ -95,7 +95,13 @@ function(zorv_delay_load target)
     set_property(TARGET ${target} APPEND PROPERTY LINK_DEPENDS ${dir}/lib${dll}.a)
     list(APPEND defs ${dir}/${dll}.def)
   endforeach()
-  target_link_directories(${target} BEFORE PRIVATE ${dir})
+  # Searched first, and named by its path from the link's folder: GNU ld
+  # orders the import tables' pieces by the path of the library they come
+  # from, and an absolute one would sort differently against the system's
+  # import libraries in each build folder.
+  get_target_property(link_dir ${target} BINARY_DIR)
+  file(RELATIVE_PATH rel_dir ${link_dir} ${dir})
+  target_link_options(${target} BEFORE PRIVATE -L${rel_dir})
   # After zorv_release_program's step, which wrote the symbols file.
   add_custom_command(TARGET ${target} POST_BUILD
     COMMAND ${CMAKE_COMMAND} -DNM=${CMAKE_NM} -DSYMBOLS=$<TARGET_FILE:${target}>.debug "-DDEFS=${defs}"

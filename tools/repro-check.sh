@@ -1,6 +1,7 @@
 #!/usr/bin/env bash
 # Shows that one commit builds to the same bytes: clones it twice into two
-# fresh folders (different paths and name lengths), builds pkgsetup.exe and
+# fresh folders (different paths and name lengths, one under /tmp and one in
+# the build folder of this source tree), builds pkgsetup.exe and
 # unqnw.exe in each, one after the other (so at different times), with a
 # different time zone, locale, umask and home folder, the second one as
 # another user where this runs as root, and compares the two programs byte
@@ -18,8 +19,10 @@ commit=$(git -C "$root" rev-parse --verify "$rev^{commit}")
 programs=(pkgsetup.exe unqnw.exe)
 
 work=$(mktemp -d /tmp/zorv-repro.XXXXXX)
-chmod 755 "$work"
-cleanup() { [ "${ZORV_REPRO_KEEP:-}" = 1 ] || rm -rf "$work"; }
+mkdir -p "$root/build"
+other_work=$(mktemp -d "$root/build/repro-check.XXXXXX")
+chmod 755 "$work" "$other_work"
+cleanup() { [ "${ZORV_REPRO_KEEP:-}" = 1 ] || rm -rf "$work" "$other_work"; }
 trap cleanup EXIT
 
 # The second build's user: another one when this runs as root.
@@ -47,12 +50,12 @@ build() { # $1: folder, $2...: how to run the build's commands
 echo "Building $commit twice"
 (umask 022; TZ=UTC LC_ALL=C build "$work/a")
 sleep 1
-(umask 077; TZ=Pacific/Kiritimati LC_ALL=C.UTF-8 build "$work/second-build-b" "${other[@]}")
+(umask 077; TZ=Pacific/Kiritimati LC_ALL=C.UTF-8 build "$other_work/second-build-b" "${other[@]}")
 
 status=0
 for p in "${programs[@]}"; do
   a=$work/a/build/bin/$p
-  b=$work/second-build-b/build/bin/$p
+  b=$other_work/second-build-b/build/bin/$p
   ha=$(sha256sum <"$a" | cut -d' ' -f1)
   hb=$(sha256sum <"$b" | cut -d' ' -f1)
   if [ "$ha" = "$hb" ]; then
