@@ -1,5 +1,12 @@
 # Build helpers shared by every folder of the project.
 
+# The oldest Windows that the programs of a folder run on, as the headers
+# take it: Windows XP SP3 (0x0501) for the product, so that a function that
+# later Windows added is not declared and can only be reached at run time
+# through GetProcAddress. The tests and the stand-in IDEs, which run only
+# here, raise it (ZORV_WINDOWS_VERSION at the top of their folders).
+set(ZORV_WINDOWS_VERSION 0x0501)
+
 # Warnings on and treated as errors, the Windows version the headers target,
 # and the ANSI ("A") API throughout.
 function(zorv_target_options target)
@@ -8,12 +15,13 @@ function(zorv_target_options target)
     "$<$<COMPILE_LANGUAGE:C,CXX>:${warnings}>"
     $<$<COMPILE_LANGUAGE:CXX>:-Wnon-virtual-dtor>)
   target_compile_definitions(${target} PRIVATE
-    WINVER=0x0601 _WIN32_WINNT=0x0601 _WIN32_IE=0x0600 STRICT NOMINMAX)
+    WINVER=${ZORV_WINDOWS_VERSION} _WIN32_WINNT=${ZORV_WINDOWS_VERSION} _WIN32_IE=0x0600
+    STRICT NOMINMAX)
   zorv_import_through_stubs(${target})
 endfunction()
 
-# A program that needs nothing but Windows itself: the C and C++ runtimes and
-# winpthreads linked in statically.
+# A program that needs nothing but Windows itself: the C and C++ runtimes
+# linked in statically (the win32 thread model: no thread library).
 function(zorv_static_program target)
   target_link_options(${target} PRIVATE -static -static-libgcc -static-libstdc++)
 endfunction()
@@ -53,14 +61,21 @@ endfunction()
 # (common/URuntime.cpp), unreferenced sections dropped, and after the link
 # its symbols moved into <program>.debug beside it, which the program names
 # for a debugger (.gnu_debuglink).
+# The link and the strip run through tools/source-date.sh, which gives them
+# SOURCE_DATE_EPOCH (the commit's time unless the caller sets it): the
+# header's time stamp is then the same in every build of one commit.
 function(zorv_release_program target)
   zorv_product_code(${target})
   target_sources(${target} PRIVATE ${PROJECT_SOURCE_DIR}/common/URuntime.cpp)
   target_link_options(${target} PRIVATE -Wl,--gc-sections)
+  set_property(TARGET ${target} PROPERTY RULE_LAUNCH_LINK
+    "${PROJECT_SOURCE_DIR}/tools/source-date.sh ${PROJECT_SOURCE_DIR}")
   set(exe $<TARGET_FILE:${target}>)
+  # objcopy stamps the header anew, with SOURCE_DATE_EPOCH where it is set.
+  set(stamped ${PROJECT_SOURCE_DIR}/tools/source-date.sh ${PROJECT_SOURCE_DIR})
   add_custom_command(TARGET ${target} POST_BUILD
-    COMMAND ${CMAKE_OBJCOPY} --only-keep-debug ${exe} ${exe}.debug
-    COMMAND ${CMAKE_OBJCOPY} --strip-all --add-gnu-debuglink=${exe}.debug ${exe}
+    COMMAND ${stamped} ${CMAKE_OBJCOPY} --only-keep-debug ${exe} ${exe}.debug
+    COMMAND ${stamped} ${CMAKE_OBJCOPY} --strip-all --add-gnu-debuglink=${exe}.debug ${exe}
     VERBATIM)
 endfunction()
 
@@ -80,7 +95,13 @@ function(zorv_delay_load target)
     set_property(TARGET ${target} APPEND PROPERTY LINK_DEPENDS ${dir}/lib${dll}.a)
     list(APPEND defs ${dir}/${dll}.def)
   endforeach()
-  target_link_directories(${target} BEFORE PRIVATE ${dir})
+  # Searched first, and named by its path from the link's folder: GNU ld
+  # orders the import tables' pieces by the path of the library they come
+  # from, and an absolute one would sort differently against the system's
+  # import libraries in each build folder.
+  get_target_property(link_dir ${target} BINARY_DIR)
+  file(RELATIVE_PATH rel_dir ${link_dir} ${dir})
+  target_link_options(${target} BEFORE PRIVATE -L${rel_dir})
   # After zorv_release_program's step, which wrote the symbols file.
   add_custom_command(TARGET ${target} POST_BUILD
     COMMAND ${CMAKE_COMMAND} -DNM=${CMAKE_NM} -DSYMBOLS=$<TARGET_FILE:${target}>.debug "-DDEFS=${defs}"
@@ -111,8 +132,12 @@ function(zorv_make_delay_library dll import_lib out)
   file(MAKE_DIRECTORY ${dir})
   file(WRITE ${dir}/${dll}.def "${def}${lines}\n")
   # --kill-at: the DLL exports the names without the @ and argument size.
-  execute_process(COMMAND ${CMAKE_DLLTOOL} --kill-at --input-def ${dir}/${dll}.def
-                          --dllname ${dll}.dll --output-delaylib ${out}
+  # dlltool names the library's symbols after its output path: given as a
+  # bare name, in its folder, so that no build path reaches the program.
+  get_filename_component(out_name ${out} NAME)
+  execute_process(COMMAND ${CMAKE_DLLTOOL} --kill-at --input-def ${dll}.def
+                          --dllname ${dll}.dll --output-delaylib ${out_name}
+    WORKING_DIRECTORY ${dir}
     COMMAND_ERROR_IS_FATAL ANY)
 endfunction()
 
@@ -123,6 +148,8 @@ endfunction()
 # 64-bit Windows.
 set(ZORV_X11_ENVIRONMENT "ZORV_GRAPHICS=x11;ZORV_PREFIX=${ZORV_WINE_DIR}/prefix-x11")
 set(ZORV_WOW64_ENVIRONMENT "ZORV_WINEARCH=win64;ZORV_PREFIX=${ZORV_WINE_DIR}/prefix-win64")
+# The XP session: a 32-bit prefix of its own where Wine reports Windows XP.
+set(ZORV_WINXP_ENVIRONMENT "ZORV_WINVER=winxp;ZORV_PREFIX=${ZORV_WINE_DIR}/prefix-winxp")
 
 # A GoogleTest program, run by CTest under Wine as one process for all its
 # cases. Every test needs a Wine session of the run; the tests of a session

@@ -4,6 +4,12 @@
 set -euo pipefail
 
 packages=(cmake make g++ mingw-w64 googletest wine wine32:i386 wine64 xvfb x11-apps imagemagick)
+# Releases and what the tests check of them: signing (osslsigncode, and
+# openssl for the signing test's throw-away certificate), the winget
+# manifest against its schema (python3-yaml, python3-jsonschema); Wine's
+# own fonts (fonts-wine: Marlett draws the caption buttons in the demo's
+# and the tests' pictures, as on Windows).
+packages+=(git python3 osslsigncode openssl python3-yaml python3-jsonschema fonts-wine)
 
 missing=()
 for p in "${packages[@]}"; do

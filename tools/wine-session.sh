@@ -27,6 +27,11 @@
 # ended with it, and its prefix shows everything in a virtual desktop, which
 # draws the windows' title bars where there is no window manager.
 #
+# ZORV_WINVER (win10 by default) is the Windows that Wine reports in the
+# session, set as winecfg sets it (HKCU\Software\Wine "Version") on the
+# fresh prefix: "winxp" for the session that runs the programs as on
+# Windows XP (SP3; "winxp64" in a WoW64 prefix).
+#
 # ZORV_WINEARCH (win32 by default) selects the prefix's architecture: "win64"
 # makes a WoW64 prefix (Debian's wine64 beside wine32), where the 32-bit
 # programs run as on 64-bit Windows. Each architecture and driver has its
@@ -39,6 +44,8 @@ build=$(cd "${2:?build dir}" && pwd)
 build_real=$(realpath "$build")
 graphics=${ZORV_GRAPHICS:-null}
 arch=${ZORV_WINEARCH:-win32}
+winver=${ZORV_WINVER:-win10}
+if [ "$arch" = win64 ] && [ "$winver" = winxp ]; then winver=winxp64; fi
 wine_dir=$build/wine
 case $arch in
   win32) template=$wine_dir/template-$graphics; default_prefix=$wine_dir/prefix ;;
@@ -205,15 +212,27 @@ start() {
   fi
 }
 
+# Wine's own fonts (Debian's fonts-wine, tools/deps.sh): without Marlett the
+# caption buttons of the pictures show letters ("r" for the close box). This
+# Wine does not find them in its data folder, so an x11 session copies them
+# into the prefix's Fonts folder, where it looks.
+wine_fonts=/usr/share/wine/fonts
+marlett=$wine_fonts/marlett.ttf
+
 start_session() {
-  if [ "$graphics" = x11 ]; then start_xvfb; fi
+  if [ "$graphics" = x11 ]; then
+    [ -f "$marlett" ] || { echo "$marlett is missing: install fonts-wine (tools/deps.sh)" >&2; return 1; }
+    start_xvfb
+  fi
   make_template
   stop_server
   rm -rf "$WINEPREFIX"
   cp -a "$template" "$WINEPREFIX"
   rm -f "$WINEPREFIX/.zorv-ready"
+  if [ "$graphics" = x11 ]; then cp "$wine_fonts"/*.ttf "$wine_fonts"/*.fon "$WINEPREFIX/drive_c/windows/Fonts/"; fi
   check_sandbox "$WINEPREFIX"
   wineserver -p
+  wine reg add 'HKCU\Software\Wine' /v Version /t REG_SZ /d "$winver" /f
   wine wineboot
   # the keeper holds the desktop process up for the whole run
   start_keeper
