@@ -106,7 +106,13 @@ private:
   std::vector<std::string> BlockFilesIn(const std::string& folder) const;
   bool Restart = false;  // RestartNeeded
 
+  // The item's operation, from the opcode table (item is the current one).
   int32_t Dispatch(const TScriptItem& item);
+  friend struct TOpcodeTable;  // the opcode table names the operations
+  // The control items.
+  int32_t OpIfItem();
+  int32_t OpIfProduct();
+  int32_t OpSelectProduct();
   // The item once for every user profile in which the current IDE has its
   // key (UScriptProfiles.cpp): each time the profile's record, the item's
   // undo record and the profile's record again, then the item in that

@@ -6,37 +6,50 @@
 #include <cstdint>
 
 // Opcodes. The two top bits give the class: 0x4000 control items, 0x8000 the
-// file work that copy-only mode still does; items with neither bit are the
-// IDE integration and the file operations that only serve it. An opcode not
-// dispatched by the runner (the block ends, siUndoInfo) does nothing.
+// file work; items with neither bit are the IDE integration and the file
+// operations that only serve it. What each opcode does is one row of the
+// script's table (script/UOpcodeRules.h) and one of the undo table
+// (undo/UnDo.h); a test checks that both have a row for every opcode here.
+#define ZORV_SCRIPT_OPCODES(X)                                                  \
+  X(siCompilePackage, 0x0006)    /* Path package project file, Value product bit */ \
+  X(siRegisterPackage, 0x0008)   /* Path, Base: the design-time package file */ \
+  X(siAppendText, 0x000A)        /* Path text, Value help-file slot 1..3, Base */ \
+  X(siDeleteFile, 0x000B)        /* Path, Base */                               \
+  X(siRegisterHelp, 0x000C)      /* Path help file name */                      \
+  X(siSetHelpFolder, 0x000D)     /* Path, Base: folder for siRegisterHelp */    \
+  X(siCreateRegKey, 0x000F)      /* Path key, Value registry root */            \
+  X(siCheckFile, 0x0013)         /* Path, Base: fail unless it exists */        \
+  X(siAddSearchPath, 0x0015)     /* Path, Base: folder for the library search path */ \
+  X(siUninstallPrevious, 0x0018) /* none */                                     \
+  X(siCopyFiles, 0x001A)         /* Path mask, Base, Path2, Base2 */            \
+  X(siDeleteFiles, 0x001B)       /* Path mask, Base */                          \
+  X(siMergeFiles, 0x001C)        /* Path, Base into Path2, Base2 */             \
+  X(siIfProduct, 0x4003)         /* Value ProductBit mask: begin a block */     \
+  X(siEndIfProduct, 0x4004)      /* Value mask: end of an siIfProduct block */  \
+  X(siSelectProduct, 0x4009)     /* Value product index 1..8 */                 \
+  X(siUndoInfo, 0x400E)          /* Value fact number (its undo record carries the fact) */ \
+  X(siIfItem, 0x4016)            /* Value ItemBit mask: begin a block */        \
+  X(siEndIfItem, 0x4017)         /* Value mask: end of an siIfItem block */     \
+  X(siCreateDirectory, 0x8001)   /* Path, Base */                               \
+  X(siExtractFile, 0x8002)       /* Path, Base, Value resource */               \
+  X(siClearDirectory, 0x8005)    /* Path, Base */                               \
+  X(siSetCurrentDir, 0x8007)     /* Path, Base */                               \
+  X(siExtractIfMissing, 0x8010)  /* Path, Base, Value resource */               \
+  X(siExtractIfNewer, 0x8011)    /* Path, Base, Value resource */               \
+  X(siRegisterUninstall, 0x8012) /* Path uninstaller file name */               \
+  X(siCopyFile, 0x8014)          /* Path, Base, Target */
+
 enum TScriptOpcode : uint16_t {
-  siCompilePackage = 0x0006,     // Path package project file, Value product bit
-  siRegisterPackage = 0x0008,    // Path, Base: the design-time package file
-  siAppendText = 0x000A,         // Path text, Value help-file slot 1..3, Base
-  siDeleteFile = 0x000B,         // Path, Base
-  siRegisterHelp = 0x000C,       // Path help file name
-  siSetHelpFolder = 0x000D,      // Path, Base: folder for siRegisterHelp
-  siCreateRegKey = 0x000F,       // Path key, Value registry root
-  siCheckFile = 0x0013,          // Path, Base: fail unless it exists
-  siAddSearchPath = 0x0015,      // Path, Base: folder for the library search path
-  siUninstallPrevious = 0x0018,  // none
-  siCopyFiles = 0x001A,          // Path mask, Base, Path2, Base2
-  siDeleteFiles = 0x001B,        // Path mask, Base
-  siMergeFiles = 0x001C,         // Path, Base into Path2, Base2
-  siIfProduct = 0x4003,          // Value ProductBit mask: begin a block
-  siEndIfProduct = 0x4004,       // Value mask: end of an siIfProduct block
-  siSelectProduct = 0x4009,      // Value product index 1..8
-  siUndoInfo = 0x400E,           // Value fact number (its undo record carries the fact)
-  siIfItem = 0x4016,             // Value ItemBit mask: begin a block
-  siEndIfItem = 0x4017,          // Value mask: end of an siIfItem block
-  siCreateDirectory = 0x8001,    // Path, Base
-  siExtractFile = 0x8002,        // Path, Base, Value resource
-  siClearDirectory = 0x8005,     // Path, Base
-  siSetCurrentDir = 0x8007,      // Path, Base
-  siExtractIfMissing = 0x8010,   // Path, Base, Value resource
-  siExtractIfNewer = 0x8011,     // Path, Base, Value resource
-  siRegisterUninstall = 0x8012,  // Path uninstaller file name
-  siCopyFile = 0x8014,           // Path, Base, Target
+#define ZORV_OPCODE_ENUM(name, value) name = value,
+  ZORV_SCRIPT_OPCODES(ZORV_OPCODE_ENUM)
+#undef ZORV_OPCODE_ENUM
+};
+
+// Every opcode, in the order of the list above.
+constexpr uint16_t ScriptOpcodes[] = {
+#define ZORV_OPCODE_VALUE(name, value) name,
+    ZORV_SCRIPT_OPCODES(ZORV_OPCODE_VALUE)
+#undef ZORV_OPCODE_VALUE
 };
 
 // Record kind written by no script item: the user profile whose registry
@@ -44,14 +57,6 @@ enum TScriptOpcode : uint16_t {
 // profile's SID, or "Default" for the default profile. An uninstaller that
 // does not know it passes over it, as over every unknown kind.
 constexpr uint16_t urSelectProfile = 0x401D;
-
-// The items that /ALLUSERS runs once for every user profile.
-constexpr bool RegistersPerProfile(uint16_t opcode) {
-  return opcode == siRegisterPackage || opcode == siAddSearchPath;
-}
-
-constexpr uint16_t ocControl = 0x4000;   // control items
-constexpr uint16_t ocCopyOnly = 0x8000;  // performed in copy-only mode too
 
 // Flags bits.
 constexpr uint16_t ifUndo = 0x0001;       // the item writes its undo record (before it runs)

@@ -48,6 +48,10 @@ constexpr uint16_t urParentFolder = 0x8021;
 // Besides, a file that a package build made and no item names has a record
 // of kind siExtractFile with Value 0, after the build's item.
 
+// The record kinds besides the opcodes: each has its row in the undo table
+// as every opcode has.
+constexpr uint16_t UndoOnlyKinds[] = {urAppendTextAlt, urSelectProfile, urFolderExisted, urParentFolder};
+
 struct TUndoRecord {
   uint32_t Kind = 0;
   int32_t Value = 0;
