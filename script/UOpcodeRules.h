@@ -8,7 +8,7 @@
 #include <cstddef>
 #include <cstdint>
 
-#include "script/UScriptOpcodes.h"
+#include "undo/UScriptOpcodes.h"
 
 class TScript;
 

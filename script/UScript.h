@@ -145,7 +145,7 @@ private:
   void NoteWrite(const std::string& path, bool written);
   bool WriteFailed(const std::string& path) const;
 
-  // IDE integration operations (ide/UIdeOps.cpp).
+  // IDE integration operations (UIdeOps.cpp).
   int32_t OpCompilePackage();
   int32_t OpCheckFile();
   // Records the files that a build in folder made, besides those that items

@@ -7,7 +7,7 @@
 #include <string>
 
 #include "common/UTypes.h"
-#include "script/UScriptOpcodes.h"
+#include "undo/UScriptOpcodes.h"
 
 // Destination of siCopyFile.
 struct TScriptTarget {

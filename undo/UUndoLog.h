@@ -21,7 +21,7 @@
 #include <cstdint>
 #include <string>
 
-#include "script/UScriptOpcodes.h"
+#include "undo/UScriptOpcodes.h"
 
 constexpr char UndoLogMagic[] = "UNQNW01";  // written without its terminator
 constexpr std::size_t UndoLogMagicSize = 7;
