@@ -2,7 +2,6 @@
 
 #include "common/UHandles.h"
 #include "common/UTypes.h"
-#include "ide/UBorland.h"
 
 namespace {
 
@@ -62,25 +61,6 @@ DWORD DeleteChildren(const std::string& folder) {
 }
 
 }  // namespace
-
-std::string GetBaseFolder(int32_t selector) {
-  char buf[MAX_PATH + 1] = "";
-  UINT n = 0;
-  switch (selector) {
-    case bfWindows: n = GetWindowsDirectoryA(buf, MAX_PATH); break;
-    case bfSystem: n = GetSystemDirectoryA(buf, MAX_PATH); break;
-    case bfTemp: n = GetTempPathA(MAX_PATH, buf); break;
-    case bfRootPath: return RootPath;
-    case bfProductRoot:
-    case bfProductHelp: {
-      const TBorlandProduct* row = CurrentRow();
-      if (!row) return std::string();
-      return selector == bfProductRoot ? row->RootFolder : row->RootFolder + "\\Help\\";
-    }
-    default: return std::string();
-  }
-  return n > 0 && n < MAX_PATH ? std::string(buf, n) : std::string();
-}
 
 std::string JoinPath(const std::string& folder, const std::string& relative) {
   if (folder.empty()) return relative;

@@ -15,11 +15,6 @@
 
 // ---- Folders and payload ------------------------------------------------
 
-// The folder of a base-folder selector (bfWindows .. bfSystem); empty for an
-// unknown selector, and for bfProductRoot / bfProductHelp unless
-// CurrentProduct is 1..8.
-std::string GetBaseFolder(int32_t selector);
-
 // folder + relative with exactly the separator rules of the install script:
 // no "\" is added when folder ends with one, when relative is empty or when
 // relative begins with one; an empty folder gives relative unchanged.

@@ -67,6 +67,25 @@ TBorlandProduct* CurrentRow() {
   return IsProductIndex(CurrentProduct) ? &BorlandProduct(CurrentProduct) : nullptr;
 }
 
+std::string GetBaseFolder(int32_t selector) {
+  char buf[MAX_PATH + 1] = "";
+  UINT n = 0;
+  switch (selector) {
+    case bfWindows: n = GetWindowsDirectoryA(buf, MAX_PATH); break;
+    case bfSystem: n = GetSystemDirectoryA(buf, MAX_PATH); break;
+    case bfTemp: n = GetTempPathA(MAX_PATH, buf); break;
+    case bfRootPath: return RootPath;
+    case bfProductRoot:
+    case bfProductHelp: {
+      const TBorlandProduct* row = CurrentRow();
+      if (!row) return std::string();
+      return selector == bfProductRoot ? row->RootFolder : row->RootFolder + "\\Help\\";
+    }
+    default: return std::string();
+  }
+  return n > 0 && n < MAX_PATH ? std::string(buf, n) : std::string();
+}
+
 bool IsDelphiRow(int index) {
   return index == prDelphi3 || index == prDelphi4 || index == prDelphi5 || index == prDelphi6;
 }

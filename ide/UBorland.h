@@ -62,6 +62,11 @@ TBorlandProduct& BorlandProduct(int index);
 // The row CurrentProduct names, or null unless it is 1..8.
 TBorlandProduct* CurrentRow();
 
+// The folder of a base-folder selector (bfWindows .. bfSystem): the IDE
+// folders are the current row's. Empty for an unknown selector, and for
+// bfProductRoot / bfProductHelp unless CurrentProduct is 1..8.
+std::string GetBaseFolder(int32_t selector);
+
 // Delphi rows (1, 2, 3, 7) build with the command-line compiler, the others
 // with make.
 bool IsDelphiRow(int index);

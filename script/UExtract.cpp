@@ -3,6 +3,7 @@
 #include <windows.h>
 
 #include "common/UUtils.h"
+#include "script/UOpcodeRules.h"
 #include "script/UScriptItems.h"
 
 void ExtractPayload() {

@@ -11,6 +11,7 @@
 #include "common/UTypes.h"
 #include "common/UUtils.h"
 #include "common/UqnwStringList.h"
+#include "ide/UBorland.h"
 #include "script/UScriptLog.h"
 #include "undo/USystemFolders.h"
 

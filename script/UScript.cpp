@@ -8,6 +8,7 @@
 #include "common/UUtils.h"
 #include "ide/UBorland.h"
 #include "ide/UConst.h"
+#include "script/UOpcodeRules.h"
 #include "undo/USystemFolders.h"
 #include "undo/UUndoLog.h"
 
@@ -144,41 +145,86 @@ int32_t TScript::RunItem() {
   return result;
 }
 
+int32_t TScript::OpIfItem() {
+  const TScriptItem& item = CurrentItem();
+  if ((item.Value & SelectedItems) == 0) { SkipOpcode = siEndIfItem; SkipMask = item.Value; }
+  return 0;
+}
+
+int32_t TScript::OpIfProduct() {
+  const TScriptItem& item = CurrentItem();
+  if ((item.Value & SelectedProducts) == 0) { SkipOpcode = siEndIfProduct; SkipMask = item.Value; }
+  return 0;
+}
+
+int32_t TScript::OpSelectProduct() {
+  CurrentProduct = CurrentItem().Value;
+  return 0;
+}
+
+// Copy-only mode runs the control items and the file work, but not
+// siCopyFile: the script copies only the runtime packages that it builds,
+// and copy-only mode builds none. It does make the product key, the product
+// record's home, so that its removal takes the record away as after any
+// other installation.
+// clang-format off
+const TOpcodeRule TOpcodeTable::Rows[] = {
+  // opcode             operation                       caption               payload copy-only per-profile
+  {siCompilePackage,    &TScript::OpCompilePackage,     "Compiling package",  false,  false,    false},
+  {siRegisterPackage,   &TScript::OpRegisterPackage,    nullptr,              false,  false,    true},
+  {siAppendText,        &TScript::OpAppendText,         nullptr,              false,  false,    false},
+  {siDeleteFile,        &TScript::OpDeleteFile,         nullptr,              false,  false,    false},
+  {siRegisterHelp,      &TScript::OpRegisterHelp,       nullptr,              false,  false,    false},
+  {siSetHelpFolder,     &TScript::OpSetHelpFolder,      nullptr,              false,  false,    false},
+  {siCreateRegKey,      &TScript::OpCreateRegKey,       nullptr,              false,  true,     false},
+  {siCheckFile,         &TScript::OpCheckFile,          nullptr,              false,  false,    false},
+  {siAddSearchPath,     &TScript::OpAddSearchPath,      nullptr,              false,  false,    true},
+  {siUninstallPrevious, &TScript::OpUninstallPrevious,  nullptr,              false,  false,    false},
+  {siCopyFiles,         &TScript::OpCopyFiles,          nullptr,              false,  false,    false},
+  {siDeleteFiles,       &TScript::OpDeleteFiles,        nullptr,              false,  false,    false},
+  {siMergeFiles,        &TScript::OpMergeFiles,         nullptr,              false,  false,    false},
+  {siIfProduct,         &TScript::OpIfProduct,          nullptr,              false,  true,     false},
+  {siEndIfProduct,      nullptr,                        nullptr,              false,  true,     false},
+  {siSelectProduct,     &TScript::OpSelectProduct,      nullptr,              false,  true,     false},
+  {siUndoInfo,          nullptr,                        nullptr,              false,  true,     false},
+  {siIfItem,            &TScript::OpIfItem,             nullptr,              false,  true,     false},
+  {siEndIfItem,         nullptr,                        nullptr,              false,  true,     false},
+  {siCreateDirectory,   &TScript::OpCreateDirectory,    "Creating directory", false,  true,     false},
+  {siExtractFile,       &TScript::OpExtractFile,        "Copying file",       true,   true,     false},
+  {siClearDirectory,    &TScript::OpClearDirectory,     nullptr,              false,  true,     false},
+  {siSetCurrentDir,     &TScript::OpSetCurrentDir,      nullptr,              false,  true,     false},
+  {siExtractIfMissing,  &TScript::OpExtractIfMissing,   nullptr,              true,   true,     false},
+  {siExtractIfNewer,    &TScript::OpExtractIfNewer,     nullptr,              true,   true,     false},
+  {siRegisterUninstall, &TScript::OpRegisterUninstall,  nullptr,              false,  true,     false},
+  {siCopyFile,          &TScript::OpCopyFile,           nullptr,              false,  false,    false},
+};
+// clang-format on
+const std::size_t TOpcodeTable::Count = sizeof Rows / sizeof Rows[0];
+
+const TOpcodeRule* OpcodeRule(uint16_t opcode) {
+  for (std::size_t i = 0; i < TOpcodeTable::Count; ++i)
+    if (TOpcodeTable::Rows[i].Opcode == opcode) return &TOpcodeTable::Rows[i];
+  return nullptr;
+}
+
 int32_t TScript::Dispatch(const TScriptItem& item) {
-  switch (item.Opcode) {
-    case siIfItem:
-      if ((item.Value & SelectedItems) == 0) { SkipOpcode = siEndIfItem; SkipMask = item.Value; }
-      return 0;
-    case siIfProduct:
-      if ((item.Value & SelectedProducts) == 0) { SkipOpcode = siEndIfProduct; SkipMask = item.Value; }
-      return 0;
-    case siSelectProduct: CurrentProduct = item.Value; return 0;
+  const TOpcodeRule* rule = OpcodeRule(item.Opcode);
+  return rule && rule->Operation ? (this->*rule->Operation)() : 0;
+}
 
-    case siCreateDirectory: return OpCreateDirectory();
-    case siExtractFile: return OpExtractFile();
-    case siExtractIfMissing: return OpExtractIfMissing();
-    case siExtractIfNewer: return OpExtractIfNewer();
-    case siClearDirectory: return OpClearDirectory();
-    case siSetCurrentDir: return OpSetCurrentDir();
-    case siDeleteFile: return OpDeleteFile();
-    case siDeleteFiles: return OpDeleteFiles();
-    case siCopyFile: return OpCopyFile();
-    case siCopyFiles: return OpCopyFiles();
-    case siMergeFiles: return OpMergeFiles();
+bool RunsInCopyOnly(uint16_t opcode) {
+  const TOpcodeRule* rule = OpcodeRule(opcode);
+  return rule && rule->CopyOnly;
+}
 
-    case siCompilePackage: return OpCompilePackage();
-    case siCheckFile: return OpCheckFile();
-    case siRegisterPackage: return OpRegisterPackage();
-    case siAddSearchPath: return OpAddSearchPath();
-    case siAppendText: return OpAppendText();
-    case siSetHelpFolder: return OpSetHelpFolder();
-    case siRegisterHelp: return OpRegisterHelp();
-    case siCreateRegKey: return OpCreateRegKey();
-    case siRegisterUninstall: return OpRegisterUninstall();
-    case siUninstallPrevious: return OpUninstallPrevious();
+bool WritesPayload(uint16_t opcode) {
+  const TOpcodeRule* rule = OpcodeRule(opcode);
+  return rule && rule->WritesPayload;
+}
 
-    default: return 0;  // siUndoInfo, the block ends: nothing to do
-  }
+bool RegistersPerProfile(uint16_t opcode) {
+  const TOpcodeRule* rule = OpcodeRule(opcode);
+  return rule && rule->PerProfile;
 }
 
 int32_t TScript::OpenInstallLog() {
@@ -276,12 +322,8 @@ void TScript::CloseLogs() {
 }
 
 void ItemCaption(const TScript& runner, std::string& text) {
-  switch (runner.CurrentItem().Opcode) {
-    case siCompilePackage: text = "Compiling package"; break;
-    case siCreateDirectory: text = "Creating directory"; break;
-    case siExtractFile: text = "Copying file"; break;
-    default: break;  // the page keeps showing the last caption
-  }
+  const TOpcodeRule* rule = OpcodeRule(runner.CurrentItem().Opcode);
+  if (rule && rule->Caption) text = rule->Caption;  // otherwise the page keeps the last caption
 }
 
 std::vector<std::string> TScript::BlockFilesIn(const std::string& folder) const {

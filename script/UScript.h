@@ -106,7 +106,13 @@ private:
   std::vector<std::string> BlockFilesIn(const std::string& folder) const;
   bool Restart = false;  // RestartNeeded
 
+  // The item's operation, from the opcode table (item is the current one).
   int32_t Dispatch(const TScriptItem& item);
+  friend struct TOpcodeTable;  // the opcode table names the operations
+  // The control items.
+  int32_t OpIfItem();
+  int32_t OpIfProduct();
+  int32_t OpSelectProduct();
   // The item once for every user profile in which the current IDE has its
   // key (UScriptProfiles.cpp): each time the profile's record, the item's
   // undo record and the profile's record again, then the item in that
@@ -139,7 +145,7 @@ private:
   void NoteWrite(const std::string& path, bool written);
   bool WriteFailed(const std::string& path) const;
 
-  // IDE integration operations (ide/UIdeOps.cpp).
+  // IDE integration operations (UIdeOps.cpp).
   int32_t OpCompilePackage();
   int32_t OpCheckFile();
   // Records the files that a build in folder made, besides those that items

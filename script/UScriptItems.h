@@ -7,7 +7,7 @@
 #include <string>
 
 #include "common/UTypes.h"
-#include "script/UScriptOpcodes.h"
+#include "undo/UScriptOpcodes.h"
 
 // Destination of siCopyFile.
 struct TScriptTarget {
@@ -30,17 +30,6 @@ struct TScriptItem {
 // Opcode in the low half, Flags in the high half: what the error box shows
 // and what an undo record stores as its kind.
 inline uint32_t ScriptItemId(const TScriptItem& item) { return ItemId(item.Opcode, item.Flags); }
-
-inline bool IsControlOpcode(uint16_t opcode) { return (opcode & ocControl) != 0; }
-// Copy-only mode (/C) runs the control items and the file work, but not
-// siCopyFile: the script copies only the runtime packages that it builds,
-// and copy-only mode builds none. It does make the product key, the
-// product record's home, so that its removal takes the record away as
-// after any other installation.
-inline bool RunsInCopyOnly(uint16_t opcode) {
-  if (opcode == siCopyFile) return false;
-  return (opcode & (ocControl | ocCopyOnly)) != 0 || opcode == siCreateRegKey;
-}
 
 // The item's Path, empty when null.
 inline std::string ItemPath(const TScriptItem& item) { return item.Path ? item.Path : ""; }

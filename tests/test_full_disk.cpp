@@ -17,6 +17,7 @@
 #include "common/UUtils.h"
 #include "ide/UBorland.h"
 #include "ide/UConst.h"
+#include "script/UOpcodeRules.h"
 #include "script/UScript.h"
 #include "script/UScriptItems.h"
 #include "setup/UControlIds.h"
@@ -55,10 +56,6 @@ uint64_t DriveSize() {
 }
 
 uint64_t Pages(uint64_t bytes) { return (bytes + Page - 1) / Page; }
-
-bool WritesPayload(uint16_t opcode) {
-  return opcode == siExtractFile || opcode == siExtractIfMissing || opcode == siExtractIfNewer;
-}
 
 // The pages that the run writes into the destination before item `before`:
 // its payload files and its two logs (install.log a line of about 100 bytes

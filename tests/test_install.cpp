@@ -9,6 +9,7 @@
 #include "common/UUtils.h"
 #include "ide/UBorland.h"
 #include "ide/UConst.h"
+#include "script/UOpcodeRules.h"
 #include "script/UScript.h"
 #include "tests/support/ZInstall.h"
 #include "tests/support/ZTest.h"

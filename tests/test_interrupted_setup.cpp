@@ -15,6 +15,7 @@
 
 #include "common/UHandles.h"
 #include "common/UUtils.h"
+#include "ide/UBorland.h"
 #include "ide/UConst.h"
 #include "script/UScriptItems.h"
 #include "setup/UControlIds.h"

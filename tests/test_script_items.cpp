@@ -5,12 +5,15 @@
 
 #include <map>
 #include <set>
+#include <vector>
 
 #include "common/UTypes.h"
 #include "common/UUtils.h"
+#include "script/UOpcodeRules.h"
 #include "script/UScriptItems.h"
 #include "tests/support/ZInstall.h"
 #include "tests/support/ZTest.h"
+#include "undo/UnDo.h"
 
 using namespace ztest;
 
@@ -19,9 +22,6 @@ namespace {
 bool IsBegin(uint16_t op) { return op == siIfItem || op == siIfProduct; }
 bool IsEnd(uint16_t op) { return op == siEndIfItem || op == siEndIfProduct; }
 uint16_t EndOf(uint16_t op) { return op == siIfItem ? siEndIfItem : siEndIfProduct; }
-bool Extracts(uint16_t op) {
-  return op == siExtractFile || op == siExtractIfMissing || op == siExtractIfNewer;
-}
 
 struct TFoundResources {
   std::set<int> Numbers;
@@ -52,6 +52,36 @@ TFoundResources PayloadResources() {
 }
 
 }  // namespace
+
+// The script's table and the undo table: one row each for every opcode, the
+// undo table one more for every kind that only the undo log has, and no row
+// for anything else.
+TEST(OpcodeTables, HaveOneRowForEveryOpcodeAndRecordKind) {
+  struct TKind {
+    uint16_t Kind;
+    const char* Name;
+    bool Script;  // an opcode of the script, not a kind of the undo log only
+  };
+  std::vector<TKind> kinds = {
+#define ZTEST_OPCODE_KIND(name, value) {name, #name, true},
+      ZORV_SCRIPT_OPCODES(ZTEST_OPCODE_KIND)
+#undef ZTEST_OPCODE_KIND
+  };
+  for (uint16_t kind : UndoOnlyKinds) kinds.push_back({kind, "an undo-only kind", false});
+  std::set<uint16_t> distinct;
+  for (const TKind& k : kinds) {
+    distinct.insert(k.Kind);
+    int scriptRows = 0, undoRows = 0;
+    for (std::size_t i = 0; i < TOpcodeTable::Count; ++i) scriptRows += TOpcodeTable::Rows[i].Opcode == k.Kind;
+    for (std::size_t i = 0; i < UndoKindRuleCount; ++i) undoRows += UndoKindRules[i].Kind == k.Kind;
+    EXPECT_EQ(scriptRows, k.Script ? 1 : 0) << k.Name << " " << std::hex << k.Kind;
+    EXPECT_EQ(undoRows, 1) << k.Name << " " << std::hex << k.Kind;
+  }
+  EXPECT_EQ(distinct.size(), kinds.size()) << "two opcodes or kinds share a number";
+  EXPECT_EQ(TOpcodeTable::Count, std::size(ScriptOpcodes));
+  EXPECT_EQ(UndoKindRuleCount, kinds.size());
+  for (const TScriptItem& item : ScriptItems) EXPECT_NE(OpcodeRule(item.Opcode), nullptr) << item.Opcode;
+}
 
 TEST(ScriptItems, EveryBlockEndsWithItsOwnEndItem) {
   // A block ends at the first later item with the matching end opcode and
@@ -119,7 +149,7 @@ TEST(ScriptItems, NamesExactlyThePayloadOfTheSetupProgram) {
   std::set<int> named;
   int extractItems = 0;
   for (const TScriptItem& item : ScriptItems) {
-    if (!Extracts(item.Opcode)) continue;
+    if (!WritesPayload(item.Opcode)) continue;
     named.insert(item.Value);
     extractItems += item.Opcode == siExtractFile;
   }
@@ -158,7 +188,7 @@ TEST(ScriptItems, EachFileIsWrittenFromThePayloadOfItsPath) {
   };
   auto name = [](const std::string& path) { return path.substr(path.find_last_of('\\') + 1); };
   for (const TScriptItem& item : ScriptItems) {
-    if (!Extracts(item.Opcode)) continue;
+    if (!WritesPayload(item.Opcode)) continue;
     ASSERT_EQ(payload.count(item.Value), 1u) << item.Path;
     const std::string path = LowerCase(item.Path), from = payload[item.Value];
     const bool shared = folder(from).empty() || folder(from) == "source";
@@ -173,7 +203,7 @@ TEST(ScriptItems, EachFileIsWrittenFromThePayloadOfItsPath) {
 TEST(ScriptItems, WritesEveryPathOnceInsideTheDestination) {
   std::set<std::string> paths;
   for (const TScriptItem& item : ScriptItems) {
-    if (!Extracts(item.Opcode) && item.Opcode != siCreateDirectory) continue;
+    if (!WritesPayload(item.Opcode) && item.Opcode != siCreateDirectory) continue;
     EXPECT_EQ(item.Base, bfRootPath) << item.Path;
     std::string path = item.Path;
     EXPECT_EQ(path.find(".."), std::string::npos) << path;

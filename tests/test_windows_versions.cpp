@@ -22,6 +22,7 @@
 #include "common/UHandles.h"
 #include "common/UTypes.h"
 #include "common/UUtils.h"
+#include "ide/UBorland.h"
 #include "setup/UControlIds.h"
 #include "tests/support/ZInstall.h"
 #include "tests/support/ZStandin.h"

@@ -20,6 +20,7 @@
 #include "common/UHandles.h"
 #include "common/UTypes.h"
 #include "common/UUtils.h"
+#include "ide/UBorland.h"
 #include "ide/UConst.h"
 #include "setup/UControlIds.h"
 #include "tests/support/ZInstall.h"

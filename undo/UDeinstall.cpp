@@ -265,18 +265,18 @@ void TDeinstall::Replay(const TUndoRecord& record, std::string& lastText, TRepla
     Context.Outcome.Leave(SkippedRecordText(record), lrSkipped);
     return;
   }
-  if (const char* text = UndoProgressText(record.Opcode())) lastText = text;
+  const TUndoKindRule* rule = UndoKindRule(record.Opcode());
+  if (rule && rule->ProgressText) lastText = rule->ProgressText;
   if (Progress) Progress->Status(lastText);
   // The entry is what the user starts a removal again from: it goes last,
   // and the parents of the destination after the destination.
-  if (record.Opcode() == siRegisterUninstall) {
-    end.Entry = true;
-    return;
-  }
-  if (record.Opcode() == urParentFolder) {
-    end.Parents.push_back(record.Text);
-    FRecordedFolders.push_back(CanonicalFolder(record.Text));
-    return;
+  switch (rule ? rule->Time : rtInOrder) {
+    case rtLast: end.Entry = true; return;
+    case rtAfterFolders:
+      end.Parents.push_back(record.Text);
+      FRecordedFolders.push_back(CanonicalFolder(record.Text));
+      return;
+    case rtInOrder: break;
   }
   if (record.Opcode() == siCreateDirectory) {
     std::string folder = UndoRecordPath(record);

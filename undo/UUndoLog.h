@@ -21,7 +21,7 @@
 #include <cstdint>
 #include <string>
 
-#include "script/UScriptOpcodes.h"
+#include "undo/UScriptOpcodes.h"
 
 constexpr char UndoLogMagic[] = "UNQNW01";  // written without its terminator
 constexpr std::size_t UndoLogMagicSize = 7;
@@ -47,6 +47,10 @@ constexpr uint16_t urFolderExisted = 0x8020;
 constexpr uint16_t urParentFolder = 0x8021;
 // Besides, a file that a package build made and no item names has a record
 // of kind siExtractFile with Value 0, after the build's item.
+
+// The record kinds besides the opcodes: each has its row in the undo table
+// as every opcode has.
+constexpr uint16_t UndoOnlyKinds[] = {urAppendTextAlt, urSelectProfile, urFolderExisted, urParentFolder};
 
 struct TUndoRecord {
   uint32_t Kind = 0;

@@ -418,84 +418,114 @@ bool IsPlainKeyName(const std::string& name) {
   return true;
 }
 
+namespace {
+
+// The actions as the table calls them.
+template <int32_t (*Action)(const TUndoRecord&, TUndoContext*)>
+int32_t WithContext(const TUndoRecord& record, TUndoContext& context) {
+  return Action(record, &context);
+}
+int32_t SelectProduct(const TUndoRecord& record, TUndoContext&) { return UndoSelectProduct(record); }
+int32_t SelectProfile(const TUndoRecord& record, TUndoContext&) { return UndoSelectProfile(record); }
+int32_t UninstallEntry(const TUndoRecord&, TUndoContext& context) {
+  return UndoUninstallEntry(context.UninstallKey, &context);
+}
+
+// The footprint checks.
+bool DirectoryInFootprint(const TUndoRecord& record, const TUndoContext& context) {
+  std::string path = RecordPath(record);
+  return !context.Destination.empty() && (SameFolder(path, context.Destination) || InsideDestination(path, context));
+}
+bool InDestination(const TUndoRecord& record, const TUndoContext& context) {
+  return InsideDestination(RecordPath(record), context);
+}
+bool HelpCacheInFootprint(const TUndoRecord& record, const TUndoContext&) { return IsHelpCache(RecordPath(record)); }
+bool HelpTextInFootprint(const TUndoRecord& record, const TUndoContext&) { return IsScriptHelpText(record); }
+bool ProductKeyInFootprint(const TUndoRecord& record, const TUndoContext&) {
+  return static_cast<uint32_t>(record.Value) == 0x80000002u && LowerCase(record.Text) == LowerCase(ProductRegKey);
+}
+bool OwnEntryInFootprint(const TUndoRecord&, const TUndoContext& context) { return IsOwnEntry(context); }
+bool ParentInFootprint(const TUndoRecord& record, const TUndoContext& context) {
+  return record.Base == 0 && IsParentOfDestination(record.Text, context);
+}
+
+// The checks that a record is taken whole.
+bool KeyTakenWhole(const TUndoRecord& record, const std::string&) { return IsKeyBelowFirstLevel(record.Text); }
+bool EntryTakenWhole(const TUndoRecord&, const std::string& uninstallKey) { return IsPlainKeyName(uninstallKey); }
+
+constexpr char RemovingFile[] = "Removing file";
+constexpr char UnregisteringPackage[] = "Unregistering package";
+constexpr char UnregisteringHelp[] = "Unregistering help";
+
+}  // namespace
+
+// clang-format off
+const TUndoKindRule UndoKindRules[] = {
+  // kind               action                              progress text            footprint              taken whole      replayed
+  {siCompilePackage,    nullptr,                            nullptr,                 nullptr,               nullptr,         rtInOrder},
+  {siRegisterPackage,   WithContext<UndoPackage>,           UnregisteringPackage,    InDestination,         nullptr,         rtInOrder},
+  {siAppendText,        WithContext<UndoAppendText>,        UnregisteringHelp,       HelpTextInFootprint,   nullptr,         rtInOrder},
+  {siDeleteFile,        WithContext<UndoFile>,              RemovingFile,            HelpCacheInFootprint,  nullptr,         rtInOrder},
+  {siRegisterHelp,      WithContext<UndoHelpRegistration>,  UnregisteringHelp,       IsProductHelpValue,    nullptr,         rtInOrder},
+  {siSetHelpFolder,     nullptr,                            nullptr,                 nullptr,               nullptr,         rtInOrder},
+  {siCreateRegKey,      WithContext<UndoRegKey>,            "Removing registry key", ProductKeyInFootprint, KeyTakenWhole,   rtInOrder},
+  {siCheckFile,         WithContext<UndoFile>,              RemovingFile,            InDestination,         nullptr,         rtInOrder},
+  {siAddSearchPath,     WithContext<UndoSearchPath>,        UnregisteringPackage,    InDestination,         nullptr,         rtInOrder},
+  {siUninstallPrevious, nullptr,                            nullptr,                 nullptr,               nullptr,         rtInOrder},
+  {siCopyFiles,         nullptr,                            nullptr,                 nullptr,               nullptr,         rtInOrder},
+  {siDeleteFiles,       nullptr,                            nullptr,                 nullptr,               nullptr,         rtInOrder},
+  {siMergeFiles,        nullptr,                            nullptr,                 nullptr,               nullptr,         rtInOrder},
+  {siIfProduct,         nullptr,                            nullptr,                 nullptr,               nullptr,         rtInOrder},
+  {siEndIfProduct,      nullptr,                            nullptr,                 nullptr,               nullptr,         rtInOrder},
+  {siSelectProduct,     SelectProduct,                      nullptr,                 nullptr,               nullptr,         rtInOrder},
+  {siUndoInfo,          nullptr,                            nullptr,                 nullptr,               nullptr,         rtInOrder},
+  {siIfItem,            nullptr,                            nullptr,                 nullptr,               nullptr,         rtInOrder},
+  {siEndIfItem,         nullptr,                            nullptr,                 nullptr,               nullptr,         rtInOrder},
+  {siCreateDirectory,   WithContext<UndoDirectory>,         "Removing directory",    DirectoryInFootprint,  nullptr,         rtInOrder},
+  {siExtractFile,       WithContext<UndoFile>,              RemovingFile,            InDestination,         nullptr,         rtInOrder},
+  {siClearDirectory,    nullptr,                            nullptr,                 nullptr,               nullptr,         rtInOrder},
+  {siSetCurrentDir,     nullptr,                            nullptr,                 nullptr,               nullptr,         rtInOrder},
+  {siExtractIfMissing,  WithContext<UndoFile>,              RemovingFile,            InDestination,         nullptr,         rtInOrder},
+  // The uninstaller itself: the destination's record deletes it (OwnRunFiles).
+  {siExtractIfNewer,    nullptr,                            nullptr,                 nullptr,               nullptr,         rtInOrder},
+  {siRegisterUninstall, UninstallEntry,                     "Unregistering uninstall", OwnEntryInFootprint, EntryTakenWhole, rtLast},
+  {siCopyFile,          WithContext<UndoFile>,              RemovingFile,            InDestination,         nullptr,         rtInOrder},
+  // The kinds that no script item has.
+  {urAppendTextAlt,     WithContext<UndoAppendText>,        nullptr,                 HelpTextInFootprint,   nullptr,         rtInOrder},
+  {urSelectProfile,     SelectProfile,                      nullptr,                 nullptr,               nullptr,         rtInOrder},
+  {urFolderExisted,     nullptr,                            nullptr,                 nullptr,               nullptr,         rtInOrder},  // read before the replay
+  {urParentFolder,      nullptr,                            nullptr,                 ParentInFootprint,     nullptr,         rtAfterFolders},
+};
+// clang-format on
+const std::size_t UndoKindRuleCount = sizeof UndoKindRules / sizeof UndoKindRules[0];
+
+const TUndoKindRule* UndoKindRule(uint16_t kind) {
+  for (const TUndoKindRule& rule : UndoKindRules)
+    if (rule.Kind == kind) return &rule;
+  return nullptr;
+}
+
 bool UndoRecordTakenWhole(const TUndoRecord& record, const std::string& uninstallKey) {
   if (record.Text.find('\0') != std::string::npos) return false;
-  switch (record.Opcode()) {
-    case siCreateRegKey: return IsKeyBelowFirstLevel(record.Text);
-    case siRegisterUninstall: return IsPlainKeyName(uninstallKey);
-    default: return true;
-  }
+  const TUndoKindRule* rule = UndoKindRule(record.Opcode());
+  return !rule || !rule->TakenWhole || rule->TakenWhole(record, uninstallKey);
 }
 
 bool UndoRecordInFootprint(const TUndoRecord& record, const TUndoContext& context) {
-  switch (record.Opcode()) {
-    case siCreateDirectory: {
-      std::string path = RecordPath(record);
-      return !context.Destination.empty() &&
-             (SameFolder(path, context.Destination) || InsideDestination(path, context));
-    }
-    case siExtractFile:
-    case siExtractIfMissing:
-    case siCopyFile:
-    case siCheckFile:
-    case siRegisterPackage:
-    case siAddSearchPath: return InsideDestination(RecordPath(record), context);
-    case siDeleteFile: return IsHelpCache(RecordPath(record));
-    case siAppendText:
-    case urAppendTextAlt: return IsScriptHelpText(record);
-    case siRegisterHelp: return IsProductHelpValue(record, context);
-    case siCreateRegKey:
-      return static_cast<uint32_t>(record.Value) == 0x80000002u && LowerCase(record.Text) == LowerCase(ProductRegKey);
-    case siRegisterUninstall: return IsOwnEntry(context);
-    case urParentFolder: return record.Base == 0 && IsParentOfDestination(record.Text, context);
-    default: return true;  // no action, or none that reaches outside (siSelectProduct, urFolderExisted)
-  }
+  const TUndoKindRule* rule = UndoKindRule(record.Opcode());
+  return !rule || !rule->InFootprint || rule->InFootprint(record, context);
 }
 
 int32_t UndoRecordAction(const TUndoRecord& record, TUndoContext& context) {
   if (!UndoRecordTakenWhole(record, context.UninstallKey)) return 0;
-  switch (record.Opcode()) {
-    case siRegisterPackage: return UndoPackage(record, &context);
-    case siAppendText:
-    case urAppendTextAlt: return UndoAppendText(record, &context);
-    case siDeleteFile:
-    case siExtractFile:
-    case siExtractIfMissing:
-    case siCopyFile:
-    case siCheckFile: return UndoFile(record, &context);
-    case siRegisterHelp: return UndoHelpRegistration(record, &context);
-    case siCreateRegKey: return UndoRegKey(record, &context);
-    case siAddSearchPath: return UndoSearchPath(record, &context);
-    case siSelectProduct: return UndoSelectProduct(record);
-    case urSelectProfile: return UndoSelectProfile(record);
-    case siCreateDirectory: return UndoDirectory(record, &context);
-    case siRegisterUninstall: return UndoUninstallEntry(context.UninstallKey, &context);
-    default: return 0;  // urFolderExisted and urParentFolder are the engine's
-  }
+  const TUndoKindRule* rule = UndoKindRule(record.Opcode());
+  return rule && rule->Action ? rule->Action(record, context) : 0;
 }
 
 int32_t UndoRecordAction(const TUndoRecord& record, const std::string& uninstallKey) {
   TUndoContext context;
   context.UninstallKey = uninstallKey;
   return UndoRecordAction(record, context);
-}
-
-const char* UndoProgressText(uint16_t opcode) {
-  switch (opcode) {
-    case siRegisterPackage:
-    case siAddSearchPath: return "Unregistering package";
-    case siAppendText:
-    case siRegisterHelp: return "Unregistering help";
-    case siDeleteFile:
-    case siExtractFile:
-    case siExtractIfMissing:
-    case siCopyFile:
-    case siCheckFile: return "Removing file";
-    case siCreateRegKey: return "Removing registry key";
-    case siCreateDirectory: return "Removing directory";
-    case siRegisterUninstall: return "Unregistering uninstall";
-    default: return nullptr;
-  }
 }
 
 bool RemoveSearchPathEntry(std::string& value, const std::string& folder) {

@@ -156,14 +156,38 @@ bool IsKeyBelowFirstLevel(const std::string& key);
 // (NUL included).
 bool IsPlainKeyName(const std::string& name);
 
+// When the replay carries out a record's action.
+enum TReplayTime {
+  rtInOrder,       // where the replay meets it
+  rtLast,          // the Add/Remove Programs entry: after every other record
+  rtAfterFolders,  // a parent of the destination: after the destination, innermost first
+};
+
+// What the removal does with the records of one kind: one row for every
+// opcode (ScriptOpcodes) and for every kind of UndoOnlyKinds, in UnDo.cpp.
+// A kind that has no row (one of a later version) is passed over as a row
+// of nulls would have it.
+struct TUndoKindRule {
+  uint16_t Kind;
+  // Reverses the change; null for a kind without one.
+  int32_t (*Action)(const TUndoRecord& record, TUndoContext& context);
+  // The replay's status text; null keeps the last one shown.
+  const char* ProgressText;
+  // UndoRecordInFootprint; null: the record reaches nothing outside.
+  bool (*InFootprint)(const TUndoRecord& record, const TUndoContext& context);
+  // UndoRecordTakenWhole beyond the text's NUL check; null: nothing more.
+  bool (*TakenWhole)(const TUndoRecord& record, const std::string& uninstallKey);
+  TReplayTime Time;
+};
+extern const TUndoKindRule UndoKindRules[];
+extern const std::size_t UndoKindRuleCount;
+// The row of a record kind (an opcode); null when it has none.
+const TUndoKindRule* UndoKindRule(uint16_t kind);
+
 // Carries out the record's action, unless UndoRecordTakenWhole refuses it;
-// records of any other opcode have none. 0 or the action's error.
+// records of a kind without one do nothing. 0 or the action's error.
 int32_t UndoRecordAction(const TUndoRecord& record, TUndoContext& context);
 int32_t UndoRecordAction(const TUndoRecord& record, const std::string& uninstallKey);
-
-// The status text that the replay shows for a record of this opcode; null
-// for the opcodes without one (the replay then shows its last text again).
-const char* UndoProgressText(uint16_t opcode);
 
 // value with the first entry equal to folder (letter case ignored) removed,
 // together with the ";" after it, or the one before it when it was the last

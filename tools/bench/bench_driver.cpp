@@ -21,7 +21,7 @@
 
 #include "common/UUtils.h"
 #include "ide/UConst.h"
-#include "script/UScriptOpcodes.h"
+#include "undo/UScriptOpcodes.h"
 #include "setup/UControlIds.h"
 #include "tests/support/ZTest.h"
 #include "tests/support/ZWizardDriver.h"

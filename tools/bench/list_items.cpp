@@ -8,6 +8,7 @@
 #include <string>
 
 #include "common/UTypes.h"
+#include "script/UOpcodeRules.h"
 #include "script/UScriptItems.h"
 
 int main(int argc, char** argv) {

@@ -11,6 +11,7 @@
 #include "ide/UBorland.h"
 #include "ide/URunningIde.h"
 #include "ide/UConst.h"
+#include "script/UOpcodeRules.h"
 #include "script/UScript.h"
 #include "script/UScriptLog.h"
 #include "undo/UDeinstall.h"
@@ -121,10 +122,6 @@ bool UninstallerPresent(const std::string& path) {
 DWORD PayloadSize(int32_t n) {
   HRSRC info = FindResourceA(nullptr, MAKEINTRESOURCEA(n), "ZORVANE");
   return info ? SizeofResource(nullptr, info) : 0;
-}
-
-bool WritesPayload(uint16_t opcode) {
-  return opcode == siExtractFile || opcode == siExtractIfMissing || opcode == siExtractIfNewer;
 }
 
 // Today as the Apps list reads "InstallDate": yyyymmdd.
