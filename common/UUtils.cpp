@@ -14,8 +14,6 @@ std::string SystemFolder() {
   return n > 0 && n < sizeof buf ? std::string(buf, n) : std::string();
 }
 
-bool IsSeparator(char c) { return c == '\\' || c == '/'; }
-
 // The folders that DeleteTree passes over: "." and "..", and any other name
 // that begins with a dot.
 bool IsDotName(const char* name) { return name[0] == '.'; }
@@ -62,6 +60,12 @@ DWORD DeleteChildren(const std::string& folder) {
 }
 
 }  // namespace
+
+std::string FullPathName(const std::string& path) {
+  char buf[2 * MAX_PATH] = "";
+  DWORD n = GetFullPathNameA(path.c_str(), sizeof buf, buf, nullptr);
+  return n > 0 && n < sizeof buf ? std::string(buf, n) : std::string();
+}
 
 std::string GetBaseFolder(int32_t selector) {
   char buf[MAX_PATH + 1] = "";

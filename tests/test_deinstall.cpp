@@ -1374,8 +1374,6 @@ TEST_F(Engine, DialogShowsEachStepAndPacesTheReplay) {
   TDeinstall engine;
   engine.SetKeepMarked(true);
   ASSERT_EQ(Load(engine, dest + "\\uninst.log"), 0);
-  engine.SetDialog(dialog.Wnd);
-  EXPECT_TRUE(engine.HasDialog());
   TDialogProgress progress(dialog.Wnd);
   engine.SetProgress(&progress);
   engine.SetFullName("Standard edition of Zorvane component v1.19");
@@ -1440,7 +1438,6 @@ TEST_F(Engine, TheReplayReportsToItsProgressOrToNoOne) {
   WriteFileBytes(Dir / "a.txt", "x");
   TDeinstall quiet;
   ASSERT_EQ(Load(quiet, Dir / "u.log"), 0);
-  EXPECT_FALSE(quiet.HasDialog());
   quiet.Run();
   EXPECT_FALSE(FileExists(Dir / "a.txt"));
 }

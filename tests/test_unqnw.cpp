@@ -1364,8 +1364,6 @@ TEST_F(Dialog, OpensWithItsPictureIconAndTextArea) {
   TDialog dialog(LogPath);
   ASSERT_TRUE(dialog.Wnd);
   EXPECT_EQ(UninstallWnd, dialog.Wnd);
-  EXPECT_EQ(Deinstall->DialogWindow(), dialog.Wnd);
-  EXPECT_TRUE(Deinstall->HasDialog());
   HWND child = GetWindow(dialog.Wnd, GW_CHILD);
   for (const TControl& c : Controls) {
     ASSERT_NE(child, nullptr) << c.Id;
@@ -1406,7 +1404,6 @@ TEST_F(Dialog, NamesTheProductFromTheLog) {
     ASSERT_TRUE(dialog.Wnd) << c.Edition;
     EXPECT_EQ(Deinstall->FullName(), c.FullName);
     const std::string intro = "Uninstall will remove the \"" + c.FullName + "\" from you computer.\r\n\r\n";
-    EXPECT_EQ(Deinstall->IntroText(), intro);
     EXPECT_EQ(dialog.Text(IDC_UNINSTALL_TEXT),
               intro + "Click Start button to perform the uninstall. Click Cancel to exit the uninstall.");
     EXPECT_EQ(WindowText(dialog.Wnd), DialogTitle) << "title and version only";

@@ -35,30 +35,10 @@ std::map<int, int32_t> RunInstallation(const std::string& rootPath, int32_t sele
   return failures;
 }
 
-namespace {
-
-bool IsBegin(uint16_t op) { return op == siIfItem || op == siIfProduct; }
-
-}  // namespace
-
 std::vector<int> RunningItems(int32_t items, int32_t products) {
   std::vector<int> running;
-  uint16_t skipUntil = 0;
-  int32_t skipMask = 0;
-  for (int i = 0; i < ScriptItemCount; ++i) {
-    const TScriptItem& item = ScriptItems[i];
-    if (skipUntil) {
-      if (item.Opcode == skipUntil && item.Value == skipMask) skipUntil = 0;
-      continue;
-    }
-    running.push_back(i);
-    if (!IsBegin(item.Opcode)) continue;
-    int32_t chosen = item.Opcode == siIfItem ? items : products;
-    if ((item.Value & chosen) == 0) {
-      skipUntil = item.Opcode == siIfItem ? siEndIfItem : siEndIfProduct;
-      skipMask = item.Value;
-    }
-  }
+  ForEachSelectedItem(ScriptItems, ScriptItemCount, items, products,
+                      [&](const TScriptItem& item) { running.push_back(static_cast<int>(&item - ScriptItems)); });
   return running;
 }
 
