@@ -140,7 +140,7 @@ TEST_F(FilesInUse, WizardSaysThatARestartFinishesTheInstallation) {
     EXPECT_TRUE(wizard.WaitPageText(finish, 120000)) << wizard.PageText();
     EXPECT_EQ(wizard.FindBox("Error"), nullptr);
     ASSERT_TRUE(wizard.Click(IDCANCEL));  // Finish
-    EXPECT_EQ(setup.Wait(30000), 0);
+    EXPECT_EQ(setup.Wait(30000), seRestartNeeded) << "the wizard's code says so too";
   }
   ASSERT_NO_FATAL_FAILURE(Restart());  // nothing left pending for the next test
   EXPECT_EQ(ReadFileBytes(SystemPackage), ReadFileBytes(Work / "Z2\\Delphi5\\zorv50.bpl"));
