@@ -10,6 +10,7 @@
 #include <cstdio>
 #include <functional>
 #include <map>
+#include <stdexcept>
 
 #include "common/UHandles.h"
 #include "common/UTypes.h"
@@ -1106,6 +1107,60 @@ TEST_F(Engine, TheEntryAndTheLogGoLastSoThatACutRemovalCanBeStartedAgain) {
   bool exists = true;
   RegText(HKEY_LOCAL_MACHINE, WindowsHelpKey, help, &exists);
   EXPECT_FALSE(exists);
+}
+
+// Stops the replay just before one part of its last step, as a power cut
+// there would: everything removed before that point stays removed.
+class TCutAtLastStep : public TRecordingProgress {
+public:
+  explicit TCutAtLastStep(TLastStep at) : At(at) {}
+  void LastStep(TLastStep step) override {
+    Calls.push_back("LastStep " + std::to_string(step));
+    if (step == At) throw std::runtime_error("cut");
+  }
+  TLastStep At;
+};
+
+TEST_F(Engine, ARemovalCutInsideItsLastStepNeverLeavesTheEntryWithoutItsLog) {
+  // After its last record the removal takes the entry, the log and the
+  // folders. Cut between any two of them, the entry is never left without
+  // the log that it starts the removal on, and that second run finishes.
+  const std::string dest = Dir / "dest";
+  const std::string entry = UninstallKeyName;
+  const std::string logPath = dest + "\\uninst.log";
+  for (TLastStep at : {lsEntry, lsLog, lsFolders}) {
+    RemoveProductRegistration();
+    SetRegText(HKEY_LOCAL_MACHINE, UninstallEntryKey(entry), "DisplayName", "x");
+    Plant(dest + "\\install.log", "x");
+    TLog log;
+    log.Facts(dest, entry)
+        .Add(siCreateDirectory, 0, bfRootPath, "")
+        .Add(siRegisterUninstall, 0, bfRootPath, "unqnw.exe");
+    log.Write(logPath);
+    TDeinstall engine;
+    ASSERT_EQ(Load(engine, logPath), 0) << at;
+    TCutAtLastStep cut(at);
+    engine.SetProgress(&cut);
+    engine.Run();
+    ASSERT_NE(std::find(cut.Calls.begin(), cut.Calls.end(), "LastStep " + std::to_string(at)), cut.Calls.end())
+        << "the cut came: " << at;
+    const bool entryLeft = KeyExists(HKEY_LOCAL_MACHINE, UninstallEntryKey(entry));
+    const bool logLeft = FileExists(logPath);
+    EXPECT_TRUE(logLeft || !entryLeft) << "the entry outlived its log, cut before part " << at;
+
+    if (logLeft) {
+      TDeinstall again;
+      ASSERT_EQ(Load(again, logPath), 0) << at;
+      again.Run();
+    }
+    EXPECT_FALSE(KeyExists(HKEY_LOCAL_MACHINE, UninstallEntryKey(entry))) << at;
+    EXPECT_FALSE(FileExists(logPath)) << at;
+    // Cut before the folders, only the empty destination is left: there is
+    // nothing in it to run again, nor anything of the user's.
+    EXPECT_TRUE(!DirExists(dest) || (at == lsFolders && ListFiles(dest).empty())) << at;
+    RemoveDirectoryA(dest.c_str());
+  }
+  RemoveProductRegistration();
 }
 
 TEST_F(Engine, FoldersGoOnlyWhenNothingIsLeftInThem) {

@@ -285,9 +285,14 @@ void TDeinstall::Replay(const TUndoRecord& record, std::string& lastText, TRepla
 // of the installation's keeps both, so that running it again finishes it.
 void TDeinstall::Finish(const TReplayEnd& end) {
   try {
-    if (end.Entry && !Context.Outcome.Incomplete()) UndoUninstallEntry(FLogUninstallKey, &Context);
+    if (end.Entry && !Context.Outcome.Incomplete()) {
+      if (Progress) Progress->LastStep(lsEntry);
+      UndoUninstallEntry(FLogUninstallKey, &Context);
+    }
     if (Context.Outcome.Incomplete() || end.LogFolder.empty()) return;
+    if (Progress) Progress->LastStep(lsLog);
     RemoveOwnedFile(LogPath, &Context);
+    if (Progress) Progress->LastStep(lsFolders);
     if (!Contains(Context.KeptFolders, CanonicalFolder(end.LogFolder))) UndoFolder(end.LogFolder, &Context);
     std::vector<std::string> parents = end.Parents;
     // The innermost first: each is empty only once the one inside it went.
