@@ -11,6 +11,7 @@
 #include "ide/UConst.h"
 #include "script/UScript.h"
 #include "tests/support/ZInstall.h"
+#include "tests/support/ZScriptReport.h"
 #include "tests/support/ZTest.h"
 #include "tests/support/ZUndoLog.h"
 #include "undo/UUndoLog.h"
@@ -42,18 +43,18 @@ protected:
     CollectSelection(checked);
   }
 
-  // The whole script, as the progress page runs it; returns the items that
+  // The whole script through the product's own loop; returns the items that
   // failed. The runner is gone, its logs closed, when it returns.
   std::set<int> RunScript() {
     RootPath = Dest / "Zorvane";
-    std::set<int> failed;
+    TRecordingReport report;
     {
       TScript script(/*copyOnly=*/true);
-      script.Prepare();
-      for (; script.ScriptIndex < script.ScriptCount(); script.ScriptIndex += script.ProgressStep())
-        if (script.RunItem() != 0) failed.insert(script.ScriptIndex);
+      RunWholeScript(script, report);
     }
     SetCurrentDirectoryA(BinDir().c_str());
+    std::set<int> failed;
+    for (const auto& failure : report.Failures) failed.insert(failure.first);
     return failed;
   }
 

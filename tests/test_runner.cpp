@@ -8,6 +8,7 @@
 #include "ide/UBorland.h"
 #include "ide/UConst.h"
 #include "script/UScript.h"
+#include "tests/support/ZScriptReport.h"
 #include "tests/support/ZTest.h"
 #include "tests/support/ZUndoLog.h"
 #include "undo/UUndoLog.h"
@@ -34,20 +35,14 @@ protected:
     CurrentProduct = 0;
   }
 
-  // Runs every item as the progress page does; returns the codes.
+  // Runs every item through the product's own loop; returns the codes.
   std::vector<int32_t> Run(const std::vector<TScriptItem>& items, std::vector<std::string>* captions = nullptr,
                            bool copyOnly = false) {
     TScript script(items.data(), static_cast<int32_t>(items.size()), copyOnly);
-    script.Prepare();
-    std::vector<int32_t> codes;
-    std::string caption;
-    while (script.ScriptIndex < script.ScriptCount()) {
-      ItemCaption(script, caption);
-      if (captions) captions->push_back(caption);
-      codes.push_back(script.RunItem());
-      script.ScriptIndex += script.ProgressStep();
-    }
-    return codes;
+    TRecordingReport report;
+    RunWholeScript(script, report);
+    if (captions) *captions = report.Captions;
+    return report.Codes;
   }
 
   // install.log without its three header lines.

@@ -7,6 +7,7 @@
 #include "ide/UBorland.h"
 #include "ide/UConst.h"
 #include "script/UScript.h"
+#include "tests/support/ZScriptReport.h"
 #include "tests/support/ZTest.h"
 #include "uninstall/UUninstallIds.h"
 
@@ -21,18 +22,14 @@ std::map<int, int32_t> RunInstallation(const std::string& rootPath, int32_t sele
   CollectSelection(checked);
   RootPath = rootPath;
 
-  std::map<int, int32_t> failures;
+  TRecordingReport report;
   {
     TScript script(copyOnly);
-    script.Prepare();
-    for (; script.ScriptIndex < script.ScriptCount(); script.ScriptIndex += script.ProgressStep()) {
-      int32_t code = script.RunItem();
-      if (code != 0) failures[script.ScriptIndex] = code;
-    }
+    RunWholeScript(script, report);
   }
   CurrentProduct = 0;
   SetCurrentDirectoryA(folder);
-  return failures;
+  return report.Failures;
 }
 
 std::vector<int> RunningItems(int32_t items, int32_t products) {
