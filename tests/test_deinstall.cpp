@@ -233,7 +233,7 @@ TEST_F(Engine, ReadFactsOfASetupLogOrdersTheReverseReplay) {
   ASSERT_EQ(Load(engine, Dir / "uninst.log"), 0);
 
   EXPECT_EQ(engine.LogTitle(), "Zorvane component");
-  EXPECT_EQ(engine.LogVersion(), "1.19");
+  EXPECT_EQ(engine.LogVersion(), ZORV_VERSION_TEXT);
   EXPECT_EQ(engine.LogEdition(), "standard edition");
   EXPECT_EQ(engine.LogProductKey(), "Software\\Quorvelworks\\Zorvane");
   EXPECT_EQ(engine.LogUninstallKey(), "zorvane-test");
@@ -1431,7 +1431,7 @@ TEST_F(Engine, DialogShowsEachStepAndPacesTheReplay) {
   ASSERT_EQ(Load(engine, dest + "\\uninst.log"), 0);
   TDialogProgress progress(dialog.Wnd);
   engine.SetProgress(&progress);
-  engine.SetFullName("Standard edition of Zorvane component v1.19");
+  engine.SetFullName("Standard edition of Zorvane component v" ZORV_VERSION_TEXT);
   DWORD started = GetTickCount();
   engine.Run();
   DWORD elapsed = GetTickCount() - started;
@@ -1452,7 +1452,7 @@ TEST_F(Engine, DialogShowsEachStepAndPacesTheReplay) {
   ASSERT_EQ(seen.DestPresent.size(), records);
   EXPECT_TRUE(seen.DestPresent.back()) << "the status is shown before the action";
   EXPECT_FALSE(DirExists(dest));
-  EXPECT_EQ(dialog.Text(IDC_UNINSTALL_TEXT), "Performing uninstall of the \"Standard edition of Zorvane component v1.19\"...");
+  EXPECT_EQ(dialog.Text(IDC_UNINSTALL_TEXT), "Performing uninstall of the \"Standard edition of Zorvane component v" ZORV_VERSION_TEXT "\"...");
   EXPECT_TRUE(dialog.Visible(IDC_UNINSTALL_STATUS));
   EXPECT_TRUE(dialog.Visible(IDC_UNINSTALL_GROUP));
   EXPECT_TRUE(dialog.Visible(IDC_UNINSTALL_PROGRESS));
@@ -1478,12 +1478,12 @@ TEST_F(Engine, TheReplayReportsToItsProgressOrToNoOne) {
   log.Write(Dir / "u.log");
   TDeinstall engine;
   ASSERT_EQ(Load(engine, Dir / "u.log"), 0);
-  engine.SetFullName("Standard edition of Zorvane component v1.19");
+  engine.SetFullName("Standard edition of Zorvane component v" ZORV_VERSION_TEXT);
   TRecordingProgress progress;
   engine.SetProgress(&progress);
   engine.Run();
   EXPECT_EQ(progress.Calls,
-            (std::vector<std::string>{"Begin Standard edition of Zorvane component v1.19 " +
+            (std::vector<std::string>{"Begin Standard edition of Zorvane component v" ZORV_VERSION_TEXT " " +
                                           std::to_string(log.Bytes.size() - log.Ends[1]),
                                       "Status Removing file", "Done 21", "Status Removing file", "Done 21", "End"}));
   EXPECT_FALSE(FileExists(Dir / "a.txt"));
@@ -1502,7 +1502,7 @@ TEST_F(Engine, AReplayOfNothingFillsABarOfOneStep) {
   TTestDialog dialog(seen);
   ASSERT_TRUE(dialog.Wnd);
   TDialogProgress progress(dialog.Wnd);
-  progress.Begin("Standard edition of Zorvane component v1.19", 0);
+  progress.Begin("Standard edition of Zorvane component v" ZORV_VERSION_TEXT, 0);
   progress.End();
   HWND bar = GetDlgItem(dialog.Wnd, IDC_UNINSTALL_PROGRESS);
   EXPECT_EQ(SendMessageA(bar, PBM_GETRANGE, TRUE, 0), 0);

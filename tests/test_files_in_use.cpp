@@ -9,6 +9,7 @@
 
 #include <memory>
 
+#include "UVersion.h"
 #include "common/UTypes.h"
 #include "common/UUtils.h"
 #include "ide/UBorland.h"
@@ -134,7 +135,7 @@ TEST_F(FilesInUse, WizardSaysThatARestartFinishesTheInstallation) {
     ASSERT_EQ(wizard.StartInstallation(Work / "Z2"), "");
     // No error box on the way: the copy does not fail.
     const std::string finish =
-        "Setup has finished installing standard edition of Zorvane component v1.19 on you computer.\r\n\r\n"
+        "Setup has finished installing standard edition of Zorvane component v" ZORV_VERSION_TEXT " on you computer.\r\n\r\n"
         "Please restart the computer to finish the installation: a file in use is replaced when Windows "
         "starts.\r\n\r\nClick Finish to exit Setup.";
     EXPECT_TRUE(wizard.WaitPageText(finish, 120000)) << wizard.PageText();

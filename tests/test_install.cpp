@@ -79,7 +79,7 @@ protected:
   // What copy-only mode must have done for the current selection: the
   // install.log and uninst.log that it writes, and the files it extracts.
   void Expect(std::string& log, std::string& undo, std::map<std::string, int>& files) {
-    log = "Start installation for standard edition of Zorvane component v1.19\r\nRootPath: " + RootPath +
+    log = "Start installation for standard edition of Zorvane component v" ZORV_VERSION_TEXT "\r\nRootPath: " + RootPath +
           "\r\nBorland products: \r\n";
     TUndoLogBuilder records;
     for (int i : RunningItems(SelectedItems, SelectedProducts)) {

@@ -73,7 +73,7 @@ TEST_F(Runner, WritesTheHeaderOfInstallLog) {
   SelectedProducts = 0x04 | 0x40 | 0x10;
   Run({});
   EXPECT_EQ(ReadFileBytes(Dest / "install.log"),
-            "Start installation for standard edition of Zorvane component v1.19\r\n"
+            "Start installation for standard edition of Zorvane component v" ZORV_VERSION_TEXT "\r\n"
             "RootPath: " + Dest.Path() + "\r\n"
             "Borland products: Delphi5,Delphi6\r\n");
   EXPECT_EQ(ReadFileBytes(Dest / "uninst.log"), "UNQNW01");
@@ -189,7 +189,7 @@ TEST_F(Runner, WritesTheFactsOfTheUndoLog) {
   Run(items);
   std::vector<TUndoRecord> records = Records();
   ASSERT_EQ(records.size(), 9u);
-  const char* texts[] = {"Zorvane component", "1.19", EditionLabel, "", "Software\\Quorvelworks\\Zorvane",
+  const char* texts[] = {"Zorvane component", ZORV_VERSION_TEXT, EditionLabel, "", "Software\\Quorvelworks\\Zorvane",
                          "zorvane", "", "", ""};
   texts[3] = RootPath.c_str();
   for (std::size_t i = 0; i < records.size(); ++i) {

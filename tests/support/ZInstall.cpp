@@ -188,7 +188,7 @@ TSnapshot InstallationWatch(const std::vector<std::string>& folders) {
 
 namespace {
 
-constexpr char UninstallTitle[] = "Uninstall for Zorvane component v1.19";
+constexpr char UninstallTitle[] = "Uninstall for Zorvane component v" ZORV_VERSION_TEXT;
 constexpr char UninstallErrorCaption[] = "Unistall error";
 
 }  // namespace
