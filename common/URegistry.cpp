@@ -128,30 +128,37 @@ bool IsEmptyRegKey(HKEY root, const std::string& key) {
          subKeys == 0 && values == 0;
 }
 
+namespace {
+
+// Where pruning stops: a first-level key (its path has no backslash), and
+// keep.
+bool StopsPruning(const std::string& key, const std::string& keep) {
+  return LastCharPos(key, '\\') == 0 || (!keep.empty() && LowerCase(key) == LowerCase(keep));
+}
+
+// Deletes key from its parent; it must hold no subkeys. False when it stays.
+bool DeleteRegLeaf(HKEY root, const std::string& key) {
+  std::size_t p = LastCharPos(key, '\\');
+  TRegKey parent;
+  return OpenKey(root, key.substr(0, p - 1), TreeAccess, parent) &&
+         RegDeleteKeyA(parent.Get(), key.c_str() + p) == ERROR_SUCCESS;
+}
+
+}  // namespace
+
+void DeleteEmptyRegParents(HKEY root, const std::string& key, const std::string& keep) {
+  for (std::string path = FolderOf(key); !path.empty(); path = FolderOf(path))
+    if (StopsPruning(path, keep) || !IsEmptyRegKey(root, path) || !DeleteRegLeaf(root, path)) return;
+}
+
 bool DeleteRegKeyTree(HKEY root, const std::string& key, const std::string& keep) {
   {
     TRegKey k;
     if (!OpenKey(root, key, TreeAccess, k)) return false;
     DeleteRegSubKeys(k.Get());
   }
-  // Prune the ancestors that held nothing but the deleted key. A first-level
-  // key is never deleted: its path has no backslash left; nor is keep.
-  std::string path = key;
-  for (;;) {
-    std::size_t p = LastCharPos(path, '\\');
-    if (p == 0 || (!keep.empty() && LowerCase(path) == LowerCase(keep))) break;
-    std::string parent = path.substr(0, p - 1);
-    std::string child = path.substr(p);
-    TRegKey k;
-    if (!OpenKey(root, parent, TreeAccess, k)) break;
-    DWORD subKeys = 0, values = 0;
-    if (RegQueryInfoKeyA(k.Get(), nullptr, nullptr, nullptr, &subKeys, nullptr, nullptr, &values,
-                         nullptr, nullptr, nullptr, nullptr) != ERROR_SUCCESS)
-      break;
-    RegDeleteKeyA(k.Get(), child.c_str());
-    if (values > 0 || subKeys > 1) break;
-    path = parent;
-  }
+  if (StopsPruning(key, keep)) return true;
+  if (DeleteRegLeaf(root, key)) DeleteEmptyRegParents(root, key, keep);
   return true;
 }
 

@@ -13,8 +13,6 @@ std::string SystemFolder() {
   return n > 0 && n < sizeof buf ? std::string(buf, n) : std::string();
 }
 
-bool IsSeparator(char c) { return c == '\\' || c == '/'; }
-
 // The folders that DeleteTree passes over: "." and "..", and any other name
 // that begins with a dot.
 bool IsDotName(const char* name) { return name[0] == '.'; }
@@ -61,6 +59,12 @@ DWORD DeleteChildren(const std::string& folder) {
 }
 
 }  // namespace
+
+std::string FullPathName(const std::string& path) {
+  char buf[2 * MAX_PATH] = "";
+  DWORD n = GetFullPathNameA(path.c_str(), sizeof buf, buf, nullptr);
+  return n > 0 && n < sizeof buf ? std::string(buf, n) : std::string();
+}
 
 std::string JoinPath(const std::string& folder, const std::string& relative) {
   if (folder.empty()) return relative;

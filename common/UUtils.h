@@ -20,6 +20,14 @@
 // relative begins with one; an empty folder gives relative unchanged.
 std::string JoinPath(const std::string& folder, const std::string& relative);
 
+// Both separators of a path's steps: '\' and '/'.
+inline bool IsSeparator(char c) { return c == '\\' || c == '/'; }
+
+// The full path of path as GetFullPathName gives it (relative to the current
+// folder, "." and ".." resolved); empty when it fails or is longer than
+// 2 * MAX_PATH.
+std::string FullPathName(const std::string& path);
+
 // Creates a folder with all missing parents ('\' and '/' separate). Returns 0
 // or the Win32 error of the first folder that could not be created;
 // ERROR_FILENAME_EXCED_RANGE for a path longer than MaxPathLength.
@@ -142,6 +150,10 @@ bool IsEmptyRegKey(HKEY root, const std::string& key);
 // up to (not including) the ancestor keep when one is given; false when the
 // key could not be opened.
 bool DeleteRegKeyTree(HKEY root, const std::string& key, const std::string& keep = std::string());
+// Removes each ancestor of key that holds nothing at all, nearest first, up
+// to (not including) a first-level key or keep: what DeleteRegKeyTree
+// prunes after the key went.
+void DeleteEmptyRegParents(HKEY root, const std::string& key, const std::string& keep = std::string());
 
 // ---- Text -----------------------------------------------------------------
 

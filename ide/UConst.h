@@ -13,6 +13,13 @@ inline constexpr char ProductVersion[] = ZORV_VERSION_TEXT;
 // Begins with a small letter: the package description and the uninstaller
 // capitalise it where it starts a sentence.
 inline constexpr char EditionLabel[] = "standard edition";
+// "standard edition of Zorvane component v1.19": how an installation names
+// its edition of a product, here for this build's or a log's facts.
+inline std::string EditionOfProduct(const std::string& edition, const std::string& title,
+                                    const std::string& version) {
+  return edition + " of " + title + " v" + version;
+}
+inline std::string EditionOfProduct() { return EditionOfProduct(EditionLabel, ProductTitle, ProductVersion); }
 inline constexpr char ProductFolderName[] = "Zorvane";
 inline constexpr char ProductDescription[] =
     "The Zorvane component allowing to determine idle of user.\r\n\r\n";

@@ -19,12 +19,11 @@ std::string NamePart(const std::string& path) {
 
 // One spelling of a path for comparing: absolute, with long names.
 std::string ComparablePath(const std::string& path) {
-  char full[MAX_PATH * 2] = "";
-  DWORD n = GetFullPathNameA(path.c_str(), sizeof full, full, nullptr);
-  if (n == 0 || n >= sizeof full) return path;
+  std::string full = FullPathName(path);
+  if (full.empty()) return path;
   char longer[MAX_PATH * 2] = "";
-  n = GetLongPathNameA(full, longer, sizeof longer);
-  return n > 0 && n < sizeof longer ? std::string(longer, n) : std::string(full);
+  DWORD n = GetLongPathNameA(full.c_str(), longer, sizeof longer);
+  return n > 0 && n < sizeof longer ? std::string(longer, n) : full;
 }
 
 // The program file of a process. QueryFullProcessImageNameA (Windows Vista

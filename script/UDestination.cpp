@@ -14,8 +14,6 @@
 
 namespace {
 
-bool IsSeparator(char c) { return c == '\\' || c == '/'; }
-
 // The names that the script writes below the destination besides its items.
 const char* const LogNames[] = {"install.log", "uninst.log"};
 

@@ -24,7 +24,7 @@ namespace {
 // "Standard edition of Zorvane component v1.19": the data of a package's
 // Known Packages value.
 std::string PackageDescription() {
-  return CapitaliseFirst(EditionLabel) + " of " + ProductTitle + " v" + ProductVersion;
+  return EditionOfProduct(CapitaliseFirst(EditionLabel), ProductTitle, ProductVersion);
 }
 
 std::string Quoted(const std::string& text) { return "\"" + text + "\""; }

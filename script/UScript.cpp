@@ -231,8 +231,7 @@ int32_t TScript::OpenInstallLog() {
   ForceDirectories(RootPath);
   InstallLog.Reset(CreateLogFile("install.log"));
   if (!InstallLog) return -1;
-  WriteLog(std::string("Start installation for ") + EditionLabel + " of " + ProductTitle + " v" +
-           ProductVersion);
+  WriteLog("Start installation for " + EditionOfProduct());
   WriteLog("RootPath: " + RootPath);
   WriteLog(ProductsLine());
   return 0;

@@ -1,7 +1,8 @@
 // The script runner: executes the install script one item at a time for
 // its caller, and owns the two logs of an installation, "install.log" and
-// "uninst.log". It knows no dialog: the progress page drives it, advancing
-// ScriptIndex, updating its bar and pumping messages between items.
+// "uninst.log". It knows no dialog: RunWholeScript (UScriptRun.h) drives it
+// for the wizard's progress page and the unattended installation alike,
+// advancing ScriptIndex and telling their report about each item.
 #pragma once
 
 #include <cstdint>
@@ -47,7 +48,8 @@ public:
   // otherwise the operation's code: a Win32 error, or a small code of the
   // operation.
   int32_t RunItem();
-  int32_t ProgressStep() const { return 1; }
+  // The bar's increment per item: every item is one step.
+  static constexpr int32_t ProgressStep() { return 1; }
   // The item at ScriptIndex; an empty item (opcode 0) outside the table.
   const TScriptItem& CurrentItem() const;
 
@@ -78,7 +80,8 @@ private:
   HKEY UserRoot = HKEY_CURRENT_USER;
   int32_t SkipOpcode = 0;  // the end opcode awaited while a block is skipped
   int32_t SkipMask = 0;    // the Value of the skipped block's begin item
-  bool LogEnabled = true;
+  // install.log is written on every run: no switch turns its lines off.
+  static constexpr bool LogEnabled = true;
   TFileHandle InstallLog;
   TFileHandle UndoLog;
   std::string UndoLogPath;

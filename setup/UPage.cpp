@@ -11,11 +11,6 @@
 
 namespace {
 
-// "standard edition of Zorvane component v1.19"
-std::string EditionOfProduct() {
-  return std::string(EditionLabel) + " of " + ProductTitle + " v" + ProductVersion;
-}
-
 std::string WelcomeText() {
   return std::string("Welcome to the ") + ProductTitle + " Setup program. This program will install " +
          EditionOfProduct() + " on you computer.\r\n\r\n" + ProductDescription +
@@ -42,9 +37,8 @@ std::string FinishText(bool restartNeeded) {
 
 // Whether the run of the progress page left a file for the next restart.
 bool RunNeedsRestart() {
-  for (const auto& page : Pages)
-    if (auto* progress = dynamic_cast<const TPageProgress*>(page.get())) return progress->RestartNeeded;
-  return false;
+  const TPageProgress* progress = ProgressPage();
+  return progress && progress->RestartNeeded;
 }
 
 }  // namespace

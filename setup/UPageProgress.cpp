@@ -28,8 +28,7 @@ constexpr UINT MouseFirst = 0x200, MouseLast = 0x20A;
 constexpr std::size_t ErrorTextSize = 264;
 
 std::string ProgressText() {
-  return std::string("Performing install of the ") + EditionLabel + " of " + ProductTitle + " v" + ProductVersion +
-         " on you computer.\r\n\r\nPlease wait...";
+  return "Performing install of the " + EditionOfProduct() + " on you computer.\r\n\r\nPlease wait...";
 }
 
 // Takes at most one waiting key or mouse message of the thread and handles
@@ -131,7 +130,7 @@ int TPageProgress::RunScript() {
   // On to the finish page, which writes the product record. Next is
   // disabled now; a click on it arrives under Wine but not under Windows, so
   // the frame is asked directly.
-  if (auto* finish = dynamic_cast<TPageFinish*>(Pages[PageCount].get())) finish->RecordAllowed = runner->ProductKeyRecorded();
+  if (TPageFinish* finish = FinishPage()) finish->RecordAllowed = runner->ProductKeyRecorded();
   Navigate(+1);
   Leave();  // hides the status line again, which the finish page showed
   runner.reset();  // closes both logs

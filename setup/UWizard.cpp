@@ -5,6 +5,7 @@
 #include <shellapi.h>
 
 #include <string>
+#include <utility>
 
 #include "common/UHandles.h"
 #include "common/UUtils.h"
@@ -152,9 +153,9 @@ namespace {
 // during the install run ends the dialog only when the run has returned.
 void CancelWizard(HWND dialog, WPARAM wParam) {
   TPage* page = CurrentPage();
-  if (auto* progress = dynamic_cast<TPageProgress*>(page))
-    if (progress->Running && progress->QueryCancel()) return;
-  if (dynamic_cast<TPageFinish*>(page)) {
+  TPageProgress* progress = ProgressPage();
+  if (page && page == progress && progress->Running && progress->QueryCancel()) return;
+  if (page && page == FinishPage()) {
     EndDialog(dialog, static_cast<INT_PTR>(wParam));
     return;
   }
@@ -207,13 +208,24 @@ INT_PTR CALLBACK WizardDialogProc(HWND dialog, UINT msg, WPARAM wParam, LPARAM l
 
 // ---- Entry ------------------------------------------------------------------
 
+void FillPages(std::unique_ptr<TPage> welcome, std::unique_ptr<TPage> selection, std::unique_ptr<TPage> folder,
+               std::unique_ptr<TPage> ready, std::unique_ptr<TPageProgress> progress,
+               std::unique_ptr<TPageFinish> finish) {
+  Pages[1] = std::move(welcome);
+  Pages[2] = std::move(selection);
+  Pages[3] = std::move(folder);
+  Pages[4] = std::move(ready);
+  Pages[ProgressPageIndex] = std::move(progress);
+  Pages[FinishPageIndex] = std::move(finish);
+}
+
+TPageProgress* ProgressPage() { return static_cast<TPageProgress*>(Pages[ProgressPageIndex].get()); }
+TPageFinish* FinishPage() { return static_cast<TPageFinish*>(Pages[FinishPageIndex].get()); }
+
 void CreatePages() {
-  Pages[1] = std::make_unique<TPageWelcome>();
-  Pages[2] = std::make_unique<TPageSelectDelphi>();
-  Pages[3] = std::make_unique<TPageSelectDirectory>();
-  Pages[4] = std::make_unique<TPageReadyForInstall>();
-  Pages[5] = std::make_unique<TPageProgress>();
-  Pages[6] = std::make_unique<TPageFinish>();
+  FillPages(std::make_unique<TPageWelcome>(), std::make_unique<TPageSelectDelphi>(),
+            std::make_unique<TPageSelectDirectory>(), std::make_unique<TPageReadyForInstall>(),
+            std::make_unique<TPageProgress>(), std::make_unique<TPageFinish>());
 }
 
 void DestroyPages() {

@@ -38,7 +38,8 @@ public:
 
 constexpr int PageCount = 6;
 // The page table, 1-based: Pages[1] .. Pages[6]; Pages[0] stays empty. The
-// entry fills and empties it; the frame only uses it.
+// entry fills it (FillPages, UPage.h) and empties it; the frame only uses
+// it.
 extern std::array<std::unique_ptr<TPage>, PageCount + 1> Pages;
 // The six pages of the page table in their order, and their end.
 void CreatePages();

@@ -154,7 +154,7 @@ TEST_F(Catalogue, WriteProductRecordWritesTheSixValues) {
   ASSERT_TRUE(ReadRegString(HKEY_LOCAL_MACHINE, ProductRegKey, "RootDir", text));
   EXPECT_EQ(text, "C:\\Program Files\\Zorvane");
   ASSERT_TRUE(ReadRegString(HKEY_LOCAL_MACHINE, ProductRegKey, "Version", text));
-  EXPECT_EQ(text, "1.19");
+  EXPECT_EQ(text, ZORV_VERSION_TEXT);
   ASSERT_TRUE(ReadRegString(HKEY_LOCAL_MACHINE, ProductRegKey, "Type", text));
   EXPECT_EQ(text, EditionLabel);
   ASSERT_TRUE(ReadRegString(HKEY_LOCAL_MACHINE, ProductRegKey, "InstallDate", text));

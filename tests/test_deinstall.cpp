@@ -10,6 +10,7 @@
 #include <cstdio>
 #include <functional>
 #include <map>
+#include <stdexcept>
 
 #include "common/UHandles.h"
 #include "common/UTypes.h"
@@ -232,7 +233,7 @@ TEST_F(Engine, ReadFactsOfASetupLogOrdersTheReverseReplay) {
   ASSERT_EQ(Load(engine, Dir / "uninst.log"), 0);
 
   EXPECT_EQ(engine.LogTitle(), "Zorvane component");
-  EXPECT_EQ(engine.LogVersion(), "1.19");
+  EXPECT_EQ(engine.LogVersion(), ZORV_VERSION_TEXT);
   EXPECT_EQ(engine.LogEdition(), "standard edition");
   EXPECT_EQ(engine.LogProductKey(), "Software\\Quorvelworks\\Zorvane");
   EXPECT_EQ(engine.LogUninstallKey(), "zorvane-test");
@@ -1108,6 +1109,60 @@ TEST_F(Engine, TheEntryAndTheLogGoLastSoThatACutRemovalCanBeStartedAgain) {
   EXPECT_FALSE(exists);
 }
 
+// Stops the replay just before one part of its last step, as a power cut
+// there would: everything removed before that point stays removed.
+class TCutAtLastStep : public TRecordingProgress {
+public:
+  explicit TCutAtLastStep(TLastStep at) : At(at) {}
+  void LastStep(TLastStep step) override {
+    Calls.push_back("LastStep " + std::to_string(step));
+    if (step == At) throw std::runtime_error("cut");
+  }
+  TLastStep At;
+};
+
+TEST_F(Engine, ARemovalCutInsideItsLastStepNeverLeavesTheEntryWithoutItsLog) {
+  // After its last record the removal takes the entry, the log and the
+  // folders. Cut between any two of them, the entry is never left without
+  // the log that it starts the removal on, and that second run finishes.
+  const std::string dest = Dir / "dest";
+  const std::string entry = UninstallKeyName;
+  const std::string logPath = dest + "\\uninst.log";
+  for (TLastStep at : {lsEntry, lsLog, lsFolders}) {
+    RemoveProductRegistration();
+    SetRegText(HKEY_LOCAL_MACHINE, UninstallEntryKey(entry), "DisplayName", "x");
+    Plant(dest + "\\install.log", "x");
+    TLog log;
+    log.Facts(dest, entry)
+        .Add(siCreateDirectory, 0, bfRootPath, "")
+        .Add(siRegisterUninstall, 0, bfRootPath, "unqnw.exe");
+    log.Write(logPath);
+    TDeinstall engine;
+    ASSERT_EQ(Load(engine, logPath), 0) << at;
+    TCutAtLastStep cut(at);
+    engine.SetProgress(&cut);
+    engine.Run();
+    ASSERT_NE(std::find(cut.Calls.begin(), cut.Calls.end(), "LastStep " + std::to_string(at)), cut.Calls.end())
+        << "the cut came: " << at;
+    const bool entryLeft = KeyExists(HKEY_LOCAL_MACHINE, UninstallEntryKey(entry));
+    const bool logLeft = FileExists(logPath);
+    EXPECT_TRUE(logLeft || !entryLeft) << "the entry outlived its log, cut before part " << at;
+
+    if (logLeft) {
+      TDeinstall again;
+      ASSERT_EQ(Load(again, logPath), 0) << at;
+      again.Run();
+    }
+    EXPECT_FALSE(KeyExists(HKEY_LOCAL_MACHINE, UninstallEntryKey(entry))) << at;
+    EXPECT_FALSE(FileExists(logPath)) << at;
+    // Cut before the folders, only the empty destination is left: there is
+    // nothing in it to run again, nor anything of the user's.
+    EXPECT_TRUE(!DirExists(dest) || (at == lsFolders && ListFiles(dest).empty())) << at;
+    RemoveDirectoryA(dest.c_str());
+  }
+  RemoveProductRegistration();
+}
+
 TEST_F(Engine, FoldersGoOnlyWhenNothingIsLeftInThem) {
   RootPath = Dir / "dest";
   MakeDirs(Dir / "dest\\Demo\\Delphi\\deep");
@@ -1374,11 +1429,9 @@ TEST_F(Engine, DialogShowsEachStepAndPacesTheReplay) {
   TDeinstall engine;
   engine.SetKeepMarked(true);
   ASSERT_EQ(Load(engine, dest + "\\uninst.log"), 0);
-  engine.SetDialog(dialog.Wnd);
-  EXPECT_TRUE(engine.HasDialog());
   TDialogProgress progress(dialog.Wnd);
   engine.SetProgress(&progress);
-  engine.SetFullName("Standard edition of Zorvane component v1.19");
+  engine.SetFullName("Standard edition of Zorvane component v" ZORV_VERSION_TEXT);
   DWORD started = GetTickCount();
   engine.Run();
   DWORD elapsed = GetTickCount() - started;
@@ -1399,7 +1452,7 @@ TEST_F(Engine, DialogShowsEachStepAndPacesTheReplay) {
   ASSERT_EQ(seen.DestPresent.size(), records);
   EXPECT_TRUE(seen.DestPresent.back()) << "the status is shown before the action";
   EXPECT_FALSE(DirExists(dest));
-  EXPECT_EQ(dialog.Text(IDC_UNINSTALL_TEXT), "Performing uninstall of the \"Standard edition of Zorvane component v1.19\"...");
+  EXPECT_EQ(dialog.Text(IDC_UNINSTALL_TEXT), "Performing uninstall of the \"Standard edition of Zorvane component v" ZORV_VERSION_TEXT "\"...");
   EXPECT_TRUE(dialog.Visible(IDC_UNINSTALL_STATUS));
   EXPECT_TRUE(dialog.Visible(IDC_UNINSTALL_GROUP));
   EXPECT_TRUE(dialog.Visible(IDC_UNINSTALL_PROGRESS));
@@ -1425,12 +1478,12 @@ TEST_F(Engine, TheReplayReportsToItsProgressOrToNoOne) {
   log.Write(Dir / "u.log");
   TDeinstall engine;
   ASSERT_EQ(Load(engine, Dir / "u.log"), 0);
-  engine.SetFullName("Standard edition of Zorvane component v1.19");
+  engine.SetFullName("Standard edition of Zorvane component v" ZORV_VERSION_TEXT);
   TRecordingProgress progress;
   engine.SetProgress(&progress);
   engine.Run();
   EXPECT_EQ(progress.Calls,
-            (std::vector<std::string>{"Begin Standard edition of Zorvane component v1.19 " +
+            (std::vector<std::string>{"Begin Standard edition of Zorvane component v" ZORV_VERSION_TEXT " " +
                                           std::to_string(log.Bytes.size() - log.Ends[1]),
                                       "Status Removing file", "Done 21", "Status Removing file", "Done 21", "End"}));
   EXPECT_FALSE(FileExists(Dir / "a.txt"));
@@ -1440,7 +1493,6 @@ TEST_F(Engine, TheReplayReportsToItsProgressOrToNoOne) {
   WriteFileBytes(Dir / "a.txt", "x");
   TDeinstall quiet;
   ASSERT_EQ(Load(quiet, Dir / "u.log"), 0);
-  EXPECT_FALSE(quiet.HasDialog());
   quiet.Run();
   EXPECT_FALSE(FileExists(Dir / "a.txt"));
 }
@@ -1450,7 +1502,7 @@ TEST_F(Engine, AReplayOfNothingFillsABarOfOneStep) {
   TTestDialog dialog(seen);
   ASSERT_TRUE(dialog.Wnd);
   TDialogProgress progress(dialog.Wnd);
-  progress.Begin("Standard edition of Zorvane component v1.19", 0);
+  progress.Begin("Standard edition of Zorvane component v" ZORV_VERSION_TEXT, 0);
   progress.End();
   HWND bar = GetDlgItem(dialog.Wnd, IDC_UNINSTALL_PROGRESS);
   EXPECT_EQ(SendMessageA(bar, PBM_GETRANGE, TRUE, 0), 0);

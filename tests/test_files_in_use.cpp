@@ -9,6 +9,7 @@
 
 #include <memory>
 
+#include "UVersion.h"
 #include "common/UTypes.h"
 #include "common/UUtils.h"
 #include "ide/UBorland.h"
@@ -134,14 +135,13 @@ TEST_F(FilesInUse, WizardSaysThatARestartFinishesTheInstallation) {
     ASSERT_EQ(wizard.StartInstallation(Work / "Z2"), "");
     // No error box on the way: the copy does not fail.
     const std::string finish =
-        "Setup has finished installing standard edition of Zorvane component v1.19 on you computer.\r\n\r\n"
+        "Setup has finished installing standard edition of Zorvane component v" ZORV_VERSION_TEXT " on you computer.\r\n\r\n"
         "Please restart the computer to finish the installation: a file in use is replaced when Windows "
         "starts.\r\n\r\nClick Finish to exit Setup.";
     EXPECT_TRUE(wizard.WaitPageText(finish, 120000)) << wizard.PageText();
     EXPECT_EQ(wizard.FindBox("Error"), nullptr);
     ASSERT_TRUE(wizard.Click(IDCANCEL));  // Finish
-    // The wizard ends as the unattended run would: done, a restart finishes it.
-    EXPECT_EQ(setup.Wait(30000), seRestartNeeded);
+    EXPECT_EQ(setup.Wait(30000), seRestartNeeded) << "the wizard's code says so too";
   }
   ASSERT_NO_FATAL_FAILURE(Restart());  // nothing left pending for the next test
   EXPECT_EQ(ReadFileBytes(SystemPackage), ReadFileBytes(Work / "Z2\\Delphi5\\zorv50.bpl"));

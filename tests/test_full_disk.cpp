@@ -10,6 +10,7 @@
 
 #include <windows.h>
 
+#include <functional>
 #include <memory>
 #include <sstream>
 
@@ -23,6 +24,7 @@
 #include "setup/UControlIds.h"
 #include "setup/USilentSetup.h"
 #include "tests/support/ZInstall.h"
+#include "tests/support/ZScriptReport.h"
 #include "tests/support/ZStandin.h"
 #include "tests/support/ZTest.h"
 #include "tests/support/ZWizardDriver.h"
@@ -345,15 +347,24 @@ TEST_F(FullDisk, AChangeWhoseUndoRecordFindsNoRoomIsNotMade) {
   for (char c = 'a'; c <= 't'; ++c) names.push_back(std::string(200, c));
   for (const std::string& name : names)
     items.push_back({siCreateDirectory, ifUndo, name.c_str(), 0, bfRootPath, nullptr, 0, 0, nullptr});
-  std::vector<int32_t> codes;
+  // The disk is full from the moment the logs are made, before the first
+  // item runs.
+  struct TFullOnceBegun : TRecordingReport {
+    std::function<void()> Fill;
+    void Begin(int32_t count) override {
+      TRecordingReport::Begin(count);
+      Fill();
+    }
+  } report;
+  report.Fill = [&] { FillUpTo(0); };
   std::string lastMessage;
   {
     TScript script(items.data(), static_cast<int32_t>(items.size()));
-    ASSERT_EQ(script.Prepare(), 0);
-    ASSERT_NO_FATAL_FAILURE(FillUpTo(0));
-    for (; script.ScriptIndex < script.ScriptCount(); ++script.ScriptIndex) codes.push_back(script.RunItem());
+    ASSERT_EQ(RunWholeScript(script, report), 0);
+    ASSERT_FALSE(HasFatalFailure()) << "the disk was not filled";
     lastMessage = script.Message;
   }
+  const std::vector<int32_t>& codes = report.Codes;
   // 7 bytes of magic and 18 records of 216 bytes fill the page but for 201.
   const std::size_t fitting = (Page - UndoLogMagicSize) / (UndoRecordOverhead + 200);
   ASSERT_EQ(fitting, 18u);

@@ -183,7 +183,7 @@ TEST_F(IdeOps, RegistersADesignPackageAndItsFolder) {
   DWORD type;
   std::string data;
   ASSERT_TRUE(GetRegValue(HKEY_CURRENT_USER, "Software\\Borland\\Delphi\\5.0\\Known Packages", package, type, data));
-  EXPECT_EQ(data, Sz("Standard edition of Zorvane component v1.19"));
+  EXPECT_EQ(data, Sz("Standard edition of Zorvane component v" ZORV_VERSION_TEXT));
   EXPECT_EQ(SearchPath(3), "C:\\Lib;C:\\Imports;" + RootPath + "\\delphi5");
   // Registering it again finds the folder there.
   EXPECT_EQ(RunOne(Item(siRegisterPackage, "delphi5\\dclzorv50.bpl", 0, bfRootPath), &message), 0);
@@ -343,9 +343,9 @@ TEST_F(IdeOps, RegistersTheUninstallerWithBothPathsQuotedWhenNeeded) {
     // What Add/Remove Programs shows and runs, then what the Apps list and
     // deployment tools read besides.
     ExpectRegValues(HKEY_LOCAL_MACHINE, key, {
-        {"DisplayName", REG_SZ, Sz("Quorvelworks Zorvane component v1.19")},
+        {"DisplayName", REG_SZ, Sz("Quorvelworks Zorvane component v" ZORV_VERSION_TEXT)},
         {"UninstallString", REG_SZ, Sz(c.Command)},
-        {"DisplayVersion", REG_SZ, Sz("1.19")},
+        {"DisplayVersion", REG_SZ, Sz(ZORV_VERSION_TEXT)},
         {"Publisher", REG_SZ, Sz("Quorvelworks")},
         {"InstallLocation", REG_SZ, Sz(c.Root)},
         {"DisplayIcon", REG_SZ, Sz(c.Root + "\\unqnw.exe")},
@@ -417,7 +417,7 @@ TEST_F(IdeOps, RemovesThePreviousInstallationThatItsEntryNames) {
     std::string command = c.Command;
     std::size_t p = command.find("{L}");
     if (p != std::string::npos) command.replace(p, 3, log);
-    ASSERT_TRUE(WriteRegString(HKEY_LOCAL_MACHINE, key, "DisplayName", "Quorvelworks Zorvane component v1.19"));
+    ASSERT_TRUE(WriteRegString(HKEY_LOCAL_MACHINE, key, "DisplayName", "Quorvelworks Zorvane component v" ZORV_VERSION_TEXT));
     ASSERT_TRUE(WriteRegString(HKEY_LOCAL_MACHINE, key, "UninstallString", command));
 
     RootPath = Dest / "New Zorvane";

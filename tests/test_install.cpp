@@ -12,6 +12,7 @@
 #include "script/UOpcodeRules.h"
 #include "script/UScript.h"
 #include "tests/support/ZInstall.h"
+#include "tests/support/ZScriptReport.h"
 #include "tests/support/ZTest.h"
 #include "tests/support/ZUndoLog.h"
 #include "undo/UUndoLog.h"
@@ -43,18 +44,18 @@ protected:
     CollectSelection(checked);
   }
 
-  // The whole script, as the progress page runs it; returns the items that
+  // The whole script through the product's own loop; returns the items that
   // failed. The runner is gone, its logs closed, when it returns.
   std::set<int> RunScript() {
     RootPath = Dest / "Zorvane";
-    std::set<int> failed;
+    TRecordingReport report;
     {
       TScript script(/*copyOnly=*/true);
-      script.Prepare();
-      for (; script.ScriptIndex < script.ScriptCount(); script.ScriptIndex += script.ProgressStep())
-        if (script.RunItem() != 0) failed.insert(script.ScriptIndex);
+      RunWholeScript(script, report);
     }
     SetCurrentDirectoryA(BinDir().c_str());
+    std::set<int> failed;
+    for (const auto& failure : report.Failures) failed.insert(failure.first);
     return failed;
   }
 
@@ -79,7 +80,7 @@ protected:
   // What copy-only mode must have done for the current selection: the
   // install.log and uninst.log that it writes, and the files it extracts.
   void Expect(std::string& log, std::string& undo, std::map<std::string, int>& files) {
-    log = "Start installation for standard edition of Zorvane component v1.19\r\nRootPath: " + RootPath +
+    log = "Start installation for standard edition of Zorvane component v" ZORV_VERSION_TEXT "\r\nRootPath: " + RootPath +
           "\r\nBorland products: \r\n";
     TUndoLogBuilder records;
     for (int i : RunningItems(SelectedItems, SelectedProducts)) {

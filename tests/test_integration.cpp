@@ -77,7 +77,7 @@ protected:
   // install.log as the run must write it: the header, then the line of every
   // item that runs for this choice, with the outcomes of working stand-ins.
   std::string ExpectedInstallLog() const {
-    std::string log = "Start installation for standard edition of Zorvane component v1.19\r\nRootPath: " + RootPath +
+    std::string log = "Start installation for standard edition of Zorvane component v" ZORV_VERSION_TEXT "\r\nRootPath: " + RootPath +
                       "\r\nBorland products: Delphi5,Delphi6,CBuilder6\r\n";
     std::set<int32_t> seenFolders;
     int product = 0;
@@ -193,7 +193,7 @@ TEST_F(Integration, InstallsIntoEveryIdeAndRemovesEveryTrace) {
   DWORD type;
   std::string data;
   ASSERT_TRUE(GetRegValue(HKEY_CURRENT_USER, D6->KnownPackagesKey(), RootPath + "\\delphi6\\dclzorv60.bpl", type, data));
-  EXPECT_EQ(data, std::string("Standard edition of Zorvane component v1.19") + '\0');
+  EXPECT_EQ(data, std::string("Standard edition of Zorvane component v" ZORV_VERSION_TEXT) + '\0');
   std::string path, original;
   ASSERT_TRUE(B6->LibrarySearchPath(path));
   EXPECT_EQ(path, std::string(B6->Row().LibraryPath) + ";" + RootPath + "\\CBuilder6;" + RootPath + "\\Source");
@@ -233,7 +233,7 @@ TEST_F(Integration, KeepModeLeavesTheProductKey) {
   EXPECT_FALSE(KeyExists(HKEY_LOCAL_MACHINE, UninstallEntryKey("zorvane")));
   std::string version;
   EXPECT_TRUE(ReadRegString(HKEY_LOCAL_MACHINE, ProductRegKey, "Version", version));
-  EXPECT_EQ(version, "1.19");
+  EXPECT_EQ(version, ZORV_VERSION_TEXT);
 }
 
 TEST_F(Integration, ASecondInstallationRemovesTheFirstBeforeItWrites) {

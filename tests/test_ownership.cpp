@@ -39,7 +39,7 @@ using namespace ztest;
 
 namespace {
 
-const char DialogTitle[] = "Uninstall for Zorvane component v1.19";
+const char DialogTitle[] = "Uninstall for Zorvane component v" ZORV_VERSION_TEXT;
 // Delphi 5, the help files and the Delphi demos.
 const char Items[] = "delphi5,help,delphidemos";
 

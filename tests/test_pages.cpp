@@ -158,7 +158,7 @@ TEST_F(FolderRefusals, OnlyAFolderWithNothingOfAnybodyElsesIsTaken) {
   MakeDirs(work / "removed");  // what a removal from Add/Remove Programs leaves
   ASSERT_TRUE(CopyFileA((BinDir() + "\\unqnw.exe").c_str(), (work / "removed\\unqnw.exe").c_str(), FALSE));
   MakeDirs(work / "stopped");  // what a run that stopped before its first change leaves
-  WriteFileBytes(work / "stopped\\install.log", "Start installation for standard edition of Zorvane component v1.19\r\n");
+  WriteFileBytes(work / "stopped\\install.log", "Start installation for standard edition of Zorvane component v" ZORV_VERSION_TEXT "\r\n");
   WriteFileBytes(work / "stopped\\uninst.log", "UNQNW01");
   MakeDirs(work / "logs");  // a folder of logs that are not this product's
   WriteFileBytes(work / "logs\\install.log", "another program's");

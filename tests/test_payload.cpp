@@ -15,6 +15,7 @@
 #include <string>
 #include <vector>
 
+#include "UVersion.h"
 #include "common/UUtils.h"
 #include "ide/UBorland.h"
 #include "script/UScriptItems.h"
@@ -332,7 +333,7 @@ TEST(ResourceFiles, AreWellFormedAndHoldWhatTheirUsersLoad) {
       EXPECT_EQ(info.FileVersionMs, 0x00010013u);
       EXPECT_EQ(info.FileVersionLs, 0u);
       EXPECT_EQ(info.Strings["InternalName"], stem);
-      EXPECT_EQ(info.Strings["ProductVersion"], "1.19");
+      EXPECT_EQ(info.Strings["ProductVersion"], ZORV_VERSION_TEXT);
       EXPECT_EQ(info.Strings["CompanyName"], "Quorvelworks");
       std::string original = info.Strings["OriginalFilename"];
       EXPECT_TRUE(SameText(original, stem + ".bpl") || SameText(original, stem + ".dpl") ||

@@ -8,6 +8,7 @@
 #include "ide/UBorland.h"
 #include "ide/UConst.h"
 #include "script/UScript.h"
+#include "tests/support/ZScriptReport.h"
 #include "tests/support/ZTest.h"
 #include "tests/support/ZUndoLog.h"
 #include "undo/UUndoLog.h"
@@ -34,20 +35,14 @@ protected:
     CurrentProduct = 0;
   }
 
-  // Runs every item as the progress page does; returns the codes.
+  // Runs every item through the product's own loop; returns the codes.
   std::vector<int32_t> Run(const std::vector<TScriptItem>& items, std::vector<std::string>* captions = nullptr,
                            bool copyOnly = false) {
     TScript script(items.data(), static_cast<int32_t>(items.size()), copyOnly);
-    script.Prepare();
-    std::vector<int32_t> codes;
-    std::string caption;
-    while (script.ScriptIndex < script.ScriptCount()) {
-      ItemCaption(script, caption);
-      if (captions) captions->push_back(caption);
-      codes.push_back(script.RunItem());
-      script.ScriptIndex += script.ProgressStep();
-    }
-    return codes;
+    TRecordingReport report;
+    RunWholeScript(script, report);
+    if (captions) *captions = report.Captions;
+    return report.Codes;
   }
 
   // install.log without its three header lines.
@@ -78,7 +73,7 @@ TEST_F(Runner, WritesTheHeaderOfInstallLog) {
   SelectedProducts = 0x04 | 0x40 | 0x10;
   Run({});
   EXPECT_EQ(ReadFileBytes(Dest / "install.log"),
-            "Start installation for standard edition of Zorvane component v1.19\r\n"
+            "Start installation for standard edition of Zorvane component v" ZORV_VERSION_TEXT "\r\n"
             "RootPath: " + Dest.Path() + "\r\n"
             "Borland products: Delphi5,Delphi6\r\n");
   EXPECT_EQ(ReadFileBytes(Dest / "uninst.log"), "UNQNW01");
@@ -194,7 +189,7 @@ TEST_F(Runner, WritesTheFactsOfTheUndoLog) {
   Run(items);
   std::vector<TUndoRecord> records = Records();
   ASSERT_EQ(records.size(), 9u);
-  const char* texts[] = {"Zorvane component", "1.19", EditionLabel, "", "Software\\Quorvelworks\\Zorvane",
+  const char* texts[] = {"Zorvane component", ZORV_VERSION_TEXT, EditionLabel, "", "Software\\Quorvelworks\\Zorvane",
                          "zorvane", "", "", ""};
   texts[3] = RootPath.c_str();
   for (std::size_t i = 0; i < records.size(); ++i) {

@@ -12,6 +12,7 @@
 #include <algorithm>
 #include <memory>
 
+#include "UVersion.h"
 #include "common/UTypes.h"
 #include "common/UUtils.h"
 #include "ide/UBorland.h"
@@ -285,7 +286,7 @@ TEST_F(RunningIde, UninstallDialogAsksToCloseTheIdeBeforeItsFirstChange) {
   ASSERT_TRUE(ide.Ok());
   TProcess program;
   ASSERT_TRUE(program.Start(Quoted(Destination + "\\unqnw.exe") + " " + Quoted(Log())));
-  HWND dialog = WaitProcessWindow(program.Id(), "Uninstall for Zorvane component v1.19");
+  HWND dialog = WaitProcessWindow(program.Id(), "Uninstall for Zorvane component v" ZORV_VERSION_TEXT);
   ASSERT_NE(dialog, nullptr);
   PostMessageA(dialog, WM_COMMAND, MAKEWPARAM(IDC_UNINSTALL_START, BN_CLICKED), 0);
   HWND box = WaitProcessWindow(program.Id(), "IDE running", 15000, "#32770");

@@ -7,6 +7,7 @@
 #include <set>
 #include <sstream>
 
+#include "UVersion.h"
 #include "script/UScriptItems.h"
 #include "setup/UCommandLine.h"
 #include "setup/USilentSetup.h"
@@ -35,7 +36,7 @@ std::map<std::string, int> ExpectedExtraction() {
   return files;
 }
 
-const char WizardTitle[] = "Installation Wizard for Zorvane component v1.19";
+const char WizardTitle[] = "Installation Wizard for Zorvane component v" ZORV_VERSION_TEXT;
 
 // Ends a setup program that is showing its wizard: Cancel, then Yes.
 void CancelWizard(TProcess& setup, HWND wizard) {

@@ -228,7 +228,7 @@ TEST_F(SetupWizard, AUserInstallsThroughTheSixPagesAsTheHeadlessRunDoes) {
   EXPECT_EQ(ProductNumber("InstallVersions"), 0x84u);  // Delphi 5 and C++Builder 6
   EXPECT_EQ(ProductNumber("InstallItems"), static_cast<DWORD>(chosen));
   EXPECT_EQ(ProductValue("RootDir"), folder);
-  EXPECT_EQ(ProductValue("Version"), "1.19");
+  EXPECT_EQ(ProductValue("Version"), ZORV_VERSION_TEXT);
   EXPECT_EQ(ProductValue("Type"), "standard edition");
   EXPECT_EQ(ProductValue("InstallDate"), Today());
   const std::string installLog = ReadFileBytes(folder + "\\install.log");

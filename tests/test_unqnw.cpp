@@ -37,11 +37,11 @@ using namespace ztest;
 
 namespace {
 
-const char DialogTitle[] = "Uninstall for Zorvane component v1.19";
+const char DialogTitle[] = "Uninstall for Zorvane component v" ZORV_VERSION_TEXT;
 const char IntroText[] =
-    "Uninstall will remove the \"Standard edition of Zorvane component v1.19\" from you computer.\r\n\r\n"
+    "Uninstall will remove the \"Standard edition of Zorvane component v" ZORV_VERSION_TEXT "\" from you computer.\r\n\r\n"
     "Click Start button to perform the uninstall. Click Cancel to exit the uninstall.";
-const char PerformingText[] = "Performing uninstall of the \"Standard edition of Zorvane component v1.19\"...";
+const char PerformingText[] = "Performing uninstall of the \"Standard edition of Zorvane component v" ZORV_VERSION_TEXT "\"...";
 const char ErrorCaption[] = "Unistall error";
 // The id of the icon in Wine's message box template.
 const int MessageBoxIconId = 0x0440;
@@ -574,7 +574,7 @@ TEST_F(Uninstaller, AddRemoveProgramsListsItAndStartsItOnItsLog) {
   const std::string wineUninstaller = "C:\\windows\\system32\\uninstaller.exe";
   std::string listed;
   ASSERT_EQ(RunProcessOutput(wineUninstaller + " --list", "", listed), 0);
-  EXPECT_NE(listed.find("zorvane|||Quorvelworks Zorvane component v1.19"), std::string::npos) << listed;
+  EXPECT_NE(listed.find("zorvane|||Quorvelworks Zorvane component v" ZORV_VERSION_TEXT), std::string::npos) << listed;
 
   TChild remover, unqnw;
   ASSERT_TRUE(remover.Start(wineUninstaller + " --remove zorvane"));
@@ -632,7 +632,7 @@ TEST_F(Uninstaller, TheEntryHasItsValuesAndItsQuietCommandRemovesAsTheDialogDoes
   const std::string wineUninstaller = "C:\\windows\\system32\\uninstaller.exe";
   std::string listed;
   ASSERT_EQ(RunProcessOutput(wineUninstaller + " --list", "", listed), 0);
-  EXPECT_NE(listed.find("zorvane|||Quorvelworks Zorvane component v1.19"), std::string::npos) << listed;
+  EXPECT_NE(listed.find("zorvane|||Quorvelworks Zorvane component v" ZORV_VERSION_TEXT), std::string::npos) << listed;
 
   const std::string key = UninstallEntryKey(UninstallKeyName);
   const std::string quiet =
@@ -1364,8 +1364,6 @@ TEST_F(Dialog, OpensWithItsPictureIconAndTextArea) {
   TDialog dialog(LogPath);
   ASSERT_TRUE(dialog.Wnd);
   EXPECT_EQ(UninstallWnd, dialog.Wnd);
-  EXPECT_EQ(Deinstall->DialogWindow(), dialog.Wnd);
-  EXPECT_TRUE(Deinstall->HasDialog());
   HWND child = GetWindow(dialog.Wnd, GW_CHILD);
   for (const TControl& c : Controls) {
     ASSERT_NE(child, nullptr) << c.Id;
@@ -1394,11 +1392,11 @@ TEST_F(Dialog, NamesTheProductFromTheLog) {
     std::string Edition;
     std::string FullName;
   } cases[] = {
-      {"standard edition", "Standard edition of Zorvane component v1.19"},
-      {"Pro edition", "Pro edition of Zorvane component v1.19"},
-      {"2nd edition", "2nd edition of Zorvane component v1.19"},
-      {"\xE9" "dition", "\xE9" "dition of Zorvane component v1.19"},  // only a..z are capitalised
-      {"", " of Zorvane component v1.19"},
+      {"standard edition", "Standard edition of Zorvane component v" ZORV_VERSION_TEXT},
+      {"Pro edition", "Pro edition of Zorvane component v" ZORV_VERSION_TEXT},
+      {"2nd edition", "2nd edition of Zorvane component v" ZORV_VERSION_TEXT},
+      {"\xE9" "dition", "\xE9" "dition of Zorvane component v" ZORV_VERSION_TEXT},  // only a..z are capitalised
+      {"", " of Zorvane component v" ZORV_VERSION_TEXT},
   };
   for (const auto& c : cases) {
     WriteLog({{ufTitle, ProductTitle}, {ufVersion, ProductVersion}, {ufEdition, c.Edition}});
@@ -1406,7 +1404,6 @@ TEST_F(Dialog, NamesTheProductFromTheLog) {
     ASSERT_TRUE(dialog.Wnd) << c.Edition;
     EXPECT_EQ(Deinstall->FullName(), c.FullName);
     const std::string intro = "Uninstall will remove the \"" + c.FullName + "\" from you computer.\r\n\r\n";
-    EXPECT_EQ(Deinstall->IntroText(), intro);
     EXPECT_EQ(dialog.Text(IDC_UNINSTALL_TEXT),
               intro + "Click Start button to perform the uninstall. Click Cancel to exit the uninstall.");
     EXPECT_EQ(WindowText(dialog.Wnd), DialogTitle) << "title and version only";

@@ -45,14 +45,15 @@ TEST(ProductVersion, OneNumberInTheIdentityTheVersionResourceAndTheManifests) {
   VS_FIXEDFILEINFO* fixed = nullptr;
   UINT size = 0;
   ASSERT_TRUE(VerQueryValueA(info.data(), "\\", reinterpret_cast<void**>(&fixed), &size));
-  EXPECT_EQ(fixed->dwFileVersionMS, 0x00010013u);
+  const DWORD versionMs = (ZORV_VERSION_MAJOR << 16) | ZORV_VERSION_MINOR;
+  EXPECT_EQ(fixed->dwFileVersionMS, versionMs);
   EXPECT_EQ(fixed->dwFileVersionLS, 0u);
-  EXPECT_EQ(fixed->dwProductVersionMS, 0x00010013u);
+  EXPECT_EQ(fixed->dwProductVersionMS, versionMs);
   EXPECT_EQ(fixed->dwProductVersionLS, 0u);
-  EXPECT_EQ(VersionString(info, "FileVersion"), "1.19.0.0");
-  EXPECT_EQ(VersionString(info, "ProductVersion"), "1.19.0.0");
+  EXPECT_EQ(VersionString(info, "FileVersion"), ZORV_VERSION_FULL);
+  EXPECT_EQ(VersionString(info, "ProductVersion"), ZORV_VERSION_FULL);
 
-  EXPECT_NE(Manifest(setup).find("name=\"Quorvelworks.Zorvane.Setup\" version=\"1.19.0.0\""), std::string::npos);
-  EXPECT_NE(Manifest(BinDir() + "\\unqnw.exe").find("name=\"Quorvelworks.Zorvane.Uninstall\" version=\"1.19.0.0\""),
+  EXPECT_NE(Manifest(setup).find("name=\"Quorvelworks.Zorvane.Setup\" version=\"" ZORV_VERSION_FULL "\""), std::string::npos);
+  EXPECT_NE(Manifest(BinDir() + "\\unqnw.exe").find("name=\"Quorvelworks.Zorvane.Uninstall\" version=\"" ZORV_VERSION_FULL "\""),
             std::string::npos);
 }

@@ -19,6 +19,7 @@
 #include <string>
 #include <vector>
 
+#include "UVersion.h"
 #include "common/UHandles.h"
 #include "common/UTypes.h"
 #include "common/UUtils.h"
@@ -54,8 +55,8 @@ const int32_t Chosen = 0x004 | 0x008 | 0x040 | 0x080 | 0x100 | 0x200;
 const char* const LogNames[] = {"install.log", "uninst.log"};
 std::string ReferenceLog(const char* name) { return BuildDir() + "\\winver-reference\\" + name; }
 
-const char UninstallTitle[] = "Uninstall for Zorvane component v1.19";
-const char Listed[] = "zorvane|||Quorvelworks Zorvane component v1.19";
+const char UninstallTitle[] = "Uninstall for Zorvane component v" ZORV_VERSION_TEXT;
+const char Listed[] = "zorvane|||Quorvelworks Zorvane component v" ZORV_VERSION_TEXT;
 const char Uninstaller[] = "C:\\windows\\system32\\uninstaller.exe";
 
 // The version as Windows itself has it: RtlGetVersion answers without the

@@ -225,7 +225,7 @@ protected:
 };
 
 TEST_F(WizardFrame, InitialisationSetsTitleIconAndEntersPageOne) {
-  EXPECT_EQ(WindowText(Dlg()), "Installation Wizard for Zorvane component v1.19");
+  EXPECT_EQ(WindowText(Dlg()), "Installation Wizard for Zorvane component v" ZORV_VERSION_TEXT);
   EXPECT_EQ(DialogWnd, Dlg());
   EXPECT_EQ(reinterpret_cast<HICON>(GetClassLongPtrA(Dlg(), GCLP_HICON)),
             LoadIconA(Self(), MAKEINTRESOURCEA(IDI_WIZARD)));
@@ -599,7 +599,7 @@ TEST(RunWizard, OpensTheModalWizardOverTheSixPagesAndFreesThem) {
   INT_PTR result = RunWizard(Self());
   EXPECT_FALSE(driver.TimedOut);
   EXPECT_EQ(result, IDOK);  // the command's WParam
-  EXPECT_EQ(seen, (std::vector<std::string>{"Installation Wizard for Zorvane component v1.19", "1", "welcome",
+  EXPECT_EQ(seen, (std::vector<std::string>{"Installation Wizard for Zorvane component v" ZORV_VERSION_TEXT, "1", "welcome",
                                             "delphi", "directory", "ready", "progress", "finish", "no owner"}));
   ASSERT_EQ(answer.Boxes.size(), 1u);
   EXPECT_EQ(answer.Boxes[0].Caption, "Install");
@@ -650,7 +650,7 @@ TEST(RunWizard, ACancelConfirmedDuringTheRunClosesOnlyAfterTheRun) {
 TEST(SetupProgram, WithoutSwitchesRunsTheWizardUntilItIsCancelled) {
   TProcess setup;
   ASSERT_TRUE(setup.Start("\"" + BinDir() + "\\pkgsetup.exe\""));
-  HWND wizard = WaitProcessWindow(setup.Id(), "Installation Wizard for Zorvane component v1.19");
+  HWND wizard = WaitProcessWindow(setup.Id(), "Installation Wizard for Zorvane component v" ZORV_VERSION_TEXT);
   ASSERT_NE(wizard, nullptr);
   PostMessageA(wizard, WM_COMMAND, MAKEWPARAM(IDCANCEL, BN_CLICKED), 0);
   HWND box = WaitProcessWindow(setup.Id(), "Install", 15000, "#32770");

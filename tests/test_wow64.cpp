@@ -45,8 +45,8 @@ const char* const LogNames[] = {"install.log", "uninst.log"};
 // prefixes.
 std::string ReferenceLog(const char* name) { return BuildDir() + "\\wow64-reference\\" + name; }
 
-const char UninstallTitle[] = "Uninstall for Zorvane component v1.19";
-const char Listed[] = "zorvane|||Quorvelworks Zorvane component v1.19";
+const char UninstallTitle[] = "Uninstall for Zorvane component v" ZORV_VERSION_TEXT;
+const char Listed[] = "zorvane|||Quorvelworks Zorvane component v" ZORV_VERSION_TEXT;
 // Wine's Add/Remove Programs of the 64-bit side: a 32-bit process reaches
 // the native system folder as sysnative.
 const char NativeUninstaller[] = "C:\\windows\\sysnative\\uninstaller.exe";

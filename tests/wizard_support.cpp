@@ -15,13 +15,14 @@ namespace ztest {
 // ---- Pages and dialog -------------------------------------------------------
 
 TRecordingPages::TRecordingPages() {
+  std::unique_ptr<TPage> plain[4];
   for (int i = 1; i <= 4; ++i) {
     auto page = std::make_unique<TRecordingPage<TPage>>(i, Log);
     Plain.push_back(page.get());
-    Pages[i] = std::move(page);
+    plain[i - 1] = std::move(page);
   }
-  Pages[5] = std::make_unique<TRecordingProgress>(5, Log);
-  Pages[6] = std::make_unique<TRecordingPage<TPageFinish>>(6, Log);
+  FillPages(std::move(plain[0]), std::move(plain[1]), std::move(plain[2]), std::move(plain[3]),
+            std::make_unique<TRecordingProgress>(5, Log), std::make_unique<TRecordingPage<TPageFinish>>(6, Log));
   PageIndex = 1;
 }
 

@@ -46,12 +46,6 @@ private:
 
 }  // namespace
 
-int32_t TDeinstall::SetDialog(HWND dialog) {
-  FDialogWindow = dialog;
-  FHasDialog = dialog != nullptr;
-  return 0;
-}
-
 namespace {
 
 // The program's own file: a removal run from the installation's folder
@@ -64,12 +58,6 @@ std::string RunningProgram() {
 
 bool Contains(const std::vector<std::string>& list, const std::string& item) {
   return std::find(list.begin(), list.end(), item) != list.end();
-}
-
-std::string FullPathOf(const std::string& path) {
-  char buf[2 * MAX_PATH] = "";
-  DWORD n = GetFullPathNameA(path.c_str(), sizeof buf, buf, nullptr);
-  return n > 0 && n < sizeof buf ? std::string(buf, n) : std::string();
 }
 
 }  // namespace
@@ -88,7 +76,7 @@ int32_t TDeinstall::Open(const std::string& path) {
   DWORD error = ReadOpenFile(file.Get(), LogData);
   if (error == ERROR_FILE_TOO_LARGE || error == ERROR_NOT_ENOUGH_MEMORY) return orEmpty;
   if (!HasUndoLogMagic(LogData)) return orInvalid;
-  LogPath = FullPathOf(path);
+  LogPath = FullPathName(path);
   // The file closes here on every path; from now on only LogData counts.
   return orAccepted;
 }
@@ -297,9 +285,14 @@ void TDeinstall::Replay(const TUndoRecord& record, std::string& lastText, TRepla
 // of the installation's keeps both, so that running it again finishes it.
 void TDeinstall::Finish(const TReplayEnd& end) {
   try {
-    if (end.Entry && !Context.Outcome.Incomplete()) UndoUninstallEntry(FLogUninstallKey, &Context);
+    if (end.Entry && !Context.Outcome.Incomplete()) {
+      if (Progress) Progress->LastStep(lsEntry);
+      UndoUninstallEntry(FLogUninstallKey, &Context);
+    }
     if (Context.Outcome.Incomplete() || end.LogFolder.empty()) return;
+    if (Progress) Progress->LastStep(lsLog);
     RemoveOwnedFile(LogPath, &Context);
+    if (Progress) Progress->LastStep(lsFolders);
     if (!Contains(Context.KeptFolders, CanonicalFolder(end.LogFolder))) UndoFolder(end.LogFolder, &Context);
     std::vector<std::string> parents = end.Parents;
     // The innermost first: each is empty only once the one inside it went.

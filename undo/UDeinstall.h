@@ -35,16 +35,14 @@ public:
   TDeinstall(const TDeinstall&) = delete;
   TDeinstall& operator=(const TDeinstall&) = delete;
 
-  // Names the uninstall dialog (0: none). Returns 0.
-  int32_t SetDialog(HWND dialog);
-  // Where the replay reports its progress, owned by the caller for as long as
-  // the engine may run; null: nowhere.
+  // Where the replay reports its progress (the uninstall dialog's, or
+  // none), owned by the caller for as long as the engine may run; null:
+  // nowhere.
   void SetProgress(TDeinstallProgress* progress) { Progress = progress; }
   // Keep mode: the records marked skippable (the product key) are skipped.
   void SetKeepMarked(bool keep) { FKeepMarked = keep; }
-  // Set by the uninstaller: its dialog's introduction and the product's full
-  // name, which the replay shows.
-  void SetIntroText(const std::string& text) { FIntroText = text; }
+  // Set by the uninstaller: the product's full name, which the replay
+  // shows.
   void SetFullName(const std::string& name) { FFullName = name; }
 
   // Loads the whole log and closes it again; a TOpenResult.
@@ -79,8 +77,6 @@ public:
   // replay then acts on no file or folder. The IDEs must have been detected.
   std::string Destination() const;
 
-  bool HasDialog() const { return FHasDialog; }
-  HWND DialogWindow() const { return FDialogWindow; }
   bool KeepMarked() const { return FKeepMarked; }
   int32_t LogSize() const { return static_cast<int32_t>(LogData.size()); }
   // Offsets in the loaded log. Forward, Cursor is where the next record
@@ -97,7 +93,6 @@ public:
   const std::string& LogRootPath() const { return FLogRootPath; }
   const std::string& LogProductKey() const { return FLogProductKey; }  // used by no action
   const std::string& LogUninstallKey() const { return FLogUninstallKey; }  // the Add/Remove Programs subkey
-  const std::string& IntroText() const { return FIntroText; }
   // The IDEs the log names: the catalogue rows (1..8) of its siSelectProduct
   // records, each once, in the order of their first record. The whole log
   // counts, facts and replay section alike, up to its last whole record.
@@ -123,8 +118,6 @@ private:
   void ListWhatIsLeft();
   void NoteOwnFoldersLeft();
 
-  bool FHasDialog = false;
-  HWND FDialogWindow = nullptr;
   bool FKeepMarked = false;
   std::size_t FCursor = 0;
   std::size_t FStart = 0;
@@ -136,7 +129,6 @@ private:
   std::string FLogRootPath;
   std::string FLogProductKey;
   std::string FLogUninstallKey;
-  std::string FIntroText;
   std::string FFullName;
   std::string LogData;  // the whole log file
   std::string LogPath;  // its full path: the replay deletes it last

@@ -5,8 +5,14 @@
 #include <cstddef>
 #include <string>
 
+// The parts of the replay's last step, after its last record, in their
+// order: the Add/Remove Programs entry, the log, then the log's folder and
+// the parents that the installation made.
+enum TLastStep { lsEntry, lsLog, lsFolders };
+
 // The replay calls Begin once, then Status and RecordDone for every record,
-// then End (also when the replay is left by an exception).
+// LastStep before each part of its last step that it removes, then End
+// (also when the replay is left by an exception).
 class TDeinstallProgress {
 public:
   virtual ~TDeinstallProgress() = default;
@@ -15,5 +21,8 @@ public:
   virtual void Status(const std::string& text) = 0;
   // A record of length bytes is done.
   virtual void RecordDone(std::size_t length) = 0;
+  // Nothing is shown for the last step: the default does nothing. What a
+  // removal cut here leaves is what was removed before.
+  virtual void LastStep(TLastStep) {}
   virtual void End() = 0;
 };

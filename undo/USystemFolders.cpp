@@ -34,11 +34,10 @@ std::size_t RootLength(const std::string& full) {
   return share == std::string::npos ? full.size() : share;
 }
 
-std::string FullPathName(const std::string& path) {
-  char buf[PathBufferSize] = "";
-  DWORD n = GetFullPathNameA(path.c_str(), PathBufferSize, buf, nullptr);
-  if (n == 0 || n >= PathBufferSize) return std::string();
-  std::string full(buf, n);
+// The full path with the long names of its steps.
+std::string LongFullPathName(const std::string& path) {
+  std::string full = FullPathName(path);
+  if (full.empty()) return full;
   // Short names (PROGRA~1) name the same folder as the long ones. The
   // generated ones always hold a "~", and the lookup is slow: only those.
   if (full.find('~') == std::string::npos) return full;
@@ -262,7 +261,7 @@ bool IsLinkedFolder(const std::string& folder) {
 
 std::string CanonicalFolder(const std::string& path) {
   if (path.empty()) return std::string();
-  std::string full = FullPathName(WithoutDevicePrefix(path));
+  std::string full = LongFullPathName(WithoutDevicePrefix(path));
   std::size_t root = RootLength(full);
   if (root == 0) return std::string();
   // Windows drops trailing dots and blanks of a path's last step: "C:\Windows."

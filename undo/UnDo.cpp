@@ -134,16 +134,7 @@ std::size_t FindEntry(const std::string& list, const std::string& entry) {
 // ancestor that holds nothing at all goes now, nearest first, a first-level
 // key never, nor keep, as the whole removal would have done.
 void DeleteKeyAndEmptyParents(HKEY root, const std::string& key, const std::string& keep = std::string()) {
-  if (DeleteRegKeyTree(root, key, keep)) return;
-  std::string path = key;
-  for (std::size_t p; (p = LastCharPos(path, '\\')) > 0;) {
-    path.resize(p - 1);
-    std::size_t q = LastCharPos(path, '\\');
-    if (q == 0 || LowerCase(path) == LowerCase(keep) || !IsEmptyRegKey(root, path)) return;
-    TRegKey parent;
-    if (RegOpenKeyExA(root, path.substr(0, q - 1).c_str(), 0, KEY_WRITE, parent.Out()) != ERROR_SUCCESS) return;
-    if (RegDeleteKeyA(parent.Get(), path.c_str() + q) != ERROR_SUCCESS) return;
-  }
+  if (!DeleteRegKeyTree(root, key, keep)) DeleteEmptyRegParents(root, key, keep);
 }
 
 bool KeyExists(HKEY root, const std::string& key) {

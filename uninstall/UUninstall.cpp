@@ -4,6 +4,7 @@
 
 #include "common/UUtils.h"
 #include "ide/UBorland.h"
+#include "ide/UConst.h"
 #include "ide/URunningIde.h"
 #include "uninstall/UUninstallIds.h"
 #include "uninstall/UUninstallProgress.h"
@@ -76,7 +77,6 @@ int32_t ParseCommandLine(const char* commandLine) {
 
 void InitUninstallDialog(HWND dialog) {
   UninstallWnd = dialog;
-  Deinstall->SetDialog(dialog);
   DialogProgress = std::make_unique<TDialogProgress>(dialog);
   Deinstall->SetProgress(DialogProgress.get());
   auto module = reinterpret_cast<HINSTANCE>(GetWindowLongPtrA(dialog, GWLP_HINSTANCE));
@@ -85,11 +85,11 @@ void InitUninstallDialog(HWND dialog) {
   TDeinstall& engine = *Deinstall;
   // The edition label begins with a small letter in the log; here it
   // starts the name.
-  engine.SetFullName(CapitaliseFirst(engine.LogEdition()) + " of " + engine.LogTitle() + " v" + engine.LogVersion());
-  engine.SetIntroText("Uninstall will remove the \"" + engine.FullName() + "\" from you computer.\r\n\r\n");
+  engine.SetFullName(EditionOfProduct(CapitaliseFirst(engine.LogEdition()), engine.LogTitle(), engine.LogVersion()));
+  const std::string introText = "Uninstall will remove the \"" + engine.FullName() + "\" from you computer.\r\n\r\n";
   std::string caption = "Uninstall for " + engine.LogTitle() + " v" + engine.LogVersion();
   SendMessageA(dialog, WM_SETTEXT, 0, reinterpret_cast<LPARAM>(caption.c_str()));
-  std::string text = engine.IntroText() + ClickStartText;
+  std::string text = introText + ClickStartText;
   SetDlgItemTextA(dialog, IDC_UNINSTALL_TEXT, text.c_str());
   ShowWindow(GetDlgItem(dialog, IDC_UNINSTALL_TEXT), SW_SHOW);
 }

@@ -7,6 +7,7 @@
 #include "ide/UBorland.h"
 #include "ide/UConst.h"
 #include "script/UScript.h"
+#include "tests/support/ZScriptReport.h"
 #include "tests/support/ZTest.h"
 #include "uninstall/UUninstallIds.h"
 
@@ -21,44 +22,20 @@ std::map<int, int32_t> RunInstallation(const std::string& rootPath, int32_t sele
   CollectSelection(checked);
   RootPath = rootPath;
 
-  std::map<int, int32_t> failures;
+  TRecordingReport report;
   {
     TScript script(copyOnly);
-    script.Prepare();
-    for (; script.ScriptIndex < script.ScriptCount(); script.ScriptIndex += script.ProgressStep()) {
-      int32_t code = script.RunItem();
-      if (code != 0) failures[script.ScriptIndex] = code;
-    }
+    RunWholeScript(script, report);
   }
   CurrentProduct = 0;
   SetCurrentDirectoryA(folder);
-  return failures;
+  return report.Failures;
 }
-
-namespace {
-
-bool IsBegin(uint16_t op) { return op == siIfItem || op == siIfProduct; }
-
-}  // namespace
 
 std::vector<int> RunningItems(int32_t items, int32_t products) {
   std::vector<int> running;
-  uint16_t skipUntil = 0;
-  int32_t skipMask = 0;
-  for (int i = 0; i < ScriptItemCount; ++i) {
-    const TScriptItem& item = ScriptItems[i];
-    if (skipUntil) {
-      if (item.Opcode == skipUntil && item.Value == skipMask) skipUntil = 0;
-      continue;
-    }
-    running.push_back(i);
-    if (!IsBegin(item.Opcode)) continue;
-    int32_t chosen = item.Opcode == siIfItem ? items : products;
-    if ((item.Value & chosen) == 0) {
-      skipUntil = item.Opcode == siIfItem ? siEndIfItem : siEndIfProduct;
-      skipMask = item.Value;
-    }
-  }
+  ForEachSelectedItem(ScriptItems, ScriptItemCount, items, products,
+                      [&](const TScriptItem& item) { running.push_back(static_cast<int>(&item - ScriptItems)); });
   return running;
 }
 
@@ -211,7 +188,7 @@ TSnapshot InstallationWatch(const std::vector<std::string>& folders) {
 
 namespace {
 
-constexpr char UninstallTitle[] = "Uninstall for Zorvane component v1.19";
+constexpr char UninstallTitle[] = "Uninstall for Zorvane component v" ZORV_VERSION_TEXT;
 constexpr char UninstallErrorCaption[] = "Unistall error";
 
 }  // namespace

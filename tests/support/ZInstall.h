@@ -25,8 +25,7 @@ std::map<int, int32_t> RunInstallation(const std::string& rootPath, int32_t sele
                                        bool copyOnly = false);
 
 // The indices of the shipped script's items that a selection lets run (item
-// and product masks), walked with the blocks' own rule: a false begin item
-// and everything up to its end item are passed over.
+// and product masks), as ForEachSelectedItem walks them.
 std::vector<int> RunningItems(int32_t items, int32_t products);
 
 // The Add/Remove Programs entry, the product record and the Windows help

@@ -1,5 +1,6 @@
 #include "tests/support/ZUndoLog.h"
 
+#include "UVersion.h"
 #include "tests/support/ZTest.h"
 
 namespace ztest {
@@ -30,7 +31,7 @@ TUndoLogBuilder& TUndoLogBuilder::Fact(int32_t fact, const std::string& text) {
 
 TUndoLogBuilder& TUndoLogBuilder::Facts(const std::string& rootPath, const std::string& uninstallKey) {
   return Fact(ufTitle, "Zorvane component")
-      .Fact(ufVersion, "1.19")
+      .Fact(ufVersion, ZORV_VERSION_TEXT)
       .Fact(ufEdition, "standard edition")
       .Fact(ufRootPath, rootPath)
       .Fact(ufProductKey, "Software\\Quorvelworks\\Zorvane")

@@ -29,7 +29,7 @@ using namespace ztest;
 
 namespace {
 
-const char UninstallTitle[] = "Uninstall for Zorvane component v1.19";
+const char UninstallTitle[] = "Uninstall for Zorvane component v" ZORV_VERSION_TEXT;
 constexpr int UninstallStart = 1000;
 
 std::string DemoDir() { return BuildDir() + "\\demo"; }
