@@ -192,6 +192,26 @@ constexpr bool ItemBitsInOrder() {
 }  // namespace ide_detail
 static_assert(ide_detail::ItemBitsInOrder(), "the item bits are 1 << position in the list, each once");
 
+namespace ide_detail {
+constexpr bool SameName(const char* a, const char* b) {
+  while (*a && *a == *b) ++a, ++b;
+  return *a == *b;
+}
+// /ITEMS= compares the lower-cased name the user typed with the item's name.
+constexpr bool ItemNamesUsable() {
+  const std::array<TInstallItem, InstallItemCount> items = InstallItems();
+  for (std::size_t i = 0; i < items.size(); ++i) {
+    if (!items[i].Caption || !items[i].Name || !*items[i].Name) return false;
+    for (const char* c = items[i].Name; *c; ++c)
+      if (*c >= 'A' && *c <= 'Z') return false;
+    for (std::size_t j = 0; j < i; ++j)
+      if (SameName(items[i].Name, items[j].Name)) return false;
+  }
+  return true;
+}
+}  // namespace ide_detail
+static_assert(ide_detail::ItemNamesUsable(), "every item has a caption and its own lower-case /ITEMS= name");
+
 // The selection page's list, in the order of the item bits; Checked is the
 // run's check state.
 extern std::array<TInstallItem, InstallItemCount> InstallItemTable;

@@ -175,7 +175,10 @@ TEST(ScriptItems, EachIdeBlockMatchesItsDescriptor) {
       const std::string path = ItemPath(item);
       switch (item.Opcode) {
         case siSelectProduct: EXPECT_EQ(item.Value, ide.Row) << "item " << i; break;
-        case siCreateDirectory: case siClearDirectory: case siExtractFile: case siSetCurrentDir:
+        case siCreateDirectory:
+        case siClearDirectory:
+        case siExtractFile:
+        case siSetCurrentDir:
           EXPECT_TRUE(InFolder(path, ide.Name)) << "item " << i << " " << path;
           break;
         case siCompilePackage:
