@@ -24,7 +24,6 @@ constexpr std::size_t MaxPathLength = 259;
 // The destination folder of the installation, without a trailing backslash.
 extern std::string RootPath;
 
-// The current row of BorlandProducts, 1..8; 0 until a product is selected.
+// The current row of the IDE catalogue (ide/UBorland, IsProductIndex); 0
+// until a product is selected.
 extern int32_t CurrentProduct;
-
-inline bool IsProductIndex(int32_t index) { return index >= 1 && index <= 8; }

@@ -10,17 +10,18 @@
 
 namespace {
 
-std::array<TBorlandProduct, BorlandProductCount> Rows = {{
-    // Name, ProductBit, RootFolder, Installed, Preselected, RegKey, HelpFiles 1..3
-    {"Delphi3", pbDelphi3, {}, false, false, "Software\\Borland\\Delphi\\3.0", {"delphi3.cfg", "", ""}},
-    {"Delphi4", pbDelphi4, {}, false, false, "Software\\Borland\\Delphi\\4.0", {"delphi4.cfg", "delphi4.ohi", "delphi4.ohl"}},
-    {"Delphi5", pbDelphi5, {}, false, false, "Software\\Borland\\Delphi\\5.0", {"delphi5.ohi", "delphi5.ohl", ""}},
-    {"CBuilder3", pbCBuilder3, {}, false, false, "Software\\Borland\\C++Builder\\3.0", {"", "", ""}},
-    {"CBuilder4", pbCBuilder4, {}, false, false, "Software\\Borland\\C++Builder\\4.0", {"bcb4.cfg", "bcb4.ohi", "bcb4.ohl"}},
-    {"CBuilder5", pbCBuilder5, {}, false, false, "Software\\Borland\\C++Builder\\5.0", {"bcb5.ohi", "bcb5.ohl", ""}},
-    {"Delphi6", pbDelphi6, {}, false, false, "Software\\Borland\\Delphi\\6.0", {"delphi6.ohi", "delphi6.ohl", "delphi6.als"}},
-    {"CBuilder6", pbCBuilder6, {}, false, false, "Software\\Borland\\C++Builder\\6.0", {"bcb6.ohi", "bcb6.ohl", "bcb6.als"}},
-}};
+// The catalogue rows, their fixed fields taken from the descriptors.
+std::array<TBorlandProduct, BorlandProductCount> MakeRows() {
+  std::array<TBorlandProduct, BorlandProductCount> rows;
+  for (std::size_t i = 0; i < rows.size(); ++i) {
+    const TIdeDescriptor& ide = IdeDescriptors[i];
+    rows[i] = {ide.Name, ide.ProductBit, {}, false, false, ide.RegKey,
+               {ide.HelpFiles[0], ide.HelpFiles[1], ide.HelpFiles[2]}, &ide};
+  }
+  return rows;
+}
+
+std::array<TBorlandProduct, BorlandProductCount> Rows = MakeRows();
 
 // Today's date in the user's short date format.
 std::string Today() {
@@ -31,18 +32,7 @@ std::string Today() {
 
 }  // namespace
 
-TInstallItem InstallItemTable[InstallItemCount] = {
-    {itDelphi3, "Delphi 3", false, pbDelphi3},
-    {itDelphi4, "Delphi 4", false, pbDelphi4},
-    {itDelphi5, "Delphi 5", false, pbDelphi5},
-    {itDelphi6, "Delphi 6", false, pbDelphi6},
-    {itCBuilder4, "C++Builder 4", false, pbCBuilder4},
-    {itCBuilder5, "C++Builder 5", false, pbCBuilder5},
-    {itCBuilder6, "C++Builder 6", false, pbCBuilder6},
-    {itHelp, "Context help files", false, 0},
-    {itDelphiDemo, "Delphi demo projects", false, 0},
-    {itCBuilderDemo, "C++Builder demo projects", false, 0},
-};
+std::array<TInstallItem, InstallItemCount> InstallItemTable = ide_detail::InstallItems();
 
 int32_t SelectedItems = 0;
 int32_t SelectedProducts = 0;
@@ -54,7 +44,7 @@ std::string TBorlandProduct::HelpFile(int32_t slot) const {
 
 std::string TBorlandProduct::KnownPackagesKey() const { return std::string(RegKey) + KnownPackagesSubKey; }
 std::string TBorlandProduct::LibraryKey() const { return std::string(RegKey) + LibrarySubKey; }
-const char* TBorlandProduct::SearchPathValue() const { return ProductBit == pbDelphi3 ? "SearchPath" : "Search Path"; }
+const char* TBorlandProduct::SearchPathValue() const { return Ide->SearchPathValue; }
 
 std::string PackageSearchFolder(const std::string& package) {
   std::string folder = FolderOf(package);
@@ -86,12 +76,10 @@ std::string GetBaseFolder(int32_t selector) {
   return n > 0 && n < MAX_PATH ? std::string(buf, n) : std::string();
 }
 
-bool IsDelphiRow(int index) {
-  return index == prDelphi3 || index == prDelphi4 || index == prDelphi5 || index == prDelphi6;
-}
+bool IsDelphiRow(int index) { return IsProductIndex(index) && IdeDescriptor(index).Tool == toolCompiler; }
 
 const char* SearchPathValueName(int index) {
-  return IsProductIndex(index) ? BorlandProduct(index).SearchPathValue() : "Search Path";
+  return IsProductIndex(index) ? IdeDescriptor(index).SearchPathValue : "Search Path";
 }
 
 void DetectProducts() {

@@ -3,6 +3,8 @@
 // which the setup program remembers the last installation.
 #pragma once
 
+#include <array>
+#include <cstddef>
 #include <cstdint>
 #include <string>
 
@@ -29,6 +31,69 @@ enum TItemBit : int32_t {
   itHelp = 0x080, itDelphiDemo = 0x100, itCBuilderDemo = 0x200,
 };
 
+// The tool that builds an IDE's packages: the command-line compiler
+// (bin\dcc32.exe, the IDE's program bin\delphi32.exe) or make (bin\make.exe,
+// the IDE's program bin\bcb.exe).
+enum TIdeTool : int32_t { toolCompiler, toolMake };
+
+// Everything the product knows of one IDE, one row per IDE in catalogue
+// order. The catalogue rows, the install items, the /ITEMS= names, the
+// choice of build tool and the search-path value are all read from here; a
+// new IDE is a new row, its block in the install script
+// (script/UScriptItems.cpp) and its payload.
+struct TIdeDescriptor {
+  int32_t Row;                 // a TProductRow: the row's index, 1..BorlandProductCount
+  const char* Name;            // catalogue id written to install.log; also the IDE's folder in the destination
+  int32_t ProductBit;          // a TProductBit, 1 << (Row - 1)
+  int32_t ItemBit;             // its install item's TItemBit; 0 when the selection page offers none
+  const char* Caption;         // its install item's caption; null without an item
+  const char* SwitchName;      // its install item's name in /ITEMS=; null without an item
+  const char* RegKey;          // the same path under HKEY_LOCAL_MACHINE and HKEY_CURRENT_USER
+  TIdeTool Tool;
+  const char* HelpFiles[3];    // help-file slots 1..3 in the IDE's Help folder; "" names no file
+  const char* SearchPathValue; // the library search path's value name
+  const char* RuntimePackage;  // the package files its script block builds; null without a block
+  const char* DesignPackage;
+};
+
+inline constexpr TIdeDescriptor IdeDescriptors[] = {
+    {prDelphi3, "Delphi3", pbDelphi3, itDelphi3, "Delphi 3", "delphi3", "Software\\Borland\\Delphi\\3.0", toolCompiler,
+     {"delphi3.cfg", "", ""}, "SearchPath", "zorv30.dpl", "dclzorv30.dpl"},
+    {prDelphi4, "Delphi4", pbDelphi4, itDelphi4, "Delphi 4", "delphi4", "Software\\Borland\\Delphi\\4.0", toolCompiler,
+     {"delphi4.cfg", "delphi4.ohi", "delphi4.ohl"}, "Search Path", "zorv40.bpl", "dclzorv40.bpl"},
+    {prDelphi5, "Delphi5", pbDelphi5, itDelphi5, "Delphi 5", "delphi5", "Software\\Borland\\Delphi\\5.0", toolCompiler,
+     {"delphi5.ohi", "delphi5.ohl", ""}, "Search Path", "zorv50.bpl", "dclzorv50.bpl"},
+    // Known to the catalogue only: no install item, no script block.
+    {prCBuilder3, "CBuilder3", pbCBuilder3, 0, nullptr, nullptr, "Software\\Borland\\C++Builder\\3.0", toolMake,
+     {"", "", ""}, "Search Path", nullptr, nullptr},
+    {prCBuilder4, "CBuilder4", pbCBuilder4, itCBuilder4, "C++Builder 4", "cbuilder4", "Software\\Borland\\C++Builder\\4.0", toolMake,
+     {"bcb4.cfg", "bcb4.ohi", "bcb4.ohl"}, "Search Path", "zorv40.bpl", "dclzorv40.bpl"},
+    {prCBuilder5, "CBuilder5", pbCBuilder5, itCBuilder5, "C++Builder 5", "cbuilder5", "Software\\Borland\\C++Builder\\5.0", toolMake,
+     {"bcb5.ohi", "bcb5.ohl", ""}, "Search Path", "zorv50.bpl", "dclzorv50.bpl"},
+    {prDelphi6, "Delphi6", pbDelphi6, itDelphi6, "Delphi 6", "delphi6", "Software\\Borland\\Delphi\\6.0", toolCompiler,
+     {"delphi6.ohi", "delphi6.ohl", "delphi6.als"}, "Search Path", "zorv60.bpl", "dclzorv60.bpl"},
+    {prCBuilder6, "CBuilder6", pbCBuilder6, itCBuilder6, "C++Builder 6", "cbuilder6", "Software\\Borland\\C++Builder\\6.0", toolMake,
+     {"bcb6.ohi", "bcb6.ohl", "bcb6.als"}, "Search Path", "zorv60.bpl", "dclzorv60.bpl"},
+};
+
+constexpr int BorlandProductCount = static_cast<int>(sizeof IdeDescriptors / sizeof IdeDescriptors[0]);
+static_assert(BorlandProductCount == 8, "the catalogue has eight rows");
+
+// Whether index names a row of the catalogue, 1..BorlandProductCount.
+constexpr bool IsProductIndex(int32_t index) { return index >= 1 && index <= BorlandProductCount; }
+
+// The descriptor of row index; IsProductIndex(index) must hold.
+constexpr const TIdeDescriptor& IdeDescriptor(int32_t index) { return IdeDescriptors[index - 1]; }
+
+namespace ide_detail {
+constexpr bool RowsInOrder() {
+  for (int i = 0; i < BorlandProductCount; ++i)
+    if (IdeDescriptors[i].Row != i + 1 || IdeDescriptors[i].ProductBit != 1 << i) return false;
+  return true;
+}
+}  // namespace ide_detail
+static_assert(ide_detail::RowsInOrder(), "each row's Row is its index and its ProductBit 1 << (index - 1)");
+
 struct TBorlandProduct {
   const char* Name;        // catalogue id, e.g. "Delphi5"; written to install.log
   int32_t ProductBit;      // a TProductBit
@@ -37,6 +102,7 @@ struct TBorlandProduct {
   bool Preselected;        // run time: installed and proposed for this installation
   const char* RegKey;      // the same path under HKEY_LOCAL_MACHINE and HKEY_CURRENT_USER
   const char* HelpFiles[3];  // slots 1..3 in the IDE's Help folder; "" names no file
+  const TIdeDescriptor* Ide;  // the row's descriptor, from which the fields above are taken
 
   // The help configuration file of slot 1..3; empty for an empty slot or a
   // slot outside 1..3.
@@ -55,8 +121,6 @@ struct TBorlandProduct {
 // the whole path when it names no folder.
 std::string PackageSearchFolder(const std::string& package);
 
-constexpr int BorlandProductCount = 8;
-
 // Row 1..8 of the catalogue. Index 7 is Delphi 6, after the C++Builder rows.
 TBorlandProduct& BorlandProduct(int index);
 // The row CurrentProduct names, or null unless it is 1..8.
@@ -67,15 +131,16 @@ TBorlandProduct* CurrentRow();
 // bfProductRoot / bfProductHelp unless CurrentProduct is 1..8.
 std::string GetBaseFolder(int32_t selector);
 
-// Delphi rows (1, 2, 3, 7) build with the command-line compiler, the others
-// with make.
+// Whether row index builds with the command-line compiler (the Delphi rows)
+// rather than make; false outside the catalogue.
 bool IsDelphiRow(int index);
 
 // The catalogue's two subkeys of RegKey, both under HKEY_CURRENT_USER.
 inline constexpr char KnownPackagesSubKey[] = "\\Known Packages";
 inline constexpr char LibrarySubKey[] = "\\Library";
-// The library search path's value name of row index (SearchPathValue):
-// "SearchPath" for Delphi 3, "Search Path" for all others.
+// The library search path's value name of row index (its descriptor's
+// SearchPathValue): "SearchPath" for Delphi 3, "Search Path" for all others
+// and outside the catalogue.
 const char* SearchPathValueName(int index);
 
 struct TInstallItem {
@@ -83,10 +148,73 @@ struct TInstallItem {
   const char* Caption;
   bool Checked;
   int32_t ProductBit;  // the IDE the item depends on, 0 for the extras
+  const char* Name;    // its name in /ITEMS=
 };
 
-constexpr int InstallItemCount = 10;
-extern TInstallItem InstallItemTable[InstallItemCount];
+// The install items that depend on no IDE, after the IDEs' own.
+inline constexpr TInstallItem ExtraInstallItems[] = {
+    {itHelp, "Context help files", false, 0, "help"},
+    {itDelphiDemo, "Delphi demo projects", false, 0, "delphidemos"},
+    {itCBuilderDemo, "C++Builder demo projects", false, 0, "cbuilderdemos"},
+};
+
+namespace ide_detail {
+constexpr int IdeItemCount() {
+  int n = 0;
+  for (const TIdeDescriptor& ide : IdeDescriptors) n += ide.ItemBit != 0;
+  return n;
+}
+}  // namespace ide_detail
+
+constexpr int InstallItemCount =
+    ide_detail::IdeItemCount() + static_cast<int>(sizeof ExtraInstallItems / sizeof ExtraInstallItems[0]);
+static_assert(InstallItemCount == 10, "the selection page offers ten items");
+
+namespace ide_detail {
+// The items in the order of their bits: the IDEs' items, then the extras.
+constexpr std::array<TInstallItem, InstallItemCount> InstallItems() {
+  std::array<TInstallItem, InstallItemCount> items{};
+  std::size_t n = 0;
+  for (int32_t bit = 1; n < items.size() && bit != 0; bit <<= 1) {
+    for (const TIdeDescriptor& ide : IdeDescriptors)
+      if (ide.ItemBit == bit) items[n++] = {ide.ItemBit, ide.Caption, false, ide.ProductBit, ide.SwitchName};
+    for (const TInstallItem& extra : ExtraInstallItems)
+      if (extra.ItemBit == bit) items[n++] = extra;
+  }
+  return items;
+}
+constexpr bool ItemBitsInOrder() {
+  const std::array<TInstallItem, InstallItemCount> items = InstallItems();
+  for (int i = 0; i < InstallItemCount; ++i)
+    if (items[static_cast<std::size_t>(i)].ItemBit != 1 << i) return false;
+  return true;
+}
+}  // namespace ide_detail
+static_assert(ide_detail::ItemBitsInOrder(), "the item bits are 1 << position in the list, each once");
+
+namespace ide_detail {
+constexpr bool SameName(const char* a, const char* b) {
+  while (*a && *a == *b) ++a, ++b;
+  return *a == *b;
+}
+// /ITEMS= compares the lower-cased name the user typed with the item's name.
+constexpr bool ItemNamesUsable() {
+  const std::array<TInstallItem, InstallItemCount> items = InstallItems();
+  for (std::size_t i = 0; i < items.size(); ++i) {
+    if (!items[i].Caption || !items[i].Name || !*items[i].Name) return false;
+    for (const char* c = items[i].Name; *c; ++c)
+      if (*c >= 'A' && *c <= 'Z') return false;
+    for (std::size_t j = 0; j < i; ++j)
+      if (SameName(items[i].Name, items[j].Name)) return false;
+  }
+  return true;
+}
+}  // namespace ide_detail
+static_assert(ide_detail::ItemNamesUsable(), "every item has a caption and its own lower-case /ITEMS= name");
+
+// The selection page's list, in the order of the item bits; Checked is the
+// run's check state.
+extern std::array<TInstallItem, InstallItemCount> InstallItemTable;
 
 // The user's choice: ORs of the checked items' ItemBit and ProductBit.
 extern int32_t SelectedItems;

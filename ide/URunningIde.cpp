@@ -70,7 +70,7 @@ std::vector<std::string> RunningIdePrograms() {
 }  // namespace
 
 std::string IdeProgramFile(int32_t index) {
-  if (index < 1 || index > BorlandProductCount) return std::string();
+  if (!IsProductIndex(index)) return std::string();
   const TBorlandProduct& row = BorlandProduct(index);
   if (row.RootFolder.empty()) return std::string();
   return JoinPath(JoinPath(row.RootFolder, "Bin"), ProgramName(index));
@@ -112,11 +112,9 @@ void AddRows(std::vector<int32_t>& rows, const std::vector<int32_t>& more) {
 }
 
 std::string IdeTitle(int32_t index) {
-  if (index < 1 || index > BorlandProductCount) return std::string();
-  const TBorlandProduct& row = BorlandProduct(index);
-  for (const TInstallItem& item : InstallItemTable)
-    if (item.ProductBit == row.ProductBit) return item.Caption;
-  return row.Name;  // C++Builder 3, never offered
+  if (!IsProductIndex(index)) return std::string();
+  const TIdeDescriptor& ide = IdeDescriptor(index);
+  return ide.Caption ? ide.Caption : ide.Name;  // C++Builder 3, never offered, has no caption
 }
 
 std::string RunningIdesText(const std::vector<int32_t>& rows, bool removal) {

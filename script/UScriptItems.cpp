@@ -94,7 +94,7 @@ void ForEachSelectedItem(const TScriptItem* items, int32_t count, int32_t select
 }
 
 // clang-format off
-const TScriptItem ScriptItems[ScriptItemCount] = {
+constexpr TScriptItem ScriptItems[ScriptItemCount] = {
     // Common part: the facts of the undo log, the destination tree, the
     // documents, the help files and the uninstaller.
     /*   0 */ UndoInfo(ufTitle),
@@ -414,3 +414,15 @@ const TScriptItem ScriptItems[ScriptItemCount] = {
     /* 296 */ CreateRegKey(ProductRegKey, RegLocalMachine),
 };
 // clang-format on
+
+namespace {
+
+// Too many items do not compile; too few leave a zero item at the end.
+constexpr bool EveryItemGiven() {
+  for (const TScriptItem& item : ScriptItems)
+    if (item.Opcode == 0) return false;
+  return true;
+}
+static_assert(EveryItemGiven(), "the install script has exactly ScriptItemCount items");
+
+}  // namespace

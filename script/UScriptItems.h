@@ -41,6 +41,8 @@ std::string FullPath2(const TScriptItem& item);
 // The same for the item's Target (empty without one).
 std::string TargetPath(const TScriptItem& item);
 
+// The script's length, which the progress bar and the error box count by;
+// script/UScriptItems.cpp checks that the table holds exactly this many.
 constexpr int ScriptItemCount = 297;
 extern const TScriptItem ScriptItems[ScriptItemCount];
 

@@ -14,11 +14,6 @@
 #include "script/UScriptRun.h"
 #include "setup/UCommandLine.h"
 
-const char* const InstallItemNames[InstallItemCount] = {
-    "delphi3", "delphi4", "delphi5", "delphi6", "cbuilder4", "cbuilder5", "cbuilder6",
-    "help",    "delphidemos", "cbuilderdemos",
-};
-
 namespace {
 
 std::string Trimmed(const std::string& text) {
@@ -60,7 +55,7 @@ bool ChosenItems(bool (&checked)[InstallItemCount], std::string& refusal) {
     const TInstallItem& item = InstallItemTable[i];
     checked[i] = Unattended.HasItems ? (named & item.ItemBit) != 0 : item.Checked;
     if (checked[i] && !CanBeChosen(item)) {
-      refusal = std::string("Item: ") + InstallItemNames[i] + " is not installed";
+      refusal = std::string("Item: ") + InstallItemTable[i].Name + " is not installed";
       return false;
     }
   }
@@ -80,7 +75,7 @@ bool ParseItemList(const std::string& list, int32_t& items, std::string& unknown
     if (name.empty()) continue;
     int found = -1;
     for (int i = 0; i < InstallItemCount && found < 0; ++i)
-      if (name == InstallItemNames[i]) found = i;
+      if (name == InstallItemTable[i].Name) found = i;
     if (found < 0) {
       unknown = name;
       return false;

@@ -47,10 +47,6 @@ const char* SilentExitMeaning(int code);
 // %TEMP%\zorvane-setup.log.
 std::string DefaultOutcomeLogPath();
 
-// The names of the install items in /ITEMS=, in the order of
-// InstallItemTable: delphi3 .. cbuilder6, help, delphidemos, cbuilderdemos.
-extern const char* const InstallItemNames[InstallItemCount];
-
 // The ItemBit values named by a comma-separated list (names in any letter
 // case, blanks around them and empty names ignored); false with the first
 // unknown name in unknown.

@@ -12,6 +12,7 @@
 #include "ide/UConst.h"
 #include "script/UScriptItems.h"
 #include "tests/support/ZInstall.h"
+#include "tests/support/ZScriptIndex.h"
 #include "tests/support/ZStandin.h"
 #include "tests/support/ZTest.h"
 #include "tests/support/ZUndoLog.h"
@@ -254,10 +255,12 @@ TEST_F(Integration, AFailingBuildShowsInTheCheckAfterIt) {
   TStandinOptions failing;
   failing.FailingBuilds = true;
   D5 = std::make_unique<TStandinIde>("Delphi5", failing);
-  // The compile items succeed; the checks after them (113, 116) fail, and so
-  // does the copy of the runtime package that was never built (114).
+  // The compile items succeed; the checks after them fail, and so does the
+  // copy of the runtime package that was never built.
   EXPECT_EQ(RunInstallation(Destination, 0x004),
-            (std::map<int, int32_t>{{113, 1}, {114, ERROR_FILE_NOT_FOUND}, {116, 1}}));
+            (std::map<int, int32_t>{{ItemIndex(itDelphi5, siCheckFile, "delphi5\\zorv50.bpl"), 1},
+                                    {ItemIndex(itDelphi5, siCopyFile), ERROR_FILE_NOT_FOUND},
+                                    {ItemIndex(itDelphi5, siCheckFile, "delphi5\\dclzorv50.bpl"), 1}}));
   std::string log = ReadFileBytes(RootPath + "\\install.log");
   EXPECT_NE(log.find("Compiling package: zorv50.dpk...Success\r\nCheck file: " + RootPath +
                      "\\delphi5\\zorv50.bpl...Fail\r\n"),
@@ -270,7 +273,7 @@ TEST_F(Integration, AnIdeNeverStartedHasItsPackageRegisteredAndNoSearchPath) {
   neverStarted.NoSearchPath = true;
   D6 = std::make_unique<TStandinIde>("Delphi6", neverStarted);
   std::map<int, int32_t> failures = RunInstallation(Destination, 0x008);
-  EXPECT_EQ(failures, (std::map<int, int32_t>{{147, -2}}));
+  EXPECT_EQ(failures, (std::map<int, int32_t>{{ItemIndex(itDelphi6, siRegisterPackage), -2}}));
   DWORD type;
   std::string data;
   EXPECT_TRUE(GetRegValue(HKEY_CURRENT_USER, D6->KnownPackagesKey(), RootPath + "\\delphi6\\dclzorv60.bpl", type, data));

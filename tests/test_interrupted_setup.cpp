@@ -20,6 +20,7 @@
 #include "script/UScriptItems.h"
 #include "setup/UControlIds.h"
 #include "tests/support/ZInstall.h"
+#include "tests/support/ZScriptIndex.h"
 #include "tests/support/ZStandin.h"
 #include "tests/support/ZTest.h"
 #include "tests/support/ZWizardDriver.h"
@@ -73,23 +74,23 @@ const TKillCase Cases[] = {
     {"between the Windows help registrations", kaPosition, 27, "", 0, "", 0},
     {"at the uninstaller's extraction", kaPosition, 29, "", 0, "", 0},
     {"at the uninstaller's registration", kaPosition, 30, "", 0, "", 0},
-    {"right after the uninstaller's registration", kaPosition, 31, "", 0, "", 0},
-    {"at Delphi 5's folder", kaPosition, 96, "", 0, "", 0},
+    {"right after the uninstaller's registration", kaPosition, ItemIndex(0, siRegisterUninstall) + 1, "", 0, "", 0},
+    {"at Delphi 5's folder", kaPosition, ItemIndex(itDelphi5, siClearDirectory), "", 0, "", 0},
     {"in Delphi 5's runtime package build", kaBuild, 0, "Delphi5", 1, "", 0},
-    {"at Delphi 5's package registration", kaPosition, 117, "", 0, "", 0},
-    {"between Delphi 5's help-file changes", kaHeldFile, 0, "Delphi5", 0, "delphi5.ohl", 119},
-    {"at Delphi 5's block end", kaPosition, 121, "", 0, "", 0},
-    {"at Delphi 6's folder", kaPosition, 126, "", 0, "", 0},
+    {"at Delphi 5's package registration", kaPosition, ItemIndex(itDelphi5, siRegisterPackage), "", 0, "", 0},
+    {"between Delphi 5's help-file changes", kaHeldFile, 0, "Delphi5", 0, "delphi5.ohl", ItemIndex(itDelphi5, siAppendText, nullptr, 1)},
+    {"at Delphi 5's block end", kaPosition, ItemIndex(itDelphi5, siSelectProduct, nullptr, 1), "", 0, "", 0},
+    {"at Delphi 6's folder", kaPosition, ItemIndex(itDelphi6, siClearDirectory), "", 0, "", 0},
     {"in Delphi 6's design package build", kaBuild, 0, "Delphi6", 2, "", 0},
-    {"at Delphi 6's help texts", kaPosition, 148, "", 0, "", 0},
-    {"at Delphi 6's keyword merge", kaHeldFile, 0, "Delphi6", 0, "delphi6.als", 150},
+    {"at Delphi 6's help texts", kaPosition, ItemIndex(itDelphi6, siAppendText), "", 0, "", 0},
+    {"at Delphi 6's keyword merge", kaHeldFile, 0, "Delphi6", 0, "delphi6.als", ItemIndex(itDelphi6, siMergeFiles)},
     {"in C++Builder 6's runtime package build", kaBuild, 0, "CBuilder6", 1, "", 0},
     {"in C++Builder 6's design package build", kaBuild, 0, "CBuilder6", 2, "", 0},
-    {"at C++Builder 6's search path", kaPosition, 270, "", 0, "", 0},
-    {"between C++Builder 6's search path and its help texts", kaHeldFile, 0, "CBuilder6", 0, "bcb6.ohi", 271},
-    {"at C++Builder 6's keyword merge", kaPosition, 273, "", 0, "", 0},
-    {"among the demos", kaPosition, 283, "", 0, "", 0},
-    {"at the product key", kaPosition, 296, "", 0, "", 0},
+    {"at C++Builder 6's search path", kaPosition, ItemIndex(itCBuilder6, siAddSearchPath), "", 0, "", 0},
+    {"between C++Builder 6's search path and its help texts", kaHeldFile, 0, "CBuilder6", 0, "bcb6.ohi", ItemIndex(itCBuilder6, siAppendText)},
+    {"at C++Builder 6's keyword merge", kaPosition, ItemIndex(itCBuilder6, siMergeFiles), "", 0, "", 0},
+    {"among the demos", kaPosition, ItemIndex(itDelphiDemo, siExtractFile, nullptr, 1), "", 0, "", 0},
+    {"at the product key", kaPosition, ItemIndex(0, siCreateRegKey), "", 0, "", 0},
 };
 
 void PrintTo(const TKillCase& c, std::ostream* out) { *out << c.Where; }

@@ -9,9 +9,11 @@
 
 #include "common/UTypes.h"
 #include "common/UUtils.h"
+#include "ide/UBorland.h"
 #include "script/UOpcodeRules.h"
 #include "script/UScriptItems.h"
 #include "tests/support/ZInstall.h"
+#include "tests/support/ZScriptIndex.h"
 #include "tests/support/ZTest.h"
 #include "undo/UnDo.h"
 
@@ -51,7 +53,180 @@ TFoundResources PayloadResources() {
   return found;
 }
 
+// The id (opcode and flags, as the error box and the undo records show it)
+// of every item of the shipped script, by index. An item added, dropped,
+// moved or given other flags changes install.log, the error box's numbers
+// and the undo log: a change to the script is a change to this table too.
+constexpr uint32_t GoldenItemIds[] = {
+    // 0..30: the common part
+    0x0001400Eu, 0x0001400Eu, 0x0001400Eu, 0x0001400Eu, 0x0001400Eu, 0x0001400Eu,
+    0x0001400Eu, 0x00018001u, 0x00018001u, 0x00018002u, 0x00018002u, 0x00018002u,
+    0x00018002u, 0x00018002u, 0x00018002u, 0x00018002u, 0x00018002u, 0x00018002u,
+    0x00004016u, 0x00018001u, 0x00018002u, 0x00018002u, 0x0000000Du, 0x00004016u,
+    0x00018002u, 0x00004017u, 0x0001000Cu, 0x0001000Cu, 0x00004017u, 0x00008011u,
+    0x00018012u,
+    // 31..60: Delphi 3
+    0x00004016u, 0x00014009u, 0x00018001u, 0x00008005u, 0x00018002u, 0x00018002u,
+    0x00018002u, 0x00018002u, 0x00018002u, 0x00018002u, 0x00018002u, 0x00018002u,
+    0x00018002u, 0x00018002u, 0x00018002u, 0x00018002u, 0x00018002u, 0x00018002u,
+    0x00008007u, 0x00000006u, 0x00010013u, 0x00008014u, 0x00000006u, 0x00010013u,
+    0x00010008u, 0x0001000Au, 0x0001000Au, 0x0001000Bu, 0x00014009u, 0x00004017u,
+    // 61..92: Delphi 4
+    0x00004016u, 0x00014009u, 0x00018001u, 0x00008005u, 0x00018002u, 0x00018002u,
+    0x00018002u, 0x00018002u, 0x00018002u, 0x00018002u, 0x00018002u, 0x00018002u,
+    0x00018002u, 0x00018002u, 0x00018002u, 0x00018002u, 0x00018002u, 0x00018002u,
+    0x00008007u, 0x00000006u, 0x00010013u, 0x00008014u, 0x00000006u, 0x00010013u,
+    0x00010008u, 0x0001000Au, 0x0001000Au, 0x0001000Au, 0x0001000Au, 0x0001000Bu,
+    0x00014009u, 0x00004017u,
+    // 93..122: Delphi 5
+    0x00004016u, 0x00014009u, 0x00018001u, 0x00008005u, 0x00018002u, 0x00018002u,
+    0x00018002u, 0x00018002u, 0x00018002u, 0x00018002u, 0x00018002u, 0x00018002u,
+    0x00018002u, 0x00018002u, 0x00018002u, 0x00018002u, 0x00018002u, 0x00018002u,
+    0x00008007u, 0x00000006u, 0x00010013u, 0x00008014u, 0x00000006u, 0x00010013u,
+    0x00010008u, 0x0001000Au, 0x0001000Au, 0x0001000Bu, 0x00014009u, 0x00004017u,
+    // 123..153: Delphi 6
+    0x00004016u, 0x00014009u, 0x00018001u, 0x00008005u, 0x00018002u, 0x00018002u,
+    0x00018002u, 0x00018002u, 0x00018002u, 0x00018002u, 0x00018002u, 0x00018002u,
+    0x00018002u, 0x00018002u, 0x00018002u, 0x00018002u, 0x00018002u, 0x00018002u,
+    0x00008007u, 0x00000006u, 0x00010013u, 0x00008014u, 0x00000006u, 0x00010013u,
+    0x00010008u, 0x0001000Au, 0x0001000Au, 0x0000001Cu, 0x0001000Bu, 0x00014009u,
+    0x00004017u,
+    // 154..193: C++Builder 4
+    0x00004016u, 0x00014009u, 0x00018001u, 0x00008005u, 0x00018002u, 0x00018002u,
+    0x00018002u, 0x00018002u, 0x00018002u, 0x00018002u, 0x00018002u, 0x00018002u,
+    0x00018002u, 0x00018002u, 0x00018002u, 0x00018002u, 0x00018002u, 0x00018002u,
+    0x00018002u, 0x00018002u, 0x00018002u, 0x00018002u, 0x00018002u, 0x00018002u,
+    0x00018002u, 0x00018002u, 0x00008007u, 0x00000006u, 0x00010013u, 0x00008014u,
+    0x00000006u, 0x00010013u, 0x00010008u, 0x00010015u, 0x0001000Au, 0x0001000Au,
+    0x0001000Au, 0x0001000Bu, 0x00014009u, 0x00004017u,
+    // 194..234: C++Builder 5
+    0x00004016u, 0x00014009u, 0x00018001u, 0x00008005u, 0x00018002u, 0x00018002u,
+    0x00018002u, 0x00018002u, 0x00018002u, 0x00018002u, 0x00018002u, 0x00018002u,
+    0x00018002u, 0x00018002u, 0x00018002u, 0x00018002u, 0x00018002u, 0x00018002u,
+    0x00018002u, 0x00018002u, 0x00018002u, 0x00018002u, 0x00018002u, 0x00018002u,
+    0x00018002u, 0x00018002u, 0x00018002u, 0x00018002u, 0x00008007u, 0x00000006u,
+    0x00010013u, 0x00008014u, 0x00000006u, 0x00010013u, 0x00010008u, 0x00010015u,
+    0x0001000Au, 0x0001000Au, 0x0001000Bu, 0x00014009u, 0x00004017u,
+    // 235..276: C++Builder 6
+    0x00004016u, 0x00014009u, 0x00018001u, 0x00008005u, 0x00018002u, 0x00018002u,
+    0x00018002u, 0x00018002u, 0x00018002u, 0x00018002u, 0x00018002u, 0x00018002u,
+    0x00018002u, 0x00018002u, 0x00018002u, 0x00018002u, 0x00018002u, 0x00018002u,
+    0x00018002u, 0x00018002u, 0x00018002u, 0x00018002u, 0x00018002u, 0x00018002u,
+    0x00018002u, 0x00018002u, 0x00018002u, 0x00018002u, 0x00008007u, 0x00000006u,
+    0x00010013u, 0x00008014u, 0x00000006u, 0x00010013u, 0x00010008u, 0x00010015u,
+    0x0001000Au, 0x0001000Au, 0x0000001Cu, 0x0001000Bu, 0x00014009u, 0x00004017u,
+    // 277..295: demo projects
+    0x00004016u, 0x00018001u, 0x00004017u, 0x00004016u, 0x00018001u, 0x00018002u,
+    0x00018002u, 0x00018002u, 0x00018002u, 0x00004017u, 0x00004016u, 0x00018001u,
+    0x00018002u, 0x00018002u, 0x00018002u, 0x00018002u, 0x00018002u, 0x00018002u,
+    0x00004017u,
+    // 296: the product record
+    0x0003000Fu,
+};
+static_assert(std::size(GoldenItemIds) == static_cast<std::size_t>(ScriptItemCount), "one id for every item");
+
+bool SamePath(std::string a, std::string b) { return LowerCase(a) == LowerCase(b); }
+
+// Whether path (a leading backslash ignored) is folder or lies below it,
+// in any letter case.
+bool InFolder(std::string path, const std::string& folder) {
+  if (!path.empty() && path[0] == '\\') path.erase(0, 1);
+  path = LowerCase(path);
+  const std::string top = LowerCase(folder);
+  return path == top || path.rfind(top + "\\", 0) == 0;
+}
+
+std::string Stem(const std::string& file) { return file.substr(0, file.find('.')); }
+
 }  // namespace
+
+TEST(ScriptItems, HasTheGoldenIdOfEveryIndex) {
+  for (int i = 0; i < ScriptItemCount; ++i)
+    EXPECT_EQ(ScriptItemId(ScriptItems[i]), GoldenItemIds[i]) << "item " << i << std::hex << " id 0x" << GoldenItemIds[i];
+}
+
+// Each IDE's block agrees with its descriptor: it selects that row first and
+// last, writes into the IDE's own folder, builds, checks, copies and
+// registers the descriptor's packages with the row's tool, and changes
+// exactly the descriptor's help-file slots. An IDE without an install item
+// has no block and is never selected.
+TEST(ScriptItems, EachIdeBlockMatchesItsDescriptor) {
+  for (const TIdeDescriptor& ide : IdeDescriptors) {
+    SCOPED_TRACE(ide.Name);
+    if (!ide.ItemBit) {
+      for (const TScriptItem& item : ScriptItems)
+        EXPECT_FALSE(item.Opcode == siSelectProduct && item.Value == ide.Row);
+      continue;
+    }
+    const TScriptBlock block = ItemBlock(ide.ItemBit);
+    ASSERT_GE(block.Begin, 0) << "no block for the item";
+    EXPECT_EQ(ScriptItems[block.Begin + 1].Opcode, siSelectProduct);
+    EXPECT_EQ(ScriptItems[block.Begin + 1].Value, ide.Row);
+    EXPECT_EQ(ScriptItems[block.End - 1].Opcode, siSelectProduct);
+    EXPECT_EQ(ScriptItems[block.End - 1].Value, ide.Row);
+    EXPECT_GE(ItemIndex(ide.ItemBit, siCreateDirectory, ide.Name), 0) << "the IDE's folder is not made";
+
+    const std::string runtime = std::string(ide.Name) + "\\" + ide.RuntimePackage;
+    const std::string design = std::string(ide.Name) + "\\" + ide.DesignPackage;
+    std::vector<std::string> builds, checks, copies, registrations;
+    std::set<int32_t> slots;
+    for (int i = block.Begin + 1; i < block.End; ++i) {
+      const TScriptItem& item = ScriptItems[i];
+      const std::string path = ItemPath(item);
+      switch (item.Opcode) {
+        case siSelectProduct: EXPECT_EQ(item.Value, ide.Row) << "item " << i; break;
+        case siCreateDirectory:
+        case siClearDirectory:
+        case siExtractFile:
+        case siSetCurrentDir:
+          EXPECT_TRUE(InFolder(path, ide.Name)) << "item " << i << " " << path;
+          break;
+        case siCompilePackage:
+          EXPECT_EQ(item.Value, ide.ProductBit) << "item " << i;
+          builds.push_back(path);
+          break;
+        case siCheckFile: checks.push_back(path); break;
+        case siCopyFile:
+          copies.push_back(path);
+          ASSERT_NE(item.Target, nullptr);
+          EXPECT_STREQ(item.Target->Path, ide.RuntimePackage);
+          break;
+        case siRegisterPackage: registrations.push_back(path); break;
+        case siAppendText: slots.insert(item.Value); break;
+        case siMergeFiles:
+          for (int32_t slot = 1; slot <= 3; ++slot)
+            if (SamePath(item.Path2 ? item.Path2 : "", ide.HelpFiles[slot - 1])) slots.insert(slot);
+          EXPECT_TRUE(item.Path2 && *item.Path2) << "item " << i;
+          break;
+        default: break;
+      }
+    }
+    // The command-line compiler builds a package source; make a project or a makefile.
+    ASSERT_EQ(builds.size(), 2u);
+    EXPECT_EQ(Stem(builds[0]), Stem(ide.RuntimePackage));
+    EXPECT_EQ(Stem(builds[1]), Stem(ide.DesignPackage));
+    for (const std::string& build : builds) {
+      const std::string type = LowerCase(build.substr(build.find('.')));
+      if (ide.Tool == toolCompiler) {
+        EXPECT_EQ(type, ".dpk") << build;
+      } else {
+        EXPECT_TRUE(type == ".bpk" || type == ".mak") << build;
+      }
+    }
+    ASSERT_EQ(checks.size(), 2u);
+    EXPECT_TRUE(SamePath(checks[0], runtime)) << checks[0];
+    EXPECT_TRUE(SamePath(checks[1], design)) << checks[1];
+    ASSERT_EQ(copies.size(), 1u);
+    EXPECT_TRUE(SamePath(copies[0], runtime)) << copies[0];
+    ASSERT_EQ(registrations.size(), 1u);
+    EXPECT_TRUE(SamePath(registrations[0], design)) << registrations[0];
+
+    std::set<int32_t> filled;
+    for (int32_t slot = 1; slot <= 3; ++slot)
+      if (*ide.HelpFiles[slot - 1]) filled.insert(slot);
+    EXPECT_EQ(slots, filled) << "the help-file slots the block changes";
+  }
+}
 
 // The script's table and the undo table: one row each for every opcode, the
 // undo table one more for every kind that only the undo log has, and no row
@@ -113,7 +288,7 @@ TEST(ScriptItems, TheCommonItemsLieOutsideEveryBlock) {
     if (!IsBegin(ScriptItems[i].Opcode)) outside.push_back(i);
   std::vector<int> expected;
   for (int i = 0; i <= 17; ++i) expected.push_back(i);
-  for (int i : {29, 30, 296}) expected.push_back(i);
+  for (int i : {29, 30, ScriptItemCount - 1}) expected.push_back(i);
   EXPECT_EQ(outside, expected);
 }
 
@@ -211,3 +386,4 @@ TEST(ScriptItems, WritesEveryPathOnceInsideTheDestination) {
     EXPECT_TRUE(paths.insert(path).second) << path << " is written twice";
   }
 }
+

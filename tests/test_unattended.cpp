@@ -20,6 +20,7 @@
 #include "setup/UControlIds.h"
 #include "setup/USilentSetup.h"
 #include "tests/support/ZInstall.h"
+#include "tests/support/ZScriptIndex.h"
 #include "tests/support/ZStandin.h"
 #include "tests/support/ZTest.h"
 #include "tests/support/ZUndoLog.h"
@@ -280,7 +281,9 @@ TEST_F(SilentSetupFailingBuild, GoesToTheEndAndNamesTheFailedItems) {
   const struct {
     int Index;
     int32_t Code;
-  } failures[] = {{113, 1}, {114, ERROR_FILE_NOT_FOUND}, {116, 1}};
+  } failures[] = {{ItemIndex(itDelphi5, siCheckFile, "delphi5\\zorv50.bpl"), 1},
+                  {ItemIndex(itDelphi5, siCopyFile), ERROR_FILE_NOT_FOUND},
+                  {ItemIndex(itDelphi5, siCheckFile, "delphi5\\dclzorv50.bpl"), 1}};
   std::vector<std::string> lines;
   std::istringstream log(ReadFileBytes(dest + "\\install.log"));
   for (std::string line; std::getline(log, line);) lines.push_back(line.substr(0, line.size() - 1));
