@@ -34,9 +34,6 @@ std::string Today() {
 
 std::array<TInstallItem, InstallItemCount> InstallItemTable = ide_detail::InstallItems();
 
-int32_t SelectedItems = 0;
-int32_t SelectedProducts = 0;
-
 std::string TBorlandProduct::HelpFile(int32_t slot) const {
   if (slot < 1 || slot > 3) return std::string();
   return HelpFiles[slot - 1];
@@ -53,27 +50,21 @@ std::string PackageSearchFolder(const std::string& package) {
 
 TBorlandProduct& BorlandProduct(int index) { return Rows.at(static_cast<std::size_t>(index - 1)); }
 
-TBorlandProduct* CurrentRow() {
-  return IsProductIndex(CurrentProduct) ? &BorlandProduct(CurrentProduct) : nullptr;
+TBorlandProduct* CurrentRow(const TRunContext& context) {
+  return IsProductIndex(context.CurrentProduct) ? &BorlandProduct(context.CurrentProduct) : nullptr;
 }
 
-std::string GetBaseFolder(int32_t selector) {
-  char buf[MAX_PATH + 1] = "";
-  UINT n = 0;
+std::string GetBaseFolder(const TRunContext& context, int32_t selector) {
   switch (selector) {
-    case bfWindows: n = GetWindowsDirectoryA(buf, MAX_PATH); break;
-    case bfSystem: n = GetSystemDirectoryA(buf, MAX_PATH); break;
-    case bfTemp: n = GetTempPathA(MAX_PATH, buf); break;
-    case bfRootPath: return RootPath;
+    case bfRootPath: return context.RootPath;
     case bfProductRoot:
     case bfProductHelp: {
-      const TBorlandProduct* row = CurrentRow();
+      const TBorlandProduct* row = CurrentRow(context);
       if (!row) return std::string();
       return selector == bfProductRoot ? row->RootFolder : row->RootFolder + "\\Help\\";
     }
-    default: return std::string();
+    default: return FixedFolder(selector);
   }
-  return n > 0 && n < MAX_PATH ? std::string(buf, n) : std::string();
 }
 
 bool IsDelphiRow(int index) { return IsProductIndex(index) && IdeDescriptor(index).Tool == toolCompiler; }
@@ -119,23 +110,23 @@ int32_t ApplyPreviousSelection() {
   return static_cast<int32_t>(versions);
 }
 
-void CollectSelection(const bool checked[InstallItemCount]) {
-  SelectedItems = 0;
-  SelectedProducts = 0;
+void CollectSelection(const bool checked[InstallItemCount], TChoice& choice) {
+  choice.SelectedItems = 0;
+  choice.SelectedProducts = 0;
   for (int i = 0; i < InstallItemCount; ++i) {
     TInstallItem& item = InstallItemTable[i];
     item.Checked = checked[i];
     if (!item.Checked) continue;
-    SelectedItems += item.ItemBit;
-    SelectedProducts += item.ProductBit;
+    choice.SelectedItems += item.ItemBit;
+    choice.SelectedProducts += item.ProductBit;
   }
 }
 
-bool WriteProductRecord() {
+bool WriteProductRecord(const TChoice& choice) {
   HKEY root = HKEY_LOCAL_MACHINE;
-  return WriteRegDword(root, ProductRegKey, "InstallVersions", static_cast<DWORD>(SelectedProducts)) &&
-         WriteRegDword(root, ProductRegKey, "InstallItems", static_cast<DWORD>(SelectedItems)) &&
-         WriteRegString(root, ProductRegKey, "RootDir", RootPath) &&
+  return WriteRegDword(root, ProductRegKey, "InstallVersions", static_cast<DWORD>(choice.SelectedProducts)) &&
+         WriteRegDword(root, ProductRegKey, "InstallItems", static_cast<DWORD>(choice.SelectedItems)) &&
+         WriteRegString(root, ProductRegKey, "RootDir", choice.RootPath) &&
          WriteRegString(root, ProductRegKey, "Version", ProductVersion) &&
          WriteRegString(root, ProductRegKey, "Type", EditionLabel) &&
          WriteRegString(root, ProductRegKey, "InstallDate", Today());

@@ -1,12 +1,14 @@
 // The catalogue of the supported Borland IDEs, the install items that the
-// selection page offers, the two selection masks, and the product record in
-// which the setup program remembers the last installation.
+// selection page offers, and the product record in which the setup program
+// remembers the last installation.
 #pragma once
 
 #include <array>
 #include <cstddef>
 #include <cstdint>
 #include <string>
+
+#include "common/UTypes.h"
 
 // The rows of the catalogue, 1..8 (the Value of siSelectProduct, and
 // CurrentProduct). Delphi 6 comes after the C++Builder rows.
@@ -123,13 +125,14 @@ std::string PackageSearchFolder(const std::string& package);
 
 // Row 1..8 of the catalogue. Index 7 is Delphi 6, after the C++Builder rows.
 TBorlandProduct& BorlandProduct(int index);
-// The row CurrentProduct names, or null unless it is 1..8.
-TBorlandProduct* CurrentRow();
+// The row the context's CurrentProduct names, or null unless it is 1..8.
+TBorlandProduct* CurrentRow(const TRunContext& context);
 
-// The folder of a base-folder selector (bfWindows .. bfSystem): the IDE
-// folders are the current row's. Empty for an unknown selector, and for
-// bfProductRoot / bfProductHelp unless CurrentProduct is 1..8.
-std::string GetBaseFolder(int32_t selector);
+// The folder of a base-folder selector (bfWindows .. bfSystem) for a run:
+// bfRootPath is the context's destination, the IDE folders are its current
+// row's. Empty for an unknown selector, and for bfProductRoot /
+// bfProductHelp unless CurrentProduct is 1..8.
+std::string GetBaseFolder(const TRunContext& context, int32_t selector);
 
 // Whether row index builds with the command-line compiler (the Delphi rows)
 // rather than make; false outside the catalogue.
@@ -213,12 +216,8 @@ constexpr bool ItemNamesUsable() {
 static_assert(ide_detail::ItemNamesUsable(), "every item has a caption and its own lower-case /ITEMS= name");
 
 // The selection page's list, in the order of the item bits; Checked is the
-// run's check state.
+// page's check state.
 extern std::array<TInstallItem, InstallItemCount> InstallItemTable;
-
-// The user's choice: ORs of the checked items' ItemBit and ProductBit.
-extern int32_t SelectedItems;
-extern int32_t SelectedProducts;
 
 // Fills RootFolder and Installed of every row from the RootDir values.
 void DetectProducts();
@@ -230,7 +229,9 @@ bool CanBeChosen(const TInstallItem& item);
 // Proposes the check states from the product record; returns the
 // InstallVersions value read (0 when none).
 int32_t ApplyPreviousSelection();
-// Takes the ten check states of the selection page, in table order.
-void CollectSelection(const bool checked[InstallItemCount]);
-// Writes the six values of the product record; false at the first failure.
-bool WriteProductRecord();
+// Takes the ten check states of the selection page, in table order, into
+// the check states and the choice's two masks.
+void CollectSelection(const bool checked[InstallItemCount], TChoice& choice);
+// Writes the six values of the product record of the choice; false at the
+// first failure.
+bool WriteProductRecord(const TChoice& choice);

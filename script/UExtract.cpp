@@ -9,10 +9,11 @@
 void ExtractPayload() {
   char folder[MAX_PATH + 1] = "";
   DWORD n = GetCurrentDirectoryA(sizeof folder, folder);
-  RootPath = n > 0 && n < sizeof folder ? folder : "";
+  TRunContext here;  // the installation's layout, with the current folder as its destination
+  here.RootPath = n > 0 && n < sizeof folder ? folder : "";
   for (const TScriptItem& item : ScriptItems) {
     if (!RunsInCopyOnly(item.Opcode)) continue;
-    if (item.Opcode == siCreateDirectory) ForceDirectories(FullPath(item));
-    else if (item.Opcode == siExtractFile) ExtractResource(item.Value, FullPath(item));
+    if (item.Opcode == siCreateDirectory) ForceDirectories(FullPath(here, item));
+    else if (item.Opcode == siExtractFile) ExtractResource(item.Value, FullPath(here, item));
   }
 }

@@ -65,7 +65,7 @@ DWORD CopyMatches(const std::string& mask, const std::string& from, const std::s
 // unique name in the temporary-files folder (a fixed name there could be
 // planted or swapped by another program); the copy is deleted on every path.
 bool ResourceVersions(int32_t n, TFileVersions& versions) {
-  TTempFile copy(GetBaseFolder(bfTemp), "qnw");
+  TTempFile copy(FixedFolder(bfTemp), "qnw");
   if (!copy || ExtractResource(n, copy.Path()) != 0) return false;
   return GetFileVersions(copy.Path(), versions);
 }
@@ -92,7 +92,7 @@ DWORD MergeLines(const std::string& from, const std::string& into) {
 }  // namespace
 
 int32_t TScript::OpCreateDirectory() {
-  std::string path = FullPath(CurrentItem());
+  std::string path = FullPath(FContext, CurrentItem());
   DWORD code = ForceDirectories(path);
   Message = "Creating directory: " + path + LogOutcome(code == 0);
   return static_cast<int32_t>(code);
@@ -100,7 +100,7 @@ int32_t TScript::OpCreateDirectory() {
 
 int32_t TScript::OpExtractFile() {
   const TScriptItem& item = CurrentItem();
-  std::string path = FullPath(item);
+  std::string path = FullPath(FContext, item);
   DWORD code = ExtractResource(item.Value, path);
   Message = "Copying file: " + path + LogOutcome(code == 0);
   NoteWrite(path, code == 0);
@@ -119,7 +119,7 @@ bool TScript::WriteFailed(const std::string& path) const {
 }
 
 int32_t TScript::OpExtractIfMissing() {
-  std::string path = FullPath(CurrentItem());
+  std::string path = FullPath(FContext, CurrentItem());
   if (!AnyEntryMatches(path)) return OpExtractFile();
   Message = "Copying file: " + path + LogAlready;
   return 0;
@@ -127,14 +127,14 @@ int32_t TScript::OpExtractIfMissing() {
 
 int32_t TScript::OpExtractIfNewer() {
   if (IsNewerResource()) return OpExtractFile();
-  Message = "Copying file: " + FullPath(CurrentItem()) + LogAlready;
+  Message = "Copying file: " + FullPath(FContext, CurrentItem()) + LogAlready;
   return 0;
 }
 
 bool TScript::IsNewerResource() {
   const TScriptItem& item = CurrentItem();
   TFileVersions installed, resource;
-  if (!GetFileVersions(FullPath(item), installed)) return true;
+  if (!GetFileVersions(FullPath(FContext, item), installed)) return true;
   if (!ResourceVersions(item.Value, resource)) return true;
   // The product version decides; where it is the same, the file version
   // does: the uninstaller keeps its product version from release to release
@@ -145,7 +145,7 @@ bool TScript::IsNewerResource() {
 }
 
 int32_t TScript::OpClearDirectory() {
-  std::string path = FullPath(CurrentItem());
+  std::string path = FullPath(FContext, CurrentItem());
   // Only what an earlier installation could have written or built there
   // goes: the files that this block writes and builds. A file of the user's
   // stays, and nothing at all in an IDE's folder or one of Windows' own.
@@ -165,19 +165,23 @@ int32_t TScript::OpClearDirectory() {
 }
 
 int32_t TScript::OpSetCurrentDir() {
-  if (SetCurrentDirectoryA(FullPath(CurrentItem()).c_str())) return 0;
-  return static_cast<int32_t>(GetLastError());
+  // The items after it run there (Dispatch); the process's own current
+  // folder is its caller's again once the item is done.
+  std::string folder = FullPath(FContext, CurrentItem());
+  if (!SetCurrentDirectoryA(folder.c_str())) return static_cast<int32_t>(GetLastError());
+  FContext.CurrentDir = folder;
+  return 0;
 }
 
 int32_t TScript::OpDeleteFile() {
-  std::string path = FullPath(CurrentItem());
+  std::string path = FullPath(FContext, CurrentItem());
   DeleteFileA(path.c_str());  // a file that is not there is as good as deleted
   Message = "Deleting file: " + path + LogSuccess;
   return 0;
 }
 
 int32_t TScript::OpDeleteFiles() {
-  std::string mask = FullPath(CurrentItem());
+  std::string mask = FullPath(FContext, CurrentItem());
   std::string folder = MaskFolder(mask);
   WIN32_FIND_DATAA entry;
   TFindHandle listing(FindFirstFileA(mask.c_str(), &entry));
@@ -192,8 +196,8 @@ int32_t TScript::OpDeleteFiles() {
 
 int32_t TScript::OpCopyFile() {
   const TScriptItem& item = CurrentItem();
-  std::string from = FullPath(item);
-  std::string to = TargetPath(item);
+  std::string from = FullPath(FContext, item);
+  std::string to = TargetPath(FContext, item);
   // Through the staging name: a copy that fails half way (a full disk)
   // leaves the older file as it was, never a damaged one under its name.
   DWORD code = CopyFileStaged(from, to);
@@ -207,8 +211,8 @@ int32_t TScript::OpCopyFile() {
 
 int32_t TScript::OpCopyFiles() {
   const TScriptItem& item = CurrentItem();
-  std::string mask = FullPath(item);
-  std::string target = FullPath2(item);
+  std::string mask = FullPath(FContext, item);
+  std::string target = FullPath2(FContext, item);
   DWORD code = CopyMatches(mask, MaskFolder(mask), MaskFolder(target));
   Message = CopyMessage(mask, target, code == 0);
   return static_cast<int32_t>(code);
@@ -216,8 +220,8 @@ int32_t TScript::OpCopyFiles() {
 
 int32_t TScript::OpMergeFiles() {
   const TScriptItem& item = CurrentItem();
-  std::string from = FullPath(item);
-  std::string into = FullPath2(item);
+  std::string from = FullPath(FContext, item);
+  std::string into = FullPath2(FContext, item);
   DWORD code = MergeLines(from, into);
   Message = "Merging files: " + from + ", " + into + LogOutcome(code == 0);
   return static_cast<int32_t>(code);

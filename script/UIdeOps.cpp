@@ -17,7 +17,6 @@
 #include "undo/UDeinstall.h"
 #include "undo/USystemFolders.h"
 
-std::string HelpFolder;
 
 namespace {
 
@@ -184,7 +183,7 @@ void TScript::NoteBuiltFiles(const std::string& folder, const std::vector<std::s
   // What a build wrote besides the package (a compiler's symbol and import
   // files) belongs to the installation too. No item names those files, and
   // they are known only once the build is over, so their records follow it.
-  std::string root = CanonicalFolder(RootPath);
+  std::string root = CanonicalFolder(FContext.RootPath);
   std::string here = CanonicalFolder(folder);
   if (root.empty() || here.size() <= root.size() || here.compare(0, root.size() + 1, root + "\\") != 0) return;
   std::string relative = folder.substr(folder.size() - (here.size() - root.size() - 1));
@@ -198,7 +197,7 @@ void TScript::NoteBuiltFiles(const std::string& folder, const std::vector<std::s
 }
 
 int32_t TScript::OpCheckFile() {
-  std::string path = FullPath(CurrentItem());
+  std::string path = FullPath(FContext, CurrentItem());
   WIN32_FIND_DATAA found;
   TFindHandle search(FindFirstFileA(path.c_str(), &found));
   bool exists = search.Valid();
@@ -207,26 +206,26 @@ int32_t TScript::OpCheckFile() {
 }
 
 int32_t TScript::OpRegisterPackage() {
-  const TBorlandProduct* row = CurrentRow();
+  const TBorlandProduct* row = CurrentRow(FContext);
   if (!row) return -1;
-  std::string package = FullPath(CurrentItem());
+  std::string package = FullPath(FContext, CurrentItem());
   if (!WriteRegString(UserRoot, row->KnownPackagesKey(), package, PackageDescription())) return -1;
   Message = "Registering package: " + package + LogSuccess;
   return AddToSearchPath(UserRoot, *row, PackageSearchFolder(package), "\r\n", Message);
 }
 
 int32_t TScript::OpAddSearchPath() {
-  const TBorlandProduct* row = CurrentRow();
+  const TBorlandProduct* row = CurrentRow(FContext);
   if (!row) return -2;
-  return AddToSearchPath(UserRoot, *row, FullPath(CurrentItem()), "", Message);
+  return AddToSearchPath(UserRoot, *row, FullPath(FContext, CurrentItem()), "", Message);
 }
 
 int32_t TScript::OpAppendText() {
   const TScriptItem& item = CurrentItem();
-  const TBorlandProduct* row = CurrentRow();
+  const TBorlandProduct* row = CurrentRow(FContext);
   std::string helpFile = row ? row->HelpFile(item.Value) : std::string();
   if (helpFile.empty()) return -1;  // an empty slot names no file to open
-  std::string path = JoinPath(GetBaseFolder(item.Base), helpFile);
+  std::string path = JoinPath(GetBaseFolder(FContext, item.Base), helpFile);
   Message = "Modifying file: " + path;
 
   // A running IDE may hold its help file open: that is reported with the
@@ -256,13 +255,13 @@ int32_t TScript::OpAppendText() {
 }
 
 int32_t TScript::OpSetHelpFolder() {
-  HelpFolder = FullPath(CurrentItem());
+  FContext.HelpFolder = FullPath(FContext, CurrentItem());
   return 0;
 }
 
 int32_t TScript::OpRegisterHelp() {
   std::string file = ItemPath(CurrentItem());
-  bool written = WriteRegString(HKEY_LOCAL_MACHINE, WindowsHelpKey, file, HelpFolder);
+  bool written = WriteRegString(HKEY_LOCAL_MACHINE, WindowsHelpKey, file, FContext.HelpFolder);
   Message = "Registering windows help: " + file + LogOutcome(written);
   return written ? 0 : -1;
 }
@@ -276,8 +275,8 @@ int32_t TScript::OpCreateRegKey() {
 
 int32_t TScript::OpRegisterUninstall() {
   std::string name = std::string(CompanyName) + " " + ProductTitle + " v" + ProductVersion;
-  std::string uninstaller = JoinPath(RootPath, "unqnw.exe");
-  std::string log = QuotedForCommand(JoinPath(RootPath, "uninst.log"));
+  std::string uninstaller = JoinPath(FContext.RootPath, "unqnw.exe");
+  std::string log = QuotedForCommand(JoinPath(FContext.RootPath, "uninst.log"));
   std::string command = QuotedForCommand(uninstaller) + " " + log;
   std::string key = UninstallEntryKey(UninstallKeyName);
   // An entry whose uninstaller is missing, damaged or not this run's own copy
@@ -297,7 +296,7 @@ int32_t TScript::OpRegisterUninstall() {
     std::string quiet = QuotedForCommand(uninstaller) + " /SILENT " + log;
     WriteRegString(HKEY_LOCAL_MACHINE, key, "DisplayVersion", ProductVersion);
     WriteRegString(HKEY_LOCAL_MACHINE, key, "Publisher", CompanyName);
-    WriteRegString(HKEY_LOCAL_MACHINE, key, "InstallLocation", RootPath);
+    WriteRegString(HKEY_LOCAL_MACHINE, key, "InstallLocation", FContext.RootPath);
     WriteRegString(HKEY_LOCAL_MACHINE, key, "DisplayIcon", uninstaller);
     WriteRegString(HKEY_LOCAL_MACHINE, key, "URLInfoAbout", MakerWebPage);
     WriteRegString(HKEY_LOCAL_MACHINE, key, "InstallDate", InstallDateText());
@@ -314,7 +313,7 @@ DWORD TScript::InstalledPayloadKB() const {
   // The payload files that the chosen items write; the packages built from
   // them are not known yet and are left out.
   uint64_t bytes = 0;
-  ForEachSelectedItem(Items, Count, SelectedItems, SelectedProducts, [&](const TScriptItem& item) {
+  ForEachSelectedItem(Items, Count, FContext.SelectedItems, FContext.SelectedProducts, [&](const TScriptItem& item) {
     if (WritesPayload(item.Opcode)) bytes += PayloadSize(item.Value);
   });
   return static_cast<DWORD>((bytes + 1023) / 1024);
@@ -329,8 +328,8 @@ std::string PreviousInstallationLog() {
   return UninstallLogPath(command);
 }
 
-std::vector<int32_t> IdesOfInstallation() {
-  std::vector<int32_t> rows = ProductRows(SelectedProducts);
+std::vector<int32_t> IdesOfInstallation(int32_t selectedProducts) {
+  std::vector<int32_t> rows = ProductRows(selectedProducts);
   std::string log = PreviousInstallationLog();
   TDeinstall previous;
   if (!log.empty() && previous.Open(log) == orAccepted) AddRows(rows, previous.LoggedProducts());

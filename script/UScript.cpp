@@ -15,12 +15,12 @@
 namespace {
 
 // The text that an siUndoInfo record carries for its fact.
-std::string UndoFactText(int32_t fact) {
+std::string UndoFactText(const TRunContext& context, int32_t fact) {
   switch (fact) {
     case ufTitle: return ProductTitle;
     case ufVersion: return ProductVersion;
     case ufEdition: return EditionLabel;
-    case ufRootPath: return RootPath;
+    case ufRootPath: return context.RootPath;
     case ufProductKey: return ProductRegKey;
     case ufUninstallKey: return UninstallKeyName;
     default: return std::string();  // ufReverse and unknown facts carry none
@@ -28,20 +28,41 @@ std::string UndoFactText(int32_t fact) {
 }
 
 // "Borland products: " and the name of every IDE both chosen and proposed.
-std::string ProductsLine() {
+std::string ProductsLine(const TChoice& choice) {
   std::string names;
   for (int i = 1; i <= BorlandProductCount; ++i) {
     const TBorlandProduct& row = BorlandProduct(i);
-    if ((row.ProductBit & SelectedProducts) && row.Preselected) names += std::string(row.Name) + ",";
+    if ((row.ProductBit & choice.SelectedProducts) && row.Preselected) names += std::string(row.Name) + ",";
   }
   if (!names.empty()) names.pop_back();
   return "Borland products: " + names;
 }
 
-HANDLE CreateLogFile(const std::string& name) {
-  return CreateFileA(JoinPath(RootPath, name).c_str(), GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS,
+HANDLE CreateLogFile(const std::string& folder, const std::string& name) {
+  return CreateFileA(JoinPath(folder, name).c_str(), GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS,
                      FILE_ATTRIBUTE_NORMAL, nullptr);
 }
+
+// The run's current folder (siSetCurrentDir) as the process's for the time
+// of one item, so that a relative path and a build's tools find it; the
+// caller's own current folder again afterwards, whatever the item did.
+class TRunFolder {
+public:
+  explicit TRunFolder(const std::string& folder) {
+    char buf[MAX_PATH + 1] = "";
+    DWORD n = GetCurrentDirectoryA(sizeof buf, buf);
+    if (n > 0 && n < sizeof buf) Saved.assign(buf, n);
+    if (!folder.empty()) SetCurrentDirectoryA(folder.c_str());
+  }
+  ~TRunFolder() {
+    if (!Saved.empty()) SetCurrentDirectoryA(Saved.c_str());
+  }
+  TRunFolder(const TRunFolder&) = delete;
+  TRunFolder& operator=(const TRunFolder&) = delete;
+
+private:
+  std::string Saved;
+};
 
 // One install-log line; its outcome is not checked.
 void WriteLine(const TFileHandle& file, const std::string& bytes) {
@@ -50,10 +71,12 @@ void WriteLine(const TFileHandle& file, const std::string& bytes) {
 
 }  // namespace
 
-TScript::TScript(bool copyOnly) : TScript(ScriptItems, ScriptItemCount, copyOnly) {}
+TScript::TScript(const TChoice& choice, bool copyOnly) : TScript(choice, ScriptItems, ScriptItemCount, copyOnly) {}
 
-TScript::TScript(const TScriptItem* items, int32_t count, bool copyOnly)
-    : Items(items), Count(count), CopyOnly(copyOnly) {}
+TScript::TScript(const TChoice& choice, const TScriptItem* items, int32_t count, bool copyOnly)
+    : Items(items), Count(count), CopyOnly(copyOnly) {
+  static_cast<TChoice&>(FContext) = choice;
+}
 
 TScript::~TScript() { CloseLogs(); }
 
@@ -75,12 +98,12 @@ int32_t TScript::Prepare() {
     return PreviousNotRemovedError;
   }
   NoteDestinationBefore();
-  bool made = GetFileAttributesA(RootPath.c_str()) == INVALID_FILE_ATTRIBUTES;
-  ForceDirectories(RootPath);
+  bool made = GetFileAttributesA(FContext.RootPath.c_str()) == INVALID_FILE_ATTRIBUTES;
+  ForceDirectories(FContext.RootPath);
   // A folder made here gets the rights of Program Files, so that only an
   // administrator can change the undo log that an administrator's removal
   // follows.
-  if (made) SetProgramFilesRights(RootPath);
+  if (made) SetProgramFilesRights(FContext.RootPath);
   if (LogEnabled) OpenInstallLog();
   OpenUndoLog();
   return static_cast<int32_t>(UndoLogError);
@@ -98,7 +121,7 @@ void TScript::NoteDestinationBefore() {
   // files counts as made.
   ParentsMade.clear();
   DestinationWasThere = false;
-  std::string folder = RootPath;
+  std::string folder = FContext.RootPath;
   for (bool destination = true; IsFullFolderPath(folder); destination = false) {
     DWORD attributes = GetFileAttributesA(folder.c_str());
     bool there = attributes != INVALID_FILE_ATTRIBUTES && (attributes & FILE_ATTRIBUTE_DIRECTORY);
@@ -147,18 +170,18 @@ int32_t TScript::RunItem() {
 
 int32_t TScript::OpIfItem() {
   const TScriptItem& item = CurrentItem();
-  if ((item.Value & SelectedItems) == 0) { SkipOpcode = siEndIfItem; SkipMask = item.Value; }
+  if ((item.Value & FContext.SelectedItems) == 0) { SkipOpcode = siEndIfItem; SkipMask = item.Value; }
   return 0;
 }
 
 int32_t TScript::OpIfProduct() {
   const TScriptItem& item = CurrentItem();
-  if ((item.Value & SelectedProducts) == 0) { SkipOpcode = siEndIfProduct; SkipMask = item.Value; }
+  if ((item.Value & FContext.SelectedProducts) == 0) { SkipOpcode = siEndIfProduct; SkipMask = item.Value; }
   return 0;
 }
 
 int32_t TScript::OpSelectProduct() {
-  CurrentProduct = CurrentItem().Value;
+  FContext.CurrentProduct = CurrentItem().Value;
   return 0;
 }
 
@@ -208,6 +231,7 @@ const TOpcodeRule* OpcodeRule(uint16_t opcode) {
 }
 
 int32_t TScript::Dispatch(const TScriptItem& item) {
+  TRunFolder folder(FContext.CurrentDir);
   const TOpcodeRule* rule = OpcodeRule(item.Opcode);
   return rule && rule->Operation ? (this->*rule->Operation)() : 0;
 }
@@ -228,12 +252,12 @@ bool RegistersPerProfile(uint16_t opcode) {
 }
 
 int32_t TScript::OpenInstallLog() {
-  ForceDirectories(RootPath);
-  InstallLog.Reset(CreateLogFile("install.log"));
+  ForceDirectories(FContext.RootPath);
+  InstallLog.Reset(CreateLogFile(FContext.RootPath, "install.log"));
   if (!InstallLog) return -1;
   WriteLog("Start installation for " + EditionOfProduct());
-  WriteLog("RootPath: " + RootPath);
-  WriteLog(ProductsLine());
+  WriteLog("RootPath: " + FContext.RootPath);
+  WriteLog(ProductsLine(FContext));
   return 0;
 }
 
@@ -246,9 +270,9 @@ void TScript::LogLine(const std::string& text) {
 int32_t TScript::OpenUndoLog() {
   UndoLog.Reset();
   UndoLogSize = 0;
-  UndoLogPath = JoinPath(RootPath, "uninst.log");
-  ForceDirectories(RootPath);
-  UndoLog.Reset(CreateLogFile("uninst.log"));
+  UndoLogPath = JoinPath(FContext.RootPath, "uninst.log");
+  ForceDirectories(FContext.RootPath);
+  UndoLog.Reset(CreateLogFile(FContext.RootPath, "uninst.log"));
   if (!UndoLog) {
     UndoLogError = GetLastError();
     if (UndoLogError == 0) UndoLogError = ERROR_CANNOT_MAKE;
@@ -280,7 +304,7 @@ DWORD TScript::WriteUndoRecord() {
   record.Base = item.Base;
   record.Text = ItemPath(item);
   if (item.Opcode == siUndoInfo) {
-    record.Text = UndoFactText(item.Value);
+    record.Text = UndoFactText(FContext, item.Value);
   } else if (item.Opcode == siCopyFile && item.Target) {
     // The record names the copy that was made.
     record.Text = item.Target->Path ? item.Target->Path : "";
@@ -302,8 +326,8 @@ DWORD TScript::WriteOwnershipRecords(const TScriptItem& item) {
   if (item.Opcode == siCreateRegKey && LowerCase(ItemPath(item)) == LowerCase(ProductRegKey))
     FProductKeyRecorded = true;
   if (item.Opcode != siCreateDirectory) return 0;
-  std::string path = FullPath(item);
-  bool destination = CanonicalFolder(path) == CanonicalFolder(RootPath);
+  std::string path = FullPath(FContext, item);
+  bool destination = CanonicalFolder(path) == CanonicalFolder(FContext.RootPath);
   // The destination itself was made (or found) before the logs could be.
   bool wasThere = destination ? DestinationWasThere : GetFileAttributesA(path.c_str()) != INVALID_FILE_ATTRIBUTES &&
                                                           !WasThereBefore(path);
@@ -332,7 +356,7 @@ std::vector<std::string> TScript::BlockFilesIn(const std::string& folder) const 
   for (int32_t i = ScriptIndex + 1; i < Count && Items[i].Opcode != siSelectProduct; ++i) {
     const TScriptItem& item = Items[i];
     if (item.Opcode != siExtractFile && item.Opcode != siCheckFile) continue;
-    std::string path = FullPath(item);
+    std::string path = FullPath(FContext, item);
     if (CanonicalFolder(FolderOf(path)) == canonical) files.push_back(LowerCase(path));
   }
   return files;

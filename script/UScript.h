@@ -10,19 +10,24 @@
 #include <vector>
 
 #include "common/UHandles.h"
+#include "common/UTypes.h"
 #include "script/UScriptItems.h"
 
 class TScript {
 public:
-  // Runs the shipped script, or a table of the caller's (tests). In copy-only
-  // mode (the /C switch) only the file and control items run.
-  explicit TScript(bool copyOnly = false);
-  TScript(const TScriptItem* items, int32_t count, bool copyOnly = false);
+  // Carries out the user's choice with the shipped script, or with a table
+  // of the caller's (tests). In copy-only mode (the /C switch) only the file
+  // and control items run. The run's state is the runner's own (Context):
+  // the operations read and set nothing of the process's besides the
+  // machine itself.
+  explicit TScript(const TChoice& choice, bool copyOnly = false);
+  TScript(const TChoice& choice, const TScriptItem* items, int32_t count, bool copyOnly = false);
   ~TScript();  // closes both logs
   TScript(const TScript&) = delete;
   TScript& operator=(const TScript&) = delete;
 
-  // Removes a previous installation, then creates both logs in RootPath.
+  // Removes a previous installation, then creates both logs in the
+  // destination folder (RootPath).
   // 0, or the Win32 error that kept the undo log from being created: RunItem
   // then changes nothing and returns that error. When the previous
   // installation could not be removed whole, nothing is created and the
@@ -41,6 +46,9 @@ public:
   // written.
   bool ProductKeyRecorded() const { return FProductKeyRecorded; }
   int32_t ScriptCount() const { return Count; }
+  // The run's state: the choice, the current IDE, the help folder and the
+  // builds' folder as the items so far set them.
+  const TRunContext& Context() const { return FContext; }
   // What Prepare returns when the previous installation could not be
   // removed whole.
   static constexpr int32_t PreviousNotRemovedError = ERROR_INSTALL_FAILURE;
@@ -71,6 +79,7 @@ public:
   std::string Message;      // the current item's install-log text
 
 private:
+  TRunContext FContext;
   const TScriptItem* Items;
   int32_t Count;
   bool CopyOnly;
@@ -171,17 +180,13 @@ private:
 // item; left as it was for items without one of their own.
 void ItemCaption(const TScript& runner, std::string& text);
 
-// The folder that siRegisterHelp writes as a help file's location; set only
-// by siSetHelpFolder, kept for the rest of the process.
-extern std::string HelpFolder;
-
 // The undo log of the installation that the Add/Remove Programs entry names
 // (the last argument of its "UninstallString"); empty without an entry that
 // has a "DisplayName" and names a log.
 std::string PreviousInstallationLog();
 
-// The IDEs (catalogue rows 1..8) that an installation of the current
-// selection changes before its last item: the chosen ones, then those that
-// the previous installation's undo log names, whose removal comes first.
-// The IDEs must have been detected.
-std::vector<int32_t> IdesOfInstallation();
+// The IDEs (catalogue rows 1..8) that an installation of the chosen
+// products (SelectedProducts) changes before its last item: the chosen ones,
+// then those that the previous installation's undo log names, whose removal
+// comes first. The IDEs must have been detected.
+std::vector<int32_t> IdesOfInstallation(int32_t selectedProducts);

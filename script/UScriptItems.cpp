@@ -66,15 +66,17 @@ constexpr TScriptItem CreateRegKey(const char* key, int32_t root) { return Item(
 
 }  // namespace
 
-std::string FullPath(const TScriptItem& item) { return JoinPath(GetBaseFolder(item.Base), ItemPath(item)); }
-
-std::string FullPath2(const TScriptItem& item) {
-  return JoinPath(GetBaseFolder(item.Base2), item.Path2 ? item.Path2 : "");
+std::string FullPath(const TRunContext& context, const TScriptItem& item) {
+  return JoinPath(GetBaseFolder(context, item.Base), ItemPath(item));
 }
 
-std::string TargetPath(const TScriptItem& item) {
+std::string FullPath2(const TRunContext& context, const TScriptItem& item) {
+  return JoinPath(GetBaseFolder(context, item.Base2), item.Path2 ? item.Path2 : "");
+}
+
+std::string TargetPath(const TRunContext& context, const TScriptItem& item) {
   if (!item.Target) return std::string();
-  return JoinPath(GetBaseFolder(item.Target->Base), item.Target->Path ? item.Target->Path : "");
+  return JoinPath(GetBaseFolder(context, item.Target->Base), item.Target->Path ? item.Target->Path : "");
 }
 
 void ForEachSelectedItem(const TScriptItem* items, int32_t count, int32_t selectedItems, int32_t selectedProducts,

@@ -34,12 +34,14 @@ inline uint32_t ScriptItemId(const TScriptItem& item) { return ItemId(item.Opcod
 // The item's Path, empty when null.
 inline std::string ItemPath(const TScriptItem& item) { return item.Path ? item.Path : ""; }
 
-// JoinPath(GetBaseFolder(Base), Path) of an item.
-std::string FullPath(const TScriptItem& item);
+// JoinPath(GetBaseFolder(context, Base), Path) of an item in a run; with
+// Base 0 the Path as it stands (a relative one in the run's current folder,
+// CurrentDir).
+std::string FullPath(const TRunContext& context, const TScriptItem& item);
 // The same for Path2 and Base2.
-std::string FullPath2(const TScriptItem& item);
+std::string FullPath2(const TRunContext& context, const TScriptItem& item);
 // The same for the item's Target (empty without one).
-std::string TargetPath(const TScriptItem& item);
+std::string TargetPath(const TRunContext& context, const TScriptItem& item);
 
 // The script's length, which the progress bar and the error box count by;
 // script/UScriptItems.cpp checks that the table holds exactly this many.

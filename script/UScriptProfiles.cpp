@@ -28,7 +28,7 @@ DWORD TScript::WriteProfileRecord(const std::string& profile) {
 }
 
 int32_t TScript::RunForEveryProfile(const TScriptItem& item) {
-  const TBorlandProduct* row = CurrentRow();
+  const TBorlandProduct* row = CurrentRow(FContext);
   if (!row) return Dispatch(item);  // no IDE: the item fails as it would for one user
   std::string lines;
   int32_t first = 0;

@@ -9,6 +9,8 @@
 #include "setup/UControlIds.h"
 #include "setup/UPageControls.h"
 
+TChoice WizardChoice;
+
 namespace {
 
 std::string WelcomeText() {
@@ -71,7 +73,7 @@ void TPageReadyForInstall::Leave() { SetControlText(Dialog, IDC_NEXT, "&Next >")
 bool TPageReadyForInstall::CanLeave(int delta) {
   if (delta <= 0) return true;
   DetectProducts();  // where the IDEs are now
-  return WaitWhileIdesRun(Dialog, IdesOfInstallation(), false);
+  return WaitWhileIdesRun(Dialog, IdesOfInstallation(WizardChoice.SelectedProducts), false);
 }
 
 // ---- Finish -----------------------------------------------------------------
@@ -88,7 +90,7 @@ int TPageFinish::Enter() {
   SetPageText(Dialog, FinishText(restart));
   SetControlText(Dialog, IDCANCEL, "Finish");
   WizardOutcome.Finished = true;
-  WizardOutcome.RecordWritten = RecordAllowed && WriteProductRecord();
+  WizardOutcome.RecordWritten = RecordAllowed && WriteProductRecord(WizardChoice);
   return WizardOutcome.RecordWritten ? 1 : 0;
 }
 

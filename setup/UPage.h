@@ -3,8 +3,8 @@
 //
 // A page has no window of its own: it shows, fills, reads and hides controls
 // of the wizard dialog (UControlIds.h) through Dialog. What the user chose
-// is left in the globals that the script runner reads: SelectedItems and
-// SelectedProducts (CollectSelection) and RootPath.
+// is kept in WizardChoice, which the progress page hands to the script
+// runner.
 #pragma once
 
 #include <windows.h>
@@ -12,8 +12,13 @@
 #include <memory>
 #include <string>
 
+#include "common/UTypes.h"
 #include "setup/UWizard.h"
 #include "setup/UqnwCheckListBox.h"
+
+// What the user chose on the pages: the selection page's two masks
+// (CollectSelection) and the folder page's folder.
+extern TChoice WizardChoice;
 
 class TPageWelcome : public TPage {
 public:
@@ -44,7 +49,8 @@ private:
 class TPageSelectDirectory : public TPage {
 public:
   int Enter() override;
-  // Stores the folder field in RootPath, without one trailing "\" or "/".
+  // Stores the folder field in WizardChoice, without one trailing "\" or
+  // "/".
   void Leave() override;
   // The Browse button.
   INT_PTR HandleCommand(UINT msg, WPARAM wParam, LPARAM lParam) override;

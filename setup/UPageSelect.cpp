@@ -58,7 +58,7 @@ void TPageSelectDelphi::Leave() {
   if (!CheckList) return;
   bool checked[InstallItemCount];
   for (int i = 0; i < InstallItemCount; ++i) checked[i] = i < CheckList->ItemCount() && CheckList->IsChecked(i);
-  CollectSelection(checked);
+  CollectSelection(checked, WizardChoice);
 }
 
 INT_PTR TPageSelectDelphi::HandleCommand(UINT msg, WPARAM wParam, LPARAM lParam) {
@@ -97,7 +97,7 @@ std::string FolderFieldText(HWND dialog) {
   return text;
 }
 
-// The field's folder as RootPath keeps it.
+// The field's folder as WizardChoice keeps it.
 std::string FieldFolder(HWND dialog) { return StoredFolder(FolderFieldText(dialog)); }
 
 // The shell's allocator, released at the end of the scope.
@@ -125,7 +125,7 @@ int TPageSelectDirectory::Enter() {
     ComputeDefaultFolder();
     FirstEnter = false;
   } else {
-    Folder = RootPath;  // as the page stored it when it was last left
+    Folder = WizardChoice.RootPath;  // as the page stored it when it was last left
   }
   SetTextHeight(Dialog, 2);
   SetPageText(Dialog, FolderText());
@@ -206,7 +206,7 @@ bool TPageSelectDirectory::CanLeave(int delta) {
   // removal delete.
   if (delta <= 0) return true;
   std::string folder = FieldFolder(Dialog);
-  TDestinationCheck check = CheckDestination(folder, SelectedItems, SelectedProducts);
+  TDestinationCheck check = CheckDestination(folder, WizardChoice.SelectedItems, WizardChoice.SelectedProducts);
   if (check.Verdict == dvAccepted) return true;
   MessageBoxA(Dialog, DestinationRefusal(folder, check).c_str(), "Destination Folder", MB_OK | MB_ICONEXCLAMATION);
   SetFocus(GetDlgItem(Dialog, IDC_FOLDER_EDIT));
@@ -214,6 +214,6 @@ bool TPageSelectDirectory::CanLeave(int delta) {
 }
 
 void TPageSelectDirectory::Leave() {
-  RootPath = FieldFolder(Dialog);
+  WizardChoice.RootPath = FieldFolder(Dialog);
   ShowControls(Dialog, {IDC_BROWSE, IDC_FOLDER_FRAME, IDC_FOLDER_EDIT}, false);
 }

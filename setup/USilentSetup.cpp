@@ -180,24 +180,25 @@ int InstallUnattended(TSilentOutcome& outcome) {
   SetErrorMode(SEM_FAILCRITICALERRORS | SEM_NOOPENFILEERRORBOX);
   bool checked[InstallItemCount];
   if (!ChosenItems(checked, refusal)) return outcome.Refuse(seRefused, refusal);
-  CollectSelection(checked);
-  if (SelectedProducts == 0)
+  TChoice choice;
+  CollectSelection(checked, choice);
+  if (choice.SelectedProducts == 0)
     return outcome.Refuse(seNothingChosen, Unattended.HasItems ? "Items: no IDE named" : "Items: no IDE installed");
 
   std::string folder = Unattended.HasFolder ? StoredFolder(Unattended.Folder) : ProposedFolder(RecordedRootDir());
-  TDestinationCheck check = CheckDestination(folder, SelectedItems, SelectedProducts);
+  TDestinationCheck check = CheckDestination(folder, choice.SelectedItems, choice.SelectedProducts);
   if (check.Verdict != dvAccepted) {
     outcome.Reasons.push_back("Folder: " + folder);
     return outcome.Refuse(seRefused, "Rule: " + OneLine(DestinationRefusal(folder, check)));
   }
-  if (!RunningIdes(IdesOfInstallation()).empty())
+  if (!RunningIdes(IdesOfInstallation(choice.SelectedProducts)).empty())
     return outcome.Refuse(seIdeRunning, "IDE: a Borland IDE that the installation changes is running");
-  RootPath = folder;
+  choice.RootPath = folder;
 
-  TScript runner(CopyOnly);
+  TScript runner(choice, CopyOnly);
   runner.SetAllUsers(Unattended.AllUsers);
   TOutcomeReport report(outcome);
-  outcome.InstallLog = JoinPath(RootPath, "install.log");
+  outcome.InstallLog = JoinPath(choice.RootPath, "install.log");
   if (RunWholeScript(runner, report) != 0) {
     // A folder that could not be made has no install.log to tell why.
     if (GetFileAttributesA(outcome.InstallLog.c_str()) == INVALID_FILE_ATTRIBUTES) outcome.InstallLog.clear();
@@ -208,7 +209,7 @@ int InstallUnattended(TSilentOutcome& outcome) {
     return seNoUndoLog;
   }
   // As the finish page does, while the logs are still open.
-  if (!runner.ProductKeyRecorded() || !WriteProductRecord()) {
+  if (!runner.ProductKeyRecorded() || !WriteProductRecord(choice)) {
     std::string line = std::string("Writing product record: HKEY_LOCAL_MACHINE\\") + ProductRegKey + "...Fail";
     runner.LogLine(line);
     outcome.Failed.push_back(line);

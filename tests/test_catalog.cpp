@@ -18,11 +18,9 @@ namespace {
 
 class Catalogue : public testing::Test {
 protected:
+  TChoice Choice;
   void SetUp() override { Clean(); }
-  void TearDown() override {
-    Clean();
-    RootPath.clear();
-  }
+  void TearDown() override { Clean(); }
 
   static void Clean() {
     for (int i = 1; i <= BorlandProductCount; ++i) {
@@ -31,7 +29,6 @@ protected:
     }
     DeleteKeyTree(HKEY_LOCAL_MACHINE, ProductRegKey);
     for (TInstallItem& item : InstallItemTable) item.Checked = false;
-    SelectedItems = SelectedProducts = 0;
   }
 
   // An IDE as its own setup leaves it: the RootDir value of its key.
@@ -120,30 +117,30 @@ TEST_F(Catalogue, ProposesTheInstalledIdesOrTheLastChoice) {
   }
   // Nothing checked leaves nothing selected.
   bool none[InstallItemCount] = {};
-  CollectSelection(none);
-  EXPECT_EQ(SelectedProducts, 0);
-  EXPECT_EQ(SelectedItems, 0);
+  CollectSelection(none, Choice);
+  EXPECT_EQ(Choice.SelectedProducts, 0);
+  EXPECT_EQ(Choice.SelectedItems, 0);
 }
 
 TEST_F(Catalogue, CollectSelectionAddsBothBitsOfEachCheckedItem) {
   bool onlyDelphi6[InstallItemCount] = {false, false, false, true};
-  CollectSelection(onlyDelphi6);
-  EXPECT_EQ(SelectedItems, 0x008);
-  EXPECT_EQ(SelectedProducts, 0x40);
+  CollectSelection(onlyDelphi6, Choice);
+  EXPECT_EQ(Choice.SelectedItems, 0x008);
+  EXPECT_EQ(Choice.SelectedProducts, 0x40);
   EXPECT_TRUE(InstallItemTable[3].Checked);
 
   bool all[InstallItemCount];
   for (bool& b : all) b = true;
-  CollectSelection(all);
-  EXPECT_EQ(SelectedItems, 0x3FF);
-  EXPECT_EQ(SelectedProducts, 0x01 | 0x02 | 0x04 | 0x10 | 0x20 | 0x40 | 0x80);
+  CollectSelection(all, Choice);
+  EXPECT_EQ(Choice.SelectedItems, 0x3FF);
+  EXPECT_EQ(Choice.SelectedProducts, 0x01 | 0x02 | 0x04 | 0x10 | 0x20 | 0x40 | 0x80);
 }
 
 TEST_F(Catalogue, WriteProductRecordWritesTheSixValues) {
-  bool choice[InstallItemCount] = {false, false, true, false, false, false, true, true};
-  CollectSelection(choice);
-  RootPath = "C:\\Program Files\\Zorvane";
-  ASSERT_TRUE(WriteProductRecord());
+  bool checked[InstallItemCount] = {false, false, true, false, false, false, true, true};
+  CollectSelection(checked, Choice);
+  Choice.RootPath = "C:\\Program Files\\Zorvane";
+  ASSERT_TRUE(WriteProductRecord(Choice));
 
   DWORD v = 0;
   ASSERT_TRUE(ReadRegDword(HKEY_LOCAL_MACHINE, ProductRegKey, "InstallVersions", v));

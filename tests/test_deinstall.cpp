@@ -150,24 +150,12 @@ private:
   std::vector<TKey> Keys;
 };
 
-// Every test starts with no product selected and puts the shared run state
-// back at its end.
 class Engine : public testing::Test {
 protected:
-  void SetUp() override {
-    SavedRoot = RootPath;
-    SavedProduct = CurrentProduct;
-    CurrentProduct = 0;
-  }
-  void TearDown() override {
-    RootPath = SavedRoot;
-    CurrentProduct = SavedProduct;
-  }
   TTempDir Dir{"deinstall"};
-
-private:
-  std::string SavedRoot;
-  int32_t SavedProduct = 0;
+  // The context of the undo actions that a test calls itself, as one
+  // replay's: no product selected until the test selects one.
+  TUndoContext Undo;
 };
 
 // ---- Open and ReadFacts -------------------------------------------------
@@ -228,7 +216,6 @@ TEST_F(Engine, ReadFactsOfASetupLogOrdersTheReverseReplay) {
       .Add(siSelectProduct, 6, 0, "")
       .Add(siCreateRegKey, HklmValue, 0, "Software\\Quorvelworks\\Zorvane", ukUndo | ukSkippable);
   log.Write(Dir / "uninst.log");
-  RootPath = "C:\\elsewhere";
   TDeinstall engine;
   ASSERT_EQ(Load(engine, Dir / "uninst.log"), 0);
 
@@ -238,7 +225,6 @@ TEST_F(Engine, ReadFactsOfASetupLogOrdersTheReverseReplay) {
   EXPECT_EQ(engine.LogProductKey(), "Software\\Quorvelworks\\Zorvane");
   EXPECT_EQ(engine.LogUninstallKey(), "zorvane-test");
   EXPECT_EQ(engine.LogRootPath(), dest);
-  EXPECT_EQ(RootPath, "C:\\elsewhere") << "the caller's until the replay";
   EXPECT_TRUE(engine.Reverse());
   EXPECT_EQ(engine.Limit(), log.Ends[6]);  // just after the ufReverse record
   EXPECT_EQ(engine.Start(), log.Bytes.size());
@@ -284,14 +270,12 @@ TEST_F(Engine, ReadFactsKeepsTheLastOfEachFact) {
       .Fact(ufReverse, "")
       .Fact(ufVersion, "after the reverse record: replayed, not read");
   log.Write(Dir / "facts.log");
-  RootPath = "C:\\kept";
   TDeinstall engine;
   ASSERT_EQ(Load(engine, Dir / "facts.log"), 0);
   EXPECT_EQ(engine.LogTitle(), "second");
   EXPECT_EQ(engine.LogVersion(), "");
   EXPECT_EQ(engine.LogEdition(), "");
   EXPECT_EQ(engine.LogProductKey(), "");
-  EXPECT_EQ(RootPath, "C:\\kept");  // no ufRootPath fact
   EXPECT_TRUE(engine.Reverse());
   EXPECT_EQ(ReplayTexts(engine), std::vector<std::string>{"after the reverse record: replayed, not read"});
 }
@@ -304,11 +288,9 @@ TEST_F(Engine, ReadFactsTakesNoFactCutAtANul) {
       .Fact(ufUninstallKey, std::string(1, '\0'))
       .Fact(ufReverse, "");
   log.Write(Dir / "facts.log");
-  RootPath = "C:\\kept";
   TDeinstall engine;
   ASSERT_EQ(Load(engine, Dir / "facts.log"), 0);
   EXPECT_EQ(engine.LogTitle(), "Zorvane component");
-  EXPECT_EQ(RootPath, "C:\\kept");
   EXPECT_EQ(engine.LogUninstallKey(), "");
   EXPECT_TRUE(engine.Reverse());
 }
@@ -414,8 +396,6 @@ TEST_F(Engine, RunRemovesAWholeInstallation) {
   // Its parent held nothing else and goes too; Software stays.
   EXPECT_FALSE(KeyExists(HKEY_LOCAL_MACHINE, "Software\\Quorvelworks"));
   EXPECT_TRUE(engine.Outcome().Empty());
-  // The replay leaves the run state as it found it.
-  EXPECT_EQ(CurrentProduct, 0);
 }
 
 TEST_F(Engine, KeepModeLeavesTheProductKey) {
@@ -521,7 +501,7 @@ TEST_F(Engine, LogCutInsideAnIdeBlockStillUndoesTheBlock) {
     WriteFileBytes(setup.LogPath(), setup.Log.Bytes.substr(0, setup.Log.Ends[c.Records - 1]));
     // What the records after the cut would have made was never made.
     RemoveTree(setup.Dest + "\\Demo");
-    CurrentProduct = 0;
+    Undo.Run.CurrentProduct = 0;
     TDeinstall engine;
     ASSERT_EQ(Load(engine, setup.LogPath()), 0) << c.What;
     engine.Run();
@@ -597,18 +577,18 @@ TEST_F(Engine, SearchPathLosesExactlyTheFolder) {
       {"D:\\C:\\X\\Source;C:\\B", "D:\\C:\\X\\Source;C:\\B"},
       {"", ""},
   };
-  RootPath = "C:\\X";
-  CurrentProduct = CBuilder5;
+  Undo.Run.RootPath = "C:\\X";
+  Undo.Run.CurrentProduct = CBuilder5;
   for (const Case& c : cases) {
     SetRegText(HKEY_CURRENT_USER, key, "Search Path", c.Before);
-    UndoSearchPath(Record(siAddSearchPath, 0, bfRootPath, "Source"));
+    UndoSearchPath(Record(siAddSearchPath, 0, bfRootPath, "Source"), Undo);
     bool exists = false;
     EXPECT_EQ(RegText(HKEY_CURRENT_USER, key, "Search Path", &exists), c.After) << c.Before;
     EXPECT_TRUE(exists) << c.Before;
   }
   // No value: none is made.
   DeleteRegValue(HKEY_CURRENT_USER, key, "Search Path");
-  UndoSearchPath(Record(siAddSearchPath, 0, bfRootPath, "Source"));
+  UndoSearchPath(Record(siAddSearchPath, 0, bfRootPath, "Source"), Undo);
   EXPECT_FALSE(ValueExists(HKEY_CURRENT_USER, key, "Search Path"));
 }
 
@@ -618,8 +598,8 @@ TEST_F(Engine, Delphi3KeepsItsSearchPathUnderAnotherName) {
   std::string key = std::string(BorlandProduct(Delphi3).RegKey) + "\\Library";
   SetRegText(HKEY_CURRENT_USER, key, "SearchPath", "C:\\A;C:\\Z\\Lib");
   SetRegText(HKEY_CURRENT_USER, key, "Search Path", "C:\\A;C:\\Z\\Lib");
-  CurrentProduct = Delphi3;
-  UndoSearchPath(Record(siAddSearchPath, 0, 0, "C:\\Z\\Lib"));
+  Undo.Run.CurrentProduct = Delphi3;
+  UndoSearchPath(Record(siAddSearchPath, 0, 0, "C:\\Z\\Lib"), Undo);
   EXPECT_EQ(RegText(HKEY_CURRENT_USER, key, "SearchPath"), "C:\\A");
   EXPECT_EQ(RegText(HKEY_CURRENT_USER, key, "Search Path"), "C:\\A;C:\\Z\\Lib");
 }
@@ -644,12 +624,12 @@ TEST_F(Engine, HelpFileLosesTheFirstOccurrenceOnly) {
       {"at the start", ":Link zorvane.hlp\r\n", ""},
       {"empty file", "", ""},
   };
-  CurrentProduct = CBuilder5;
+  Undo.Run.CurrentProduct = CBuilder5;
   for (const Case& c : cases) {
     WriteFileBytes(help, c.Before);
     SetWriteTime(help, OldTime());
     uint64_t before = WriteTime(help);
-    UndoAppendText(Record(siAppendText, 2, bfProductHelp, link));
+    UndoAppendText(Record(siAppendText, 2, bfProductHelp, link), Undo);
     EXPECT_EQ(ReadFileBytes(help), c.After.empty() ? c.Before : c.After) << c.What;
     if (c.After.empty()) {
       EXPECT_EQ(WriteTime(help), before) << c.What << ": rewritten";
@@ -658,12 +638,12 @@ TEST_F(Engine, HelpFileLosesTheFirstOccurrenceOnly) {
   }
   // Opcode 0x0019 is replayed the same way.
   WriteFileBytes(help, "a" + link + "b");
-  UndoRecordAction(Record(urAppendTextAlt, 2, bfProductHelp, link), "");
+  UndoRecordAction(Record(urAppendTextAlt, 2, bfProductHelp, link), Undo);
   EXPECT_EQ(ReadFileBytes(help), "ab");
   // A missing file is not made, an empty slot names no file.
   DeleteFileA(help.c_str());
-  UndoAppendText(Record(siAppendText, 2, bfProductHelp, link));
-  UndoAppendText(Record(siAppendText, 3, bfProductHelp, link));  // CBuilder5 has no slot 3
+  UndoAppendText(Record(siAppendText, 2, bfProductHelp, link), Undo);
+  UndoAppendText(Record(siAppendText, 3, bfProductHelp, link), Undo);  // CBuilder5 has no slot 3
   EXPECT_TRUE(ListFiles(ide + "\\Help").empty());
 }
 
@@ -801,9 +781,10 @@ TEST_F(Engine, UndoingAChangeThatWasNeverMadeChangesNothing) {
   for (const auto& c : cases) {
     WriteFileBytes(help + "\\bcb5.gid", "index");
     TSnapshot before = watched.Take();
-    CurrentProduct = CBuilder5;
-    RootPath = c.Root;
-    UndoRecordAction(c.Record, Unique("ztest-never"));
+    Undo.Run.CurrentProduct = CBuilder5;
+    Undo.Run.RootPath = c.Root;
+    Undo.UninstallKey = Unique("ztest-never");
+    UndoRecordAction(c.Record, Undo);
     EXPECT_EQ(TSnapshot::Diff(before, watched.Take()), c.Changes) << c.Action;
   }
   DeleteRegValue(HKEY_LOCAL_MACHINE, HelpKey, canaryHelp);
@@ -866,7 +847,7 @@ private:
 // can be run again only while the log is there: the log goes last.
 TEST_F(Engine, TheFolderHoldingTheLogLosesItLast) {
   const std::string dest = Dir / "dest";
-  RootPath = dest;
+  Undo.Run.RootPath = dest;
   TLog log;
   log.Fact(ufRootPath, dest)
       .Fact(ufReverse, "")
@@ -930,8 +911,8 @@ TEST_F(Engine, RecordsWithoutTheirFolderAreSkipped) {
       {"no destination folder", CBuilder5, ""},
   };
   for (const Case& c : cases) {
-    CurrentProduct = c.Product;
-    RootPath = c.Root;
+    Undo.Run.CurrentProduct = c.Product;
+    Undo.Run.RootPath = c.Root;
     const bool ideKnown = c.Product == CBuilder5;
     const TUndoRecord records[] = {
         Record(siDeleteFile, 0, bfProductRoot, "Help\\bcb5.gid"),
@@ -942,7 +923,7 @@ TEST_F(Engine, RecordsWithoutTheirFolderAreSkipped) {
         Record(siRegisterPackage, 0, ideKnown ? bfRootPath : bfProductRoot, "Help\\p.bpl"),
         Record(siAppendText, 2, bfProductHelp, "\r\n:Link zorvane.hlp"),
     };
-    for (const TUndoRecord& r : records) UndoRecordAction(r, "");
+    for (const TUndoRecord& r : records) UndoRecordAction(r, Undo);
     EXPECT_TRUE(FileExists(Dir / "Help\\bcb5.gid")) << c.What;
     EXPECT_TRUE(DirExists(Dir / "Source")) << c.What;
     EXPECT_EQ(ReadFileBytes(Dir / "Help\\bcb5.ohl"), "a\r\n:Link zorvane.hlp") << c.What;
@@ -956,12 +937,12 @@ TEST_F(Engine, PackageLeavesKnownPackagesAndTheSearchPath) {
   TStandInIdes ides;
   ides.Add(CBuilder5, Dir / "CBuilder5");
   std::string user = BorlandProduct(CBuilder5).RegKey;
-  RootPath = "C:\\Dest";
+  Undo.Run.RootPath = "C:\\Dest";
   SetRegText(HKEY_CURRENT_USER, user + "\\Known Packages", "C:\\Dest\\Lib\\dclzorv50.bpl", "ours");
   SetRegText(HKEY_CURRENT_USER, user + "\\Known Packages", "C:\\Dest\\Lib\\other.bpl", "theirs");
   SetRegText(HKEY_CURRENT_USER, user + "\\Library", "Search Path", "C:\\Dest\\Lib\\;C:\\Dest\\Lib;C:\\B");
-  CurrentProduct = CBuilder5;
-  UndoPackage(Record(siRegisterPackage, 0, bfRootPath, "Lib\\dclzorv50.bpl"));
+  Undo.Run.CurrentProduct = CBuilder5;
+  UndoPackage(Record(siRegisterPackage, 0, bfRootPath, "Lib\\dclzorv50.bpl"), Undo);
   EXPECT_FALSE(ValueExists(HKEY_CURRENT_USER, user + "\\Known Packages", "C:\\Dest\\Lib\\dclzorv50.bpl"));
   EXPECT_TRUE(ValueExists(HKEY_CURRENT_USER, user + "\\Known Packages", "C:\\Dest\\Lib\\other.bpl"));
   // The package's folder, without a trailing backslash, is what goes.
@@ -982,23 +963,23 @@ TEST_F(Engine, RegistryRecordsRemoveOnlyTheirOwnKeys) {
   SetRegText(HKEY_LOCAL_MACHINE, scratch / "Q", "kept", "x");  // Q holds a value: it stays
 
   // An empty key name would be the Uninstall key with every entry in it.
-  UndoUninstallEntry("");
+  UndoUninstallEntry("", Undo);
   EXPECT_TRUE(KeyExists(HKEY_LOCAL_MACHINE, UninstallEntryKey(sibling)));
   EXPECT_TRUE(KeyExists(HKEY_LOCAL_MACHINE, UninstallEntryKey(ours)));
-  UndoUninstallEntry(ours);
+  UndoUninstallEntry(ours, Undo);
   EXPECT_FALSE(KeyExists(HKEY_LOCAL_MACHINE, UninstallEntryKey(ours)));
   EXPECT_TRUE(KeyExists(HKEY_LOCAL_MACHINE, UninstallEntryKey(sibling)));
 
-  UndoHelpRegistration(Record(siRegisterHelp, 0, 0, helpName));
+  UndoHelpRegistration(Record(siRegisterHelp, 0, 0, helpName), Undo);
   EXPECT_FALSE(ValueExists(HKEY_LOCAL_MACHINE, HelpKey, helpName));
   EXPECT_TRUE(ValueExists(HKEY_LOCAL_MACHINE, HelpKey, otherHelp));
-  UndoHelpRegistration(Record(siRegisterHelp, 0, 0, ""));  // no name: nothing
+  UndoHelpRegistration(Record(siRegisterHelp, 0, 0, ""), Undo);  // no name: nothing
   EXPECT_TRUE(ValueExists(HKEY_LOCAL_MACHINE, HelpKey, otherHelp));
 
-  UndoRegKey(Record(siCreateRegKey, HklmValue, 0, scratch / "Q\\Z", ukUndo | ukSkippable));
+  UndoRegKey(Record(siCreateRegKey, HklmValue, 0, scratch / "Q\\Z", ukUndo | ukSkippable), Undo);
   EXPECT_FALSE(KeyExists(HKEY_LOCAL_MACHINE, scratch / "Q\\Z"));
   EXPECT_TRUE(KeyExists(HKEY_LOCAL_MACHINE, scratch / "Q"));
-  UndoRegKey(Record(siCreateRegKey, HklmValue, 0, ""));  // no key: not the root key
+  UndoRegKey(Record(siCreateRegKey, HklmValue, 0, ""), Undo);  // no key: not the root key
   EXPECT_TRUE(KeyExists(HKEY_LOCAL_MACHINE, scratch.Path()));
 
   DeleteKeyTree(HKEY_LOCAL_MACHINE, UninstallEntryKey(sibling));
@@ -1012,18 +993,18 @@ TEST_F(Engine, KeyRemovalCutShortIsFinishedWhenRunAgain) {
   SetRegText(HKEY_LOCAL_MACHINE, scratch / "Q", "kept", "x");
   CreateRegKey(HKEY_LOCAL_MACHINE, scratch / "Q\\Maker\\Empty");  // left empty by the cut
   SetRegText(HKEY_LOCAL_MACHINE, scratch / "P\\Other", "v", "x");
-  UndoRegKey(Record(siCreateRegKey, HklmValue, 0, scratch / "Q\\Maker\\Empty\\Zorvane", ukUndo | ukSkippable));
+  UndoRegKey(Record(siCreateRegKey, HklmValue, 0, scratch / "Q\\Maker\\Empty\\Zorvane", ukUndo | ukSkippable), Undo);
   EXPECT_FALSE(KeyExists(HKEY_LOCAL_MACHINE, scratch / "Q\\Maker"));
   EXPECT_TRUE(KeyExists(HKEY_LOCAL_MACHINE, scratch / "Q")) << "it holds a value";
-  UndoRegKey(Record(siCreateRegKey, HklmValue, 0, scratch / "P\\Zorvane", ukUndo | ukSkippable));
+  UndoRegKey(Record(siCreateRegKey, HklmValue, 0, scratch / "P\\Zorvane", ukUndo | ukSkippable), Undo);
   EXPECT_TRUE(KeyExists(HKEY_LOCAL_MACHINE, scratch / "P\\Other")) << "P holds another key";
-  UndoRegKey(Record(siCreateRegKey, HklmValue, 0, "ZorvaneTestsGone\\Zorvane", ukUndo | ukSkippable));
+  UndoRegKey(Record(siCreateRegKey, HklmValue, 0, "ZorvaneTestsGone\\Zorvane", ukUndo | ukSkippable), Undo);
   EXPECT_TRUE(KeyExists(HKEY_LOCAL_MACHINE, "Software"));
 
   // The Add/Remove Programs entry the same way.
   const std::string entry = Unique("ztest-gone");
   CreateRegKey(HKEY_LOCAL_MACHINE, UninstallEntryKey(entry) + "\\Sub");
-  UndoUninstallEntry(entry + "x");
+  UndoUninstallEntry(entry + "x", Undo);
   EXPECT_TRUE(KeyExists(HKEY_LOCAL_MACHINE, UninstallEntryKey(entry) + "\\Sub")) << "another entry";
   DeleteKeyTree(HKEY_LOCAL_MACHINE, UninstallEntryKey(entry));
 }
@@ -1049,7 +1030,7 @@ TEST_F(Engine, KeysOfWindowsOwnAreNeverDeleted) {
   for (const std::string& text : {top, top + "\\", "\\" + top, "\\\\" + top + "\\\\"}) {
     TUndoRecord record = Record(siCreateRegKey, hkcu, 0, text, ukUndo | ukSkippable);
     EXPECT_FALSE(UndoRecordTakenWhole(record, "zorvane")) << text;
-    UndoRegKey(record);
+    UndoRegKey(record, Undo);
     EXPECT_TRUE(KeyExists(HKEY_CURRENT_USER, top + "\\Program")) << text;
   }
   DeleteKeyTree(HKEY_CURRENT_USER, top);
@@ -1058,7 +1039,7 @@ TEST_F(Engine, KeysOfWindowsOwnAreNeverDeleted) {
   // (in this prefix the entry may well be its only one).
   const std::string entry = Unique("ztest-last");
   ASSERT_TRUE(CreateRegKey(HKEY_LOCAL_MACHINE, UninstallEntryKey(entry)));
-  UndoUninstallEntry(entry);
+  UndoUninstallEntry(entry, Undo);
   EXPECT_FALSE(KeyExists(HKEY_LOCAL_MACHINE, UninstallEntryKey(entry)));
   EXPECT_TRUE(KeyExists(HKEY_LOCAL_MACHINE, UninstallListKey));
 }
@@ -1164,24 +1145,24 @@ TEST_F(Engine, ARemovalCutInsideItsLastStepNeverLeavesTheEntryWithoutItsLog) {
 }
 
 TEST_F(Engine, FoldersGoOnlyWhenNothingIsLeftInThem) {
-  RootPath = Dir / "dest";
+  Undo.Run.RootPath = Dir / "dest";
   MakeDirs(Dir / "dest\\Demo\\Delphi\\deep");
   WriteFileBytes(Dir / "dest\\Demo\\Delphi\\deep\\a.pas", "x");
   WriteFileBytes(Dir / "dest\\Demo\\readme.txt", "x");
   WriteFileBytes(Dir / "dest\\copy.dll", "x");
-  UndoRecordAction(Record(siCopyFile, 0, bfRootPath, "copy.dll"), "");
+  UndoRecordAction(Record(siCopyFile, 0, bfRootPath, "copy.dll"), Undo);
   EXPECT_FALSE(FileExists(Dir / "dest\\copy.dll"));
   // A folder with files that no record names keeps them, and itself.
-  UndoRecordAction(Record(siCreateDirectory, 0, bfRootPath, "Demo"), "");
+  UndoRecordAction(Record(siCreateDirectory, 0, bfRootPath, "Demo"), Undo);
   EXPECT_TRUE(FileExists(Dir / "dest\\Demo\\Delphi\\deep\\a.pas"));
-  UndoRecordAction(Record(siExtractFile, 1, bfRootPath, "Demo\\Delphi\\deep\\a.pas"), "");
-  UndoRecordAction(Record(siExtractFile, 1, bfRootPath, "Demo\\readme.txt"), "");
+  UndoRecordAction(Record(siExtractFile, 1, bfRootPath, "Demo\\Delphi\\deep\\a.pas"), Undo);
+  UndoRecordAction(Record(siExtractFile, 1, bfRootPath, "Demo\\readme.txt"), Undo);
   for (const char* folder : {"Demo\\Delphi\\deep", "Demo\\Delphi", "Demo", ""})
-    UndoRecordAction(Record(siCreateDirectory, 0, bfRootPath, folder), "");
+    UndoRecordAction(Record(siCreateDirectory, 0, bfRootPath, folder), Undo);
   EXPECT_FALSE(DirExists(Dir / "dest"));
   // Selecting a product only changes the current one.
-  UndoRecordAction(Record(siSelectProduct, 7, 0, ""), "");
-  EXPECT_EQ(CurrentProduct, 7);
+  UndoRecordAction(Record(siSelectProduct, 7, 0, ""), Undo);
+  EXPECT_EQ(Undo.Run.CurrentProduct, 7);
 }
 
 // ---- The guard for Windows' own folders ------------------------------------
@@ -1275,8 +1256,8 @@ TEST_F(Engine, DestinationInASystemFolderIsLeft) {
   const std::string spellings[] = {dest, temp, dest + "\\.", dest + "\\..\\" + dest.substr(dest.rfind('\\') + 1),
                                    Dir.Path() + "\\..\\..\\" + dest.substr(3)};
   for (const std::string& s : spellings) {
-    RootPath = s;
-    UndoDirectory(Record(siCreateDirectory, 0, bfRootPath, ""));
+    Undo.Run.RootPath = s;
+    UndoDirectory(Record(siCreateDirectory, 0, bfRootPath, ""), Undo);
     EXPECT_TRUE(FileExists(keep)) << s;
   }
 

@@ -58,15 +58,9 @@ struct TOutcome {
   std::string Message;
 };
 
-TOutcome RunOne(const TScriptItem& item) {
-  TScript script(&item, 1);
-  int32_t code = script.RunItem();
-  return {code, script.Message};
-}
-
 // Every file of the temporary-files folder, to see that nothing is left there.
 std::vector<std::string> TempFiles() {
-  std::string temp = GetBaseFolder(bfTemp);
+  std::string temp = FixedFolder(bfTemp);
   if (!temp.empty() && temp.back() == '\\') temp.pop_back();
   return ListFiles(temp);
 }
@@ -84,18 +78,32 @@ std::string CurrentDirectory() {
 class FileOps : public ::testing::Test {
 protected:
   TTempDir Dir{"fileops"};
-  std::string SavedRoot = RootPath;
   std::string SavedCurrent = CurrentDirectory();
 
-  void SetUp() override {
-    RootPath = Dir.Path();
-    CurrentProduct = 0;
-  }
-  void TearDown() override {
-    SetCurrentDirectoryA(SavedCurrent.c_str());
-    RootPath = SavedRoot;
-  }
+  void TearDown() override { SetCurrentDirectoryA(SavedCurrent.c_str()); }
   std::string At(const std::string& relative) const { return Dir / relative; }
+  TChoice Choice() const {
+    TChoice choice;
+    choice.RootPath = Dir.Path();
+    return choice;
+  }
+
+  // Runs the first item of items into Dir, as the runner does, or every
+  // item: the outcome of the last one run.
+  TOutcome Run(const std::vector<TScriptItem>& items, bool all) {
+    TScript script(Choice(), items.data(), static_cast<int32_t>(items.size()));
+    TOutcome outcome = {};
+    for (; script.ScriptIndex < (all ? script.ScriptCount() : 1); ++script.ScriptIndex)
+      outcome = {script.RunItem(), script.Message};
+    RunFolder = script.Context().CurrentDir;
+    return outcome;
+  }
+  TOutcome RunOne(const TScriptItem& item) { return Run({item}, false); }
+  // The first item of a block that ends with a selection item, as the IDE
+  // blocks of the script do.
+  TOutcome RunFirstOf(const std::vector<TScriptItem>& block) { return Run(block, false); }
+  TOutcome RunAll(const std::vector<TScriptItem>& items) { return Run(items, true); }
+  std::string RunFolder;  // the run's current folder after the last Run
 };
 
 }  // namespace
@@ -249,7 +257,7 @@ TEST_F(FileOps, ExtractIfNewerFailsLikeExtractFile) {
 TEST_F(FileOps, ExtractIfNewerIgnoresAFilePlantedUnderTheUninstallersNameInTemp) {
   // Another program's file in the temporary-files folder, under the name of
   // the item's Path, held open so that it cannot be written either.
-  const std::string planted = GetBaseFolder(bfTemp) + "unqnw.exe";
+  const std::string planted = FixedFolder(bfTemp) + "unqnw.exe";
   ASSERT_FALSE(FileExists(planted));
   WriteFileBytes(planted, "planted");
   WriteFileBytes(At("unqnw.exe"), ResourceBytes(resUninstaller));
@@ -269,14 +277,6 @@ TEST_F(FileOps, ExtractIfNewerIgnoresAFilePlantedUnderTheUninstallersNameInTemp)
 }
 
 // ---- siClearDirectory ----------------------------------------------------
-
-// The first item of a block that ends with a selection item, as the IDE
-// blocks of the script do.
-TOutcome RunFirstOf(const std::vector<TScriptItem>& block) {
-  TScript script(block.data(), static_cast<int32_t>(block.size()));
-  int32_t code = script.RunItem();
-  return {code, script.Message};
-}
 
 TEST_F(FileOps, ClearDirectoryDeletesOnlyWhatItsBlockWritesAndBuilds) {
   MakeDirs(At("ide\\sub\\deeper"));
@@ -341,12 +341,15 @@ TEST_F(FileOps, SetCurrentDirLeavesNoLineAndReportsTheError) {
   TOutcome set = RunOne(Item(siSetCurrentDir, "delphi3"));
   EXPECT_EQ(set.Code, 0);
   EXPECT_EQ(set.Message, "");
-  EXPECT_EQ(CurrentDirectory(), At("delphi3"));
+  EXPECT_EQ(RunFolder, At("delphi3"));
+  // The folder is the run's: the process's current folder is its caller's.
+  EXPECT_EQ(CurrentDirectory(), SavedCurrent);
 
-  TOutcome missing = RunOne(Item(siSetCurrentDir, "missing"));
+  TOutcome missing = RunAll({Item(siSetCurrentDir, "delphi3"), Item(siSetCurrentDir, "missing")});
   EXPECT_EQ(missing.Code, ERROR_FILE_NOT_FOUND);
   EXPECT_EQ(missing.Message, "");
-  EXPECT_EQ(CurrentDirectory(), At("delphi3"));
+  EXPECT_EQ(RunFolder, At("delphi3"));
+  EXPECT_EQ(CurrentDirectory(), SavedCurrent);
 }
 
 // ---- siDeleteFile, siDeleteFiles -----------------------------------------
@@ -377,9 +380,8 @@ TEST_F(FileOps, DeleteFilesDeletesTheFilesThatMatchTheMask) {
   // Nothing matches: success all the same.
   EXPECT_EQ(RunOne(Item(siDeleteFiles, "*.none")).Code, 0);
 
-  // A mask without a folder lists and deletes in the current directory.
-  SetCurrentDirectoryA(At("sub.txt").c_str());
-  TOutcome relative = RunOne(Item(siDeleteFiles, "*.txt", 0, 0));
+  // A mask without a folder lists and deletes in the run's current folder.
+  TOutcome relative = RunAll({Item(siSetCurrentDir, "sub.txt"), Item(siDeleteFiles, "*.txt", 0, 0)});
   EXPECT_EQ(relative.Message, "Deleting files: *.txt...Success");
   EXPECT_EQ(ListFiles(Dir.Path()), std::vector<std::string>{"c.log"});
 }
@@ -442,8 +444,7 @@ TEST_F(FileOps, CopyFilesTakesAMaskWithoutFolderInTheCurrentDirectory) {
   MakeDirs(At("src"));
   MakeDirs(At("dst"));
   WriteFileBytes(At("src\\a.txt"), "a");
-  SetCurrentDirectoryA(At("src").c_str());
-  TOutcome copied = RunOne(Item2(siCopyFiles, "*.txt", "..\\dst\\", 0));
+  TOutcome copied = RunAll({Item(siSetCurrentDir, "src"), Item2(siCopyFiles, "*.txt", "..\\dst\\", 0)});
   EXPECT_EQ(copied.Code, 0) << copied.Message;
   EXPECT_EQ(ReadFileBytes(At("dst\\a.txt")), "a");
 }

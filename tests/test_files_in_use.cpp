@@ -31,7 +31,7 @@ const char SessionManagerKey[] = "System\\CurrentControlSet\\Control\\Session Ma
 
 // The restart's work: the renames and deletions that were scheduled.
 void Restart() {
-  ASSERT_EQ(RunProcess(Quoted(GetBaseFolder(bfSystem) + "\\wineboot.exe") + " -r", "", 120000), 0);
+  ASSERT_EQ(RunProcess(Quoted(FixedFolder(bfSystem) + "\\wineboot.exe") + " -r", "", 120000), 0);
 }
 
 bool RenamesPending() {
@@ -87,7 +87,7 @@ protected:
   }
 
   TTempDir Work{"inuse"};
-  const std::string SystemPackage = GetBaseFolder(bfSystem) + "\\zorv50.bpl";
+  const std::string SystemPackage = FixedFolder(bfSystem) + "\\zorv50.bpl";
   std::unique_ptr<TStandinIde> D5;
 };
 

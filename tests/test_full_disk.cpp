@@ -117,7 +117,7 @@ protected:
     DeleteFileA(Filler.c_str());
     RemoveProductRegistration();
     for (const char* package : {"zorv50.bpl", "zorv60.bpl"})
-      DeleteFileA((GetBaseFolder(bfSystem) + "\\" + package).c_str());
+      DeleteFileA((FixedFolder(bfSystem) + "\\" + package).c_str());
   }
 
   // The stand-ins as new, Delphi 6 on the small drive, nothing of an
@@ -274,7 +274,7 @@ TEST_F(FullDisk, TheRunGoesToItsEndAndItsRemovalLeavesNothingOfTheComponent) {
     for (const auto& [name, value] : run.Entries())
       EXPECT_EQ(name.find(".zvnew"), std::string::npos) << name;
     for (const char* package : {"zorv50.bpl", "zorv60.bpl"})
-      EXPECT_FALSE(FileExists(GetBaseFolder(bfSystem) + "\\" + package + ".zvnew"));
+      EXPECT_FALSE(FileExists(FixedFolder(bfSystem) + "\\" + package + ".zvnew"));
 
     // The uninstaller registered only when it is whole.
     const bool registered = KeyExists(HKEY_LOCAL_MACHINE, UninstallEntryKey(UninstallKeyName));
@@ -340,8 +340,8 @@ TEST_F(FullDisk, AChangeWhoseUndoRecordFindsNoRoomIsNotMade) {
   // that would need a second page, which the full disk does not have, stops
   // its item, and the log keeps only whole records.
   ASSERT_NO_FATAL_FAILURE(Fresh());
-  TRestore<std::string> root(RootPath);
-  RootPath = OnDrive + "\\Runner";
+  TChoice choice;
+  choice.RootPath = OnDrive + "\\Runner";
   std::vector<std::string> names;
   std::vector<TScriptItem> items;
   for (char c = 'a'; c <= 't'; ++c) names.push_back(std::string(200, c));
@@ -359,7 +359,7 @@ TEST_F(FullDisk, AChangeWhoseUndoRecordFindsNoRoomIsNotMade) {
   report.Fill = [&] { FillUpTo(0); };
   std::string lastMessage;
   {
-    TScript script(items.data(), static_cast<int32_t>(items.size()));
+    TScript script(choice, items.data(), static_cast<int32_t>(items.size()));
     ASSERT_EQ(RunWholeScript(script, report), 0);
     ASSERT_FALSE(HasFatalFailure()) << "the disk was not filled";
     lastMessage = script.Message;
@@ -371,10 +371,10 @@ TEST_F(FullDisk, AChangeWhoseUndoRecordFindsNoRoomIsNotMade) {
   for (std::size_t i = 0; i < names.size(); ++i) {
     SCOPED_TRACE(i);
     EXPECT_EQ(codes[i], i < fitting ? 0 : ERROR_DISK_FULL);
-    EXPECT_EQ(DirExists(RootPath + "\\" + names[i]), i < fitting);
+    EXPECT_EQ(DirExists(choice.RootPath + "\\" + names[i]), i < fitting);
   }
-  EXPECT_EQ(lastMessage, "Writing undo log: " + RootPath + "\\uninst.log...Fail");
-  std::string log = ReadFileBytes(RootPath + "\\uninst.log");
+  EXPECT_EQ(lastMessage, "Writing undo log: " + choice.RootPath + "\\uninst.log...Fail");
+  std::string log = ReadFileBytes(choice.RootPath + "\\uninst.log");
   EXPECT_EQ(log.size(), UndoLogMagicSize + fitting * (UndoRecordOverhead + 200));
   EXPECT_EQ(EndOfWholeRecords(log), log.size());
   DeleteFileA(Filler.c_str());

@@ -23,19 +23,20 @@ TScriptItem Item(uint16_t opcode, const char* path = nullptr, int32_t value = 0,
 }
 
 
+std::string CurrentFolder() {
+  char buf[MAX_PATH] = "";
+  GetCurrentDirectoryA(MAX_PATH, buf);
+  return buf;
+}
+
 class IdeOps : public testing::Test {
 protected:
   void SetUp() override {
     Clean();
-    RootPath = Dest / "Zorvane";
-    MakeDirs(RootPath);
+    Choice.RootPath = Dest / "Zorvane";
+    MakeDirs(Choice.RootPath);
   }
-  void TearDown() override {
-    Clean();
-    RootPath.clear();
-    CurrentProduct = 0;
-    HelpFolder.clear();
-  }
+  void TearDown() override { Clean(); }
 
   static void Clean() {
     for (int i = 1; i <= BorlandProductCount; ++i) {
@@ -67,8 +68,16 @@ protected:
     ASSERT_TRUE(CopyFileA((BinDir() + "\\zrecorder.exe").c_str(), (root + "\\bin\\" + name).c_str(), FALSE));
   }
 
+  // Runs item in a run of its own: after a selection of Product and an
+  // siSetCurrentDir of Folder when they are set.
   int32_t RunOne(const TScriptItem& item, std::string* message = nullptr) {
-    TScript script(&item, 1);
+    std::vector<TScriptItem> items;
+    if (Product) items.push_back(Item(siSelectProduct, nullptr, Product));
+    if (!Folder.empty()) items.push_back(Item(siSetCurrentDir, Folder.c_str()));
+    items.push_back(item);
+    TScript script(Choice, items.data(), static_cast<int32_t>(items.size()));
+    for (; script.ScriptIndex + 1 < script.ScriptCount(); ++script.ScriptIndex)
+      EXPECT_EQ(script.RunItem(), 0) << "item " << script.ScriptIndex << " before the one tested";
     int32_t code = script.RunItem();
     if (message) *message = script.Message;
     return code;
@@ -83,6 +92,10 @@ protected:
 
   TTempDir Dest{"ideops"};
   std::string Root = Dest / "Program Files\\Borland";
+  TChoice Choice;
+  std::string ProcessFolder = CurrentFolder();
+  int32_t Product = 0;  // the IDE that RunOne selects first; 0: none
+  std::string Folder;   // the folder that RunOne makes the run's current one; empty: none
 };
 
 }  // namespace
@@ -104,14 +117,15 @@ TEST_F(IdeOps, CompilesWithTheToolOfTheProductBit) {
     Tool(root, c.Tool);
     std::string package = Dest / "package";
     MakeDirs(package);
-    SetCurrentDirectoryA(package.c_str());
+    Folder = package;
     std::string message;
     // The tool's exit code (3) is not looked at.
     EXPECT_EQ(RunOne(Item(siCompilePackage, "zorv60.dpk", c.Value), &message), 0) << c.Value;
     EXPECT_EQ(message, "Compiling package: zorv60.dpk...Success");
     std::string tool = root + "\\bin\\" + c.Tool;
+    // The build ran in the run's current folder; the process's stayed.
     EXPECT_EQ(ReadFileBytes(tool + ".log"), "\"" + tool + "\" " + c.Arguments + "\n" + package + "\n") << c.Value;
-    SetCurrentDirectoryA(BinDir().c_str());
+    EXPECT_EQ(CurrentFolder(), ProcessFolder);
     DeleteFileA((tool + ".log").c_str());
   }
 }
@@ -136,11 +150,12 @@ TEST_F(IdeOps, AChangeIsMadeOnlyOnceItsRecordIsInTheUndoLog) {
   Tool(root, "dcc32.exe");
   TScriptItem compile = Item(siCompilePackage, "p.dpk", 0x04);
   compile.Flags = ifUndo;
-  TScript script(&compile, 1);
+  TScriptItem items[] = {Item(siSetCurrentDir, "", 0, bfRootPath), compile};
+  TScript script(Choice, items, 2);
   ASSERT_EQ(script.Prepare(), 0);
-  SetCurrentDirectoryA(RootPath.c_str());
   EXPECT_EQ(script.RunItem(), 0);
-  SetCurrentDirectoryA(BinDir().c_str());
+  script.ScriptIndex = 1;
+  EXPECT_EQ(script.RunItem(), 0);
   std::string log = ReadFileBytes(root + "\\bin\\dcc32.exe.log");
   EXPECT_NE(log.find("\nuninst.log " + std::to_string(UndoLogMagicSize + UndoRecordOverhead + 5) + "\n"),
             std::string::npos)
@@ -164,27 +179,27 @@ TEST_F(IdeOps, CompileFailuresStartNoProcess) {
 }
 
 TEST_F(IdeOps, ChecksThatTheBuiltFileExists) {
-  WriteFileBytes(RootPath + "\\zorv50.bpl", "built");
+  WriteFileBytes(Choice.RootPath + "\\zorv50.bpl", "built");
   std::string message;
   EXPECT_EQ(RunOne(Item(siCheckFile, "zorv50.bpl", 0, bfRootPath), &message), 0);
-  EXPECT_EQ(message, "Check file: " + RootPath + "\\zorv50.bpl...Success");
+  EXPECT_EQ(message, "Check file: " + Choice.RootPath + "\\zorv50.bpl...Success");
   EXPECT_EQ(RunOne(Item(siCheckFile, "dclzorv50.bpl", 0, bfRootPath), &message), 1);
-  EXPECT_EQ(message, "Check file: " + RootPath + "\\dclzorv50.bpl...Fail");
+  EXPECT_EQ(message, "Check file: " + Choice.RootPath + "\\dclzorv50.bpl...Fail");
 }
 
 TEST_F(IdeOps, RegistersADesignPackageAndItsFolder) {
   Ide(3);
-  CurrentProduct = 3;
+  Product = 3;
   std::string message;
   EXPECT_EQ(RunOne(Item(siRegisterPackage, "delphi5\\dclzorv50.bpl", 0, bfRootPath), &message), 0);
-  std::string package = RootPath + "\\delphi5\\dclzorv50.bpl";
-  EXPECT_EQ(message, "Registering package: " + package + "...Success\r\nAdding search path: " + RootPath +
+  std::string package = Choice.RootPath + "\\delphi5\\dclzorv50.bpl";
+  EXPECT_EQ(message, "Registering package: " + package + "...Success\r\nAdding search path: " + Choice.RootPath +
                          "\\delphi5...Success");
   DWORD type;
   std::string data;
   ASSERT_TRUE(GetRegValue(HKEY_CURRENT_USER, "Software\\Borland\\Delphi\\5.0\\Known Packages", package, type, data));
   EXPECT_EQ(data, Sz("Standard edition of Zorvane component v" ZORV_VERSION_TEXT));
-  EXPECT_EQ(SearchPath(3), "C:\\Lib;C:\\Imports;" + RootPath + "\\delphi5");
+  EXPECT_EQ(SearchPath(3), "C:\\Lib;C:\\Imports;" + Choice.RootPath + "\\delphi5");
   // Registering it again finds the folder there.
   EXPECT_EQ(RunOne(Item(siRegisterPackage, "delphi5\\dclzorv50.bpl", 0, bfRootPath), &message), 0);
   EXPECT_EQ(message.substr(message.size() - 10), "...Already");
@@ -192,14 +207,14 @@ TEST_F(IdeOps, RegistersADesignPackageAndItsFolder) {
 
 TEST_F(IdeOps, AnIdeNeverStartedHasNoSearchPathToExtend) {
   Ide(7, nullptr);
-  CurrentProduct = 7;
+  Product = 7;
   std::string message;
   EXPECT_EQ(RunOne(Item(siRegisterPackage, "delphi6\\dclzorv60.bpl", 0, bfRootPath), &message), -2);
-  EXPECT_EQ(message, "Registering package: " + RootPath + "\\delphi6\\dclzorv60.bpl...Success");
+  EXPECT_EQ(message, "Registering package: " + Choice.RootPath + "\\delphi6\\dclzorv60.bpl...Success");
   DWORD type;
   std::string data;
   EXPECT_TRUE(GetRegValue(HKEY_CURRENT_USER, "Software\\Borland\\Delphi\\6.0\\Known Packages",
-                          RootPath + "\\delphi6\\dclzorv60.bpl", type, data));
+                          Choice.RootPath + "\\delphi6\\dclzorv60.bpl", type, data));
   EXPECT_EQ(RunOne(Item(siAddSearchPath, "Source", 0, bfRootPath), &message), -2);
   EXPECT_EQ(message, "");
 }
@@ -217,8 +232,8 @@ TEST_F(IdeOps, AddsASearchPathFolderOnce) {
   };
   for (const Case& c : cases) {
     Ide(5, "");
-    CurrentProduct = 5;
-    std::string folder = RootPath + "\\Source";
+    Product = 5;
+    std::string folder = Choice.RootPath + "\\Source";
     auto expand = [&](std::string text) {
       std::size_t p;
       while ((p = text.find("{F}")) != std::string::npos) text.replace(p, 3, folder);
@@ -236,9 +251,9 @@ TEST_F(IdeOps, AddsASearchPathFolderOnce) {
 
 TEST_F(IdeOps, Delphi3KeepsItsSearchPathUnderItsOwnName) {
   Ide(1);
-  CurrentProduct = 1;
+  Product = 1;
   EXPECT_EQ(RunOne(Item(siAddSearchPath, "Source", 0, bfRootPath)), 0);
-  EXPECT_EQ(SearchPath(1), "C:\\Lib;C:\\Imports;" + RootPath + "\\Source");
+  EXPECT_EQ(SearchPath(1), "C:\\Lib;C:\\Imports;" + Choice.RootPath + "\\Source");
 }
 
 TEST_F(IdeOps, AppendsAHelpTextUnlessItIsThere) {
@@ -257,7 +272,7 @@ TEST_F(IdeOps, AppendsAHelpTextUnlessItIsThere) {
       {":Link zorvane.hlp\r\n", ":Link zorvane.hlp\r\n:Link zorvane.hlp\r\n", "...Success"},
   };
   std::string root = Ide(3);
-  CurrentProduct = 3;
+  Product = 3;
   std::string file = root + "\\Help\\delphi5.ohl";  // slot 2 of Delphi 5
   for (const Case& c : cases) {
     WriteFileBytes(file, c.Before);
@@ -270,7 +285,7 @@ TEST_F(IdeOps, AppendsAHelpTextUnlessItIsThere) {
 
 TEST_F(IdeOps, AppendTextNeedsAnExistingHelpFile) {
   std::string root = Ide(3);
-  CurrentProduct = 3;
+  Product = 3;
   std::string file = root + "\\Help\\delphi5.ohi";
   std::string message = "x";
   // A missing file is not created; the item says so with the system's error.
@@ -294,16 +309,16 @@ TEST_F(IdeOps, AppendTextNeedsAnExistingHelpFile) {
 
 TEST_F(IdeOps, RegistersTheWindowsHelpInTheHelpFolder) {
   TScriptItem items[] = {Item(siSetHelpFolder, "Help", 0, bfRootPath), Item(siRegisterHelp, "zorvtest.hlp")};
-  TScript script(items, 2);
+  TScript script(Choice, items, 2);
   EXPECT_EQ(script.RunItem(), 0);
   EXPECT_EQ(script.Message, "");
-  EXPECT_EQ(HelpFolder, RootPath + "\\Help");
+  EXPECT_EQ(script.Context().HelpFolder, Choice.RootPath + "\\Help");
   script.ScriptIndex = 1;
   EXPECT_EQ(script.RunItem(), 0);
   EXPECT_EQ(script.Message, "Registering windows help: zorvtest.hlp...Success");
   std::string folder;
   EXPECT_TRUE(ReadRegString(HKEY_LOCAL_MACHINE, WindowsHelpKey, "zorvtest.hlp", folder));
-  EXPECT_EQ(folder, RootPath + "\\Help");
+  EXPECT_EQ(folder, Choice.RootPath + "\\Help");
 }
 
 TEST_F(IdeOps, CreatesTheKeyUnderTheRootOfTheItem) {
@@ -334,9 +349,9 @@ TEST_F(IdeOps, RegistersTheUninstallerWithBothPathsQuotedWhenNeeded) {
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.Root);
-    RootPath = c.Root;
-    MakeDirs(RootPath);
-    ASSERT_TRUE(CopyFileA((BinDir() + "\\unqnw.exe").c_str(), (RootPath + "\\unqnw.exe").c_str(), FALSE));
+    Choice.RootPath = c.Root;
+    MakeDirs(Choice.RootPath);
+    ASSERT_TRUE(CopyFileA((BinDir() + "\\unqnw.exe").c_str(), (Choice.RootPath + "\\unqnw.exe").c_str(), FALSE));
     std::string message;
     EXPECT_EQ(RunOne(Item(siRegisterUninstall, "unqnw.exe", 0, bfRootPath), &message), 0);
     EXPECT_EQ(message, "Registering Uninstall: unqnw.exe...Success");
@@ -361,7 +376,7 @@ TEST_F(IdeOps, RegistersTheUninstallerWithBothPathsQuotedWhenNeeded) {
 
 TEST_F(IdeOps, RegistersNoUninstallerThatIsMissingOrDamaged) {
   const std::string key = UninstallEntryKey("zorvane");
-  std::string exe = RootPath + "\\unqnw.exe";
+  std::string exe = Choice.RootPath + "\\unqnw.exe";
   for (const char* bytes : {"", "MZ"}) {  // none, or no program
     DeleteFileA(exe.c_str());
     if (*bytes) WriteFileBytes(exe, bytes);
@@ -375,7 +390,7 @@ TEST_F(IdeOps, RegistersNoUninstallerThatIsMissingOrDamaged) {
   ASSERT_TRUE(CopyFileA((BinDir() + "\\unqnw.exe").c_str(), exe.c_str(), FALSE));
   TScriptItem items[] = {Item(siExtractFile, "unqnw.exe", 999, bfRootPath),  // no such payload
                          Item(siRegisterUninstall, "unqnw.exe", 0, bfRootPath)};
-  TScript script(items, 2);
+  TScript script(Choice, items, 2);
   EXPECT_NE(script.RunItem(), 0);
   script.ScriptIndex = 1;
   EXPECT_EQ(script.RunItem(), ERROR_FILE_NOT_FOUND);
@@ -420,14 +435,14 @@ TEST_F(IdeOps, RemovesThePreviousInstallationThatItsEntryNames) {
     ASSERT_TRUE(WriteRegString(HKEY_LOCAL_MACHINE, key, "DisplayName", "Quorvelworks Zorvane component v" ZORV_VERSION_TEXT));
     ASSERT_TRUE(WriteRegString(HKEY_LOCAL_MACHINE, key, "UninstallString", command));
 
-    RootPath = Dest / "New Zorvane";
+    Choice.RootPath = Dest / "New Zorvane";
     {
-      TScript script(nullptr, 0);
+      TScript script(Choice, nullptr, 0);
       script.Prepare();
+      // The new installation goes where the user chose, whatever the old log says.
+      EXPECT_EQ(script.Context().RootPath, Dest / "New Zorvane");
     }
     EXPECT_EQ(!DirExists(previous), c.Removed) << c.Command;
-    // The new installation goes where the user chose, whatever the old log says.
-    EXPECT_EQ(RootPath, Dest / "New Zorvane");
     EXPECT_TRUE(FileExists(Dest / "New Zorvane\\install.log"));
     RemoveTree(previous);
     DeleteKeyTree(HKEY_LOCAL_MACHINE, key);

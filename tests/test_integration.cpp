@@ -30,7 +30,7 @@ const char LinkText[] = "\r\n:Link zorvane.hlp";
 const int32_t AllChoosable = 0x004 | 0x008 | 0x040 | 0x080 | 0x100 | 0x200;
 const int32_t ChosenProducts = 0x04 | 0x40 | 0x80;
 
-std::string SystemFolder() { return GetBaseFolder(bfSystem); }
+std::string SystemFolder() { return FixedFolder(bfSystem); }
 
 class Integration : public testing::Test {
 protected:
@@ -49,7 +49,6 @@ protected:
     B6.reset();
     RemoveProductRegistration();
     Clean();
-    RootPath.clear();
   }
 
   TAnotherProgram Another;
@@ -68,7 +67,7 @@ protected:
   void Uninstall(bool keepMarked = false) {
     TDeinstall engine;
     engine.SetKeepMarked(keepMarked);
-    ASSERT_EQ(engine.Open(RootPath + "\\uninst.log"), 0);
+    ASSERT_EQ(engine.Open(Destination + "\\uninst.log"), 0);
     engine.ReadFacts();
     engine.Run();
   }
@@ -78,7 +77,7 @@ protected:
   // install.log as the run must write it: the header, then the line of every
   // item that runs for this choice, with the outcomes of working stand-ins.
   std::string ExpectedInstallLog() const {
-    std::string log = "Start installation for standard edition of Zorvane component v" ZORV_VERSION_TEXT "\r\nRootPath: " + RootPath +
+    std::string log = "Start installation for standard edition of Zorvane component v" ZORV_VERSION_TEXT "\r\nRootPath: " + Destination +
                       "\r\nBorland products: Delphi5,Delphi6,CBuilder6\r\n";
     std::set<int32_t> seenFolders;
     int product = 0;
@@ -122,7 +121,7 @@ protected:
   // uninst.log as the run must write it.
   std::string ExpectedUndoLog() const {
     TUndoLogBuilder log;
-    const std::string facts[] = {"", ProductTitle, ProductVersion, EditionLabel, RootPath, ProductRegKey, "",
+    const std::string facts[] = {"", ProductTitle, ProductVersion, EditionLabel, Destination, ProductRegKey, "",
                                  UninstallKeyName};
     for (const TScriptItem& item : ScriptItemsRun()) {
       if (!(item.Flags & ifUndo)) continue;
@@ -142,7 +141,7 @@ protected:
 
   std::string BaseOf(int32_t base, int product) const {
     switch (base) {
-      case bfRootPath: return RootPath;
+      case bfRootPath: return Destination;
       case bfProductRoot: return IdeOfRow(product).Root();
       case bfProductHelp: return IdeOfRow(product).Help() + "\\";
       case bfSystem: return SystemFolder();
@@ -162,8 +161,8 @@ TEST_F(Integration, InstallsIntoEveryIdeAndRemovesEveryTrace) {
   std::string d6als = ReadFileBytes(D6->HelpFile("delphi6.als"));
 
   EXPECT_EQ(RunInstallation(Destination, AllChoosable), (std::map<int, int32_t>{}));
-  EXPECT_EQ(ReadFileBytes(RootPath + "\\install.log"), ExpectedInstallLog());
-  EXPECT_EQ(ReadFileBytes(RootPath + "\\uninst.log"), ExpectedUndoLog());
+  EXPECT_EQ(ReadFileBytes(Destination + "\\install.log"), ExpectedInstallLog());
+  EXPECT_EQ(ReadFileBytes(Destination + "\\uninst.log"), ExpectedUndoLog());
   // A few records as their bytes, written out here rather than by the
   // encoder that wrote the log: the first fact, the end of the facts with
   // the destination folder after it, a package, and the product key last.
@@ -172,7 +171,7 @@ TEST_F(Integration, InstallsIntoEveryIdeAndRemovesEveryTrace) {
     for (int b : list) out += static_cast<char>(b);
     return out;
   };
-  std::string undo = ReadFileBytes(RootPath + "\\uninst.log");
+  std::string undo = ReadFileBytes(Destination + "\\uninst.log");
   std::string title = "UNQNW01" + bytes({0x0E, 0x40, 0x01, 0x00, 0x01, 0, 0, 0, 0, 0, 0, 0, 0x11, 0x00}) +
                       "Zorvane component" + bytes({0x21, 0x00});
   EXPECT_EQ(undo.substr(0, title.size()), title);
@@ -188,16 +187,16 @@ TEST_F(Integration, InstallsIntoEveryIdeAndRemovesEveryTrace) {
   EXPECT_EQ(undo.substr(undo.size() - productKey.size()), productKey);
 
   // Built by the stand-ins, copied and registered with the description.
-  EXPECT_TRUE(FileExists(RootPath + "\\delphi5\\dclzorv50.bpl"));
-  EXPECT_TRUE(FileExists(RootPath + "\\CBuilder6\\zorv60.bpl"));
+  EXPECT_TRUE(FileExists(Destination + "\\delphi5\\dclzorv50.bpl"));
+  EXPECT_TRUE(FileExists(Destination + "\\CBuilder6\\zorv60.bpl"));
   EXPECT_TRUE(RuntimePackagesThere());
   DWORD type;
   std::string data;
-  ASSERT_TRUE(GetRegValue(HKEY_CURRENT_USER, D6->KnownPackagesKey(), RootPath + "\\delphi6\\dclzorv60.bpl", type, data));
+  ASSERT_TRUE(GetRegValue(HKEY_CURRENT_USER, D6->KnownPackagesKey(), Destination + "\\delphi6\\dclzorv60.bpl", type, data));
   EXPECT_EQ(data, std::string("Standard edition of Zorvane component v" ZORV_VERSION_TEXT) + '\0');
   std::string path, original;
   ASSERT_TRUE(B6->LibrarySearchPath(path));
-  EXPECT_EQ(path, std::string(B6->Row().LibraryPath) + ";" + RootPath + "\\CBuilder6;" + RootPath + "\\Source");
+  EXPECT_EQ(path, std::string(B6->Row().LibraryPath) + ";" + Destination + "\\CBuilder6;" + Destination + "\\Source");
   // The help texts, each on a line of its own at the end.
   auto endsWith = [](const std::string& text, const std::string& end) {
     return text.size() >= end.size() && text.compare(text.size() - end.size(), end.size(), end) == 0;
@@ -208,11 +207,11 @@ TEST_F(Integration, InstallsIntoEveryIdeAndRemovesEveryTrace) {
   EXPECT_NE(ReadFileBytes(D6->HelpFile("delphi6.als")), d6als);
   std::string folder;
   EXPECT_TRUE(ReadRegString(HKEY_LOCAL_MACHINE, WindowsHelpKey, "zorvane.hlp", folder));
-  EXPECT_EQ(folder, RootPath + "\\Help");
+  EXPECT_EQ(folder, Destination + "\\Help");
   EXPECT_TRUE(KeyExists(HKEY_LOCAL_MACHINE, ProductRegKey));
   std::string command;
   ASSERT_TRUE(ReadRegString(HKEY_LOCAL_MACHINE, UninstallEntryKey("zorvane"), "UninstallString", command));
-  EXPECT_EQ(command, "\"" + RootPath + "\\unqnw.exe\" \"" + RootPath + "\\uninst.log\"");
+  EXPECT_EQ(command, "\"" + Destination + "\\unqnw.exe\" \"" + Destination + "\\uninst.log\"");
 
   Uninstall();
   // What stays: the runtime packages in the system folder, the help index
@@ -228,9 +227,9 @@ TEST_F(Integration, InstallsIntoEveryIdeAndRemovesEveryTrace) {
 
 TEST_F(Integration, KeepModeLeavesTheProductKey) {
   RunInstallation(Destination, AllChoosable);
-  ASSERT_TRUE(WriteProductRecord());
+  ASSERT_TRUE(WriteProductRecord(ChoiceOf(Destination, AllChoosable)));
   Uninstall(true);
-  EXPECT_FALSE(DirExists(RootPath));
+  EXPECT_FALSE(DirExists(Destination));
   EXPECT_FALSE(KeyExists(HKEY_LOCAL_MACHINE, UninstallEntryKey("zorvane")));
   std::string version;
   EXPECT_TRUE(ReadRegString(HKEY_LOCAL_MACHINE, ProductRegKey, "Version", version));
@@ -242,12 +241,12 @@ TEST_F(Integration, ASecondInstallationRemovesTheFirstBeforeItWrites) {
   TSnapshot first = Watched().Take();
   // A file of the user's in the installation's folder, and an installed
   // file that the user changed.
-  WriteFileBytes(RootPath + "\\Source\\mine.txt", "the user's");
-  WriteFileBytes(RootPath + "\\readme.txt", "changed by the user");
+  WriteFileBytes(Destination + "\\Source\\mine.txt", "the user's");
+  WriteFileBytes(Destination + "\\readme.txt", "changed by the user");
 
   EXPECT_EQ(RunInstallation(Destination, AllChoosable), (std::map<int, int32_t>{}));
-  EXPECT_EQ(TSnapshot::Diff(first, Watched().Take()), "+ " + RootPath + "\\Source\\mine.txt\n");
-  EXPECT_EQ(ReadFileBytes(RootPath + "\\Source\\mine.txt"), "the user's");
+  EXPECT_EQ(TSnapshot::Diff(first, Watched().Take()), "+ " + Destination + "\\Source\\mine.txt\n");
+  EXPECT_EQ(ReadFileBytes(Destination + "\\Source\\mine.txt"), "the user's");
 }
 
 TEST_F(Integration, AFailingBuildShowsInTheCheckAfterIt) {
@@ -261,8 +260,8 @@ TEST_F(Integration, AFailingBuildShowsInTheCheckAfterIt) {
             (std::map<int, int32_t>{{ItemIndex(itDelphi5, siCheckFile, "delphi5\\zorv50.bpl"), 1},
                                     {ItemIndex(itDelphi5, siCopyFile), ERROR_FILE_NOT_FOUND},
                                     {ItemIndex(itDelphi5, siCheckFile, "delphi5\\dclzorv50.bpl"), 1}}));
-  std::string log = ReadFileBytes(RootPath + "\\install.log");
-  EXPECT_NE(log.find("Compiling package: zorv50.dpk...Success\r\nCheck file: " + RootPath +
+  std::string log = ReadFileBytes(Destination + "\\install.log");
+  EXPECT_NE(log.find("Compiling package: zorv50.dpk...Success\r\nCheck file: " + Destination +
                      "\\delphi5\\zorv50.bpl...Fail\r\n"),
             std::string::npos);
 }
@@ -276,8 +275,8 @@ TEST_F(Integration, AnIdeNeverStartedHasItsPackageRegisteredAndNoSearchPath) {
   EXPECT_EQ(failures, (std::map<int, int32_t>{{ItemIndex(itDelphi6, siRegisterPackage), -2}}));
   DWORD type;
   std::string data;
-  EXPECT_TRUE(GetRegValue(HKEY_CURRENT_USER, D6->KnownPackagesKey(), RootPath + "\\delphi6\\dclzorv60.bpl", type, data));
-  std::string log = ReadFileBytes(RootPath + "\\install.log");
-  EXPECT_NE(log.find("Registering package: " + RootPath + "\\delphi6\\dclzorv60.bpl...Success\r\nModifying file:"),
+  EXPECT_TRUE(GetRegValue(HKEY_CURRENT_USER, D6->KnownPackagesKey(), Destination + "\\delphi6\\dclzorv60.bpl", type, data));
+  std::string log = ReadFileBytes(Destination + "\\install.log");
+  EXPECT_NE(log.find("Registering package: " + Destination + "\\delphi6\\dclzorv60.bpl...Success\r\nModifying file:"),
             std::string::npos);
 }

@@ -164,7 +164,7 @@ protected:
   static void Clean() {
     RemoveProductRegistration();
     for (const char* package : {"zorv50.bpl", "zorv60.bpl"})
-      DeleteFileA((GetBaseFolder(bfSystem) + "\\" + package).c_str());
+      DeleteFileA((FixedFolder(bfSystem) + "\\" + package).c_str());
   }
   const TStandinIde& Ide(const std::string& name) const {
     for (const auto& ide : Ides)

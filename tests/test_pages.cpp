@@ -32,7 +32,7 @@ class WizardPages : public testing::Test {
 protected:
   void SetUp() override {
     RemoveProductRegistration();
-    RootPath.clear();
+    WizardChoice = TChoice();
     CreatePages();
     PageIndex = 1;
   }
@@ -42,7 +42,7 @@ protected:
     PageIndex = 0;
     RemoveProductRegistration();
     RegDeleteKeyA(HKEY_LOCAL_MACHINE, "Software\\Quorvelworks");  // only when nothing else is in it
-    RootPath.clear();
+    WizardChoice = TChoice();
   }
   // Opens the wizard and goes on to the folder page.
   void OpenAtFolderPage() {
@@ -71,7 +71,7 @@ TEST_F(WizardPages, TheFolderPageProposesProgramFilesAndBackKeepsTheField) {
   SetField("Zorvane\\");
   ASSERT_TRUE(Wizard->Click(IDC_BACK));
   EXPECT_EQ(PageIndex, 2);
-  EXPECT_EQ(RootPath, "Zorvane");
+  EXPECT_EQ(WizardChoice.RootPath, "Zorvane");
   EXPECT_TRUE(answer.Boxes.empty());
 }
 
@@ -151,7 +151,7 @@ TEST_F(FolderRefusals, OnlyAFolderWithNothingOfAnybodyElsesIsTaken) {
   // A first installation, as a second run of the wizard finds it.
   const std::string previous = work / "previous";
   ASSERT_TRUE(RunInstallation(previous, 0x3FF).empty());
-  ASSERT_TRUE(WriteProductRecord());
+  ASSERT_TRUE(WriteProductRecord(ChoiceOf(previous, 0x3FF)));
   MakeDirs(work / "empty");
   MakeDirs(work / "projects");
   WriteFileBytes(work / "projects\\mine.pas", "unit mine;");
@@ -243,13 +243,13 @@ TEST_F(FolderRefusals, OnlyAFolderWithNothingOfAnybodyElsesIsTaken) {
       ASSERT_NO_FATAL_FAILURE(Choose(mask = c.Mask));
     }
     answer.Boxes.clear();
-    RootPath = "unchanged";
+    WizardChoice.RootPath = "unchanged";
     TSnapshot before = watch.Take();
     SetField(c.Field);
     ASSERT_TRUE(Wizard->Click(IDC_NEXT));
     if (c.Refusal) {
       EXPECT_EQ(PageIndex, 3);
-      EXPECT_EQ(RootPath, "unchanged");
+      EXPECT_EQ(WizardChoice.RootPath, "unchanged");
       EXPECT_EQ(Field(), c.Field);
       ASSERT_EQ(answer.Boxes.size(), 1u);
       EXPECT_EQ(answer.Boxes[0].Owner, Wizard->Wnd());
@@ -261,7 +261,7 @@ TEST_F(FolderRefusals, OnlyAFolderWithNothingOfAnybodyElsesIsTaken) {
       EXPECT_EQ(PageIndex, 4);
       std::string stored = c.Field;
       if (stored.back() == '\\') stored.pop_back();
-      EXPECT_EQ(RootPath, stored);
+      EXPECT_EQ(WizardChoice.RootPath, stored);
       EXPECT_TRUE(answer.Boxes.empty());
       ASSERT_TRUE(Wizard->Click(IDC_BACK));
     }
@@ -421,7 +421,7 @@ protected:
     RemoveProductRegistration();
     RegDeleteKeyA(HKEY_LOCAL_MACHINE, "Software\\Quorvelworks");  // only when nothing else is in it
   }
-  TRestore<std::string> Root{RootPath};
+  TRestore<TChoice> Choice{WizardChoice};
 };
 
 }  // namespace

@@ -35,26 +35,28 @@ TEST(GetBaseFolder, ResolvesEverySelector) {
   GetWindowsDirectoryA(windows, MAX_PATH);
   GetSystemDirectoryA(system, MAX_PATH);
   GetTempPathA(MAX_PATH, temp);
-  TRestore<std::string> root(RootPath);
-  TRestore<int32_t> product(CurrentProduct);
   TRestore<TBorlandProduct> delphi5(BorlandProduct(3));
-  RootPath = "C:\\Dest";
-  CurrentProduct = 0;
-  EXPECT_EQ(GetBaseFolder(bfWindows), windows);
-  EXPECT_EQ(GetBaseFolder(bfSystem), system);
-  EXPECT_EQ(GetBaseFolder(bfTemp), temp);
-  EXPECT_EQ(GetBaseFolder(bfRootPath), "C:\\Dest");
+  TRunContext run;
+  run.RootPath = "C:\\Dest";
+  for (TRunContext fixed : {TRunContext(), run}) {
+    EXPECT_EQ(GetBaseFolder(fixed, bfWindows), windows);
+    EXPECT_EQ(GetBaseFolder(fixed, bfSystem), system);
+    EXPECT_EQ(GetBaseFolder(fixed, bfTemp), temp);
+    EXPECT_EQ(FixedFolder(bfSystem), system);
+  }
+  EXPECT_EQ(GetBaseFolder(run, bfRootPath), "C:\\Dest");
+  EXPECT_EQ(FixedFolder(bfRootPath), "");
   // No product selected yet: the product folders are empty.
-  EXPECT_EQ(GetBaseFolder(bfProductRoot), "");
-  EXPECT_EQ(GetBaseFolder(bfProductHelp), "");
-  for (int32_t other : {0, -1, 7, 1000}) EXPECT_EQ(GetBaseFolder(other), "") << other;
+  EXPECT_EQ(GetBaseFolder(run, bfProductRoot), "");
+  EXPECT_EQ(GetBaseFolder(run, bfProductHelp), "");
+  for (int32_t other : {0, -1, 7, 1000}) EXPECT_EQ(GetBaseFolder(run, other), "") << other;
 
   BorlandProduct(3).RootFolder = "C:\\Borland\\Delphi5";
-  CurrentProduct = 3;
-  EXPECT_EQ(GetBaseFolder(bfProductRoot), "C:\\Borland\\Delphi5");
-  EXPECT_EQ(GetBaseFolder(bfProductHelp), "C:\\Borland\\Delphi5\\Help\\");
-  CurrentProduct = 9;  // out of the catalogue
-  EXPECT_EQ(GetBaseFolder(bfProductRoot), "");
+  run.CurrentProduct = 3;
+  EXPECT_EQ(GetBaseFolder(run, bfProductRoot), "C:\\Borland\\Delphi5");
+  EXPECT_EQ(GetBaseFolder(run, bfProductHelp), "C:\\Borland\\Delphi5\\Help\\");
+  run.CurrentProduct = 9;  // out of the catalogue
+  EXPECT_EQ(GetBaseFolder(run, bfProductRoot), "");
 }
 
 TEST(ForceDirectories, CreatesEveryMissingParent) {

@@ -25,25 +25,23 @@ TScriptItem Item(uint16_t opcode, uint16_t flags = 0, const char* path = nullptr
 class Runner : public testing::Test {
 protected:
   void SetUp() override {
-    RootPath = Dest.Path();
-    CurrentProduct = 0;
-    SelectedItems = SelectedProducts = 0;
+    Choice.RootPath = Dest.Path();
     for (int i = 1; i <= BorlandProductCount; ++i) BorlandProduct(i).Preselected = false;
-  }
-  void TearDown() override {
-    RootPath.clear();
-    CurrentProduct = 0;
   }
 
   // Runs every item through the product's own loop; returns the codes.
   std::vector<int32_t> Run(const std::vector<TScriptItem>& items, std::vector<std::string>* captions = nullptr,
                            bool copyOnly = false) {
-    TScript script(items.data(), static_cast<int32_t>(items.size()), copyOnly);
+    TScript script(Choice, items.data(), static_cast<int32_t>(items.size()), copyOnly);
     TRecordingReport report;
     RunWholeScript(script, report);
+    LastRun = script.Context();
     if (captions) *captions = report.Captions;
     return report.Codes;
   }
+
+  TChoice Choice;     // what the next Run carries out
+  TRunContext LastRun;  // the run's state after the last Run
 
   // install.log without its three header lines.
   std::string LogBody() {
@@ -70,7 +68,7 @@ TEST_F(Runner, WritesTheHeaderOfInstallLog) {
   BorlandProduct(3).Preselected = true;   // chosen and proposed
   BorlandProduct(7).Preselected = true;
   BorlandProduct(5).Preselected = false;  // chosen, but not proposed
-  SelectedProducts = 0x04 | 0x40 | 0x10;
+  Choice.SelectedProducts = 0x04 | 0x40 | 0x10;
   Run({});
   EXPECT_EQ(ReadFileBytes(Dest / "install.log"),
             "Start installation for standard edition of Zorvane component v" ZORV_VERSION_TEXT "\r\n"
@@ -87,8 +85,8 @@ TEST_F(Runner, TheProductsLineKeepsItsBlankWhenNoProductIsChosen) {
 
 TEST_F(Runner, CreatesTheDestinationForItsLogs) {
   TTempDir parent{"nested"};
-  RootPath = parent / "a\\b\\Zorvane";
-  TScript script(nullptr, 0);
+  Choice.RootPath = parent / "a\\b\\Zorvane";
+  TScript script(Choice, nullptr, 0);
   script.Prepare();
   EXPECT_TRUE(FileExists(parent / "a\\b\\Zorvane\\install.log"));
   EXPECT_TRUE(FileExists(parent / "a\\b\\Zorvane\\uninst.log"));
@@ -101,7 +99,7 @@ TEST_F(Runner, WithoutAnUndoLogNothingIsChanged) {
                                     Item(siExtractFile, 0, "seven.txt", 7, bfRootPath),
                                     Item(siCreateRegKey, ifUndo, "Software\\ZorvaneTests\\NoUndoLog",
                                          static_cast<int32_t>(0x80000001))};
-  TScript script(items.data(), static_cast<int32_t>(items.size()));
+  TScript script(Choice, items.data(), static_cast<int32_t>(items.size()));
   int32_t prepared = script.Prepare();
   EXPECT_EQ(prepared, ERROR_ACCESS_DENIED);
   EXPECT_EQ(script.UndoLogFile(), Dest / "uninst.log");
@@ -113,7 +111,7 @@ TEST_F(Runner, WithoutAnUndoLogNothingIsChanged) {
 }
 
 TEST_F(Runner, ASkippedBlockLeavesNoTrace) {
-  SelectedItems = 0x2;
+  Choice.SelectedItems = 0x2;
   std::vector<TScriptItem> items = {
       Item(siIfItem, 0, nullptr, 0x1),                               // false: skipped
       Item(siCheckFile, ifUndo, "missing", 0, bfRootPath),           //   no line, no record
@@ -127,7 +125,7 @@ TEST_F(Runner, ASkippedBlockLeavesNoTrace) {
       Item(siEndIfItem, 0, nullptr, 0x2),
   };
   EXPECT_EQ(Run(items), std::vector<int32_t>(items.size(), 0));
-  EXPECT_EQ(CurrentProduct, 6);
+  EXPECT_EQ(LastRun.CurrentProduct, 6);
   EXPECT_EQ(LogBody(), "");
   std::vector<TUndoRecord> records = Records();
   ASSERT_EQ(records.size(), 1u);
@@ -136,7 +134,7 @@ TEST_F(Runner, ASkippedBlockLeavesNoTrace) {
 }
 
 TEST_F(Runner, ProductBlocksTestTheProductMask) {
-  SelectedProducts = 0x40;
+  Choice.SelectedProducts = 0x40;
   std::vector<TScriptItem> items = {
       Item(siIfProduct, 0, nullptr, 0x08),  // C++Builder 3: not chosen
       Item(siSelectProduct, 0, nullptr, 4),
@@ -148,11 +146,35 @@ TEST_F(Runner, ProductBlocksTestTheProductMask) {
       Item(siEndIfProduct, 0, nullptr, 0xC0),
   };
   Run(items);
-  EXPECT_EQ(CurrentProduct, 7);
+  EXPECT_EQ(LastRun.CurrentProduct, 7);
+}
+
+// What a run's items set is the run's own: the next run starts afresh, and
+// the process's current folder is the caller's again after each item.
+TEST_F(Runner, ARunLeavesNoStateBehindForTheNext) {
+  char before[MAX_PATH] = "";
+  GetCurrentDirectoryA(MAX_PATH, before);
+  MakeDirs(Dest / "Source");
+  std::vector<TScriptItem> items = {Item(siSelectProduct, 0, nullptr, 7),
+                                    Item(siSetHelpFolder, 0, "Help", 0, bfRootPath),
+                                    Item(siSetCurrentDir, 0, "Source", 0, bfRootPath)};
+  EXPECT_EQ(Run(items), std::vector<int32_t>(items.size(), 0));
+  EXPECT_EQ(LastRun.CurrentProduct, 7);
+  EXPECT_EQ(LastRun.HelpFolder, Dest / "Help");
+  EXPECT_EQ(LastRun.CurrentDir, Dest / "Source");
+  char after[MAX_PATH] = "";
+  GetCurrentDirectoryA(MAX_PATH, after);
+  EXPECT_STREQ(after, before);
+
+  TScript next(Choice, items.data(), 0);
+  EXPECT_EQ(next.Context().CurrentProduct, 0);
+  EXPECT_EQ(next.Context().HelpFolder, "");
+  EXPECT_EQ(next.Context().CurrentDir, "");
+  EXPECT_EQ(next.Context().RootPath, Dest.Path());
 }
 
 TEST_F(Runner, CopyOnlyPassesOverTheIdeItems) {
-  SelectedItems = 0x1;
+  Choice.SelectedItems = 0x1;
   std::vector<TScriptItem> items = {
       Item(siIfItem, 0, nullptr, 0x1),
       Item(siCheckFile, ifUndo, "missing", 0, bfRootPath),  // an IDE item: not run
@@ -164,7 +186,7 @@ TEST_F(Runner, CopyOnlyPassesOverTheIdeItems) {
       Item(siUndoInfo, ifUndo, nullptr, ufTitle),
   };
   EXPECT_EQ(Run(items, nullptr, /*copyOnly=*/true), std::vector<int32_t>(items.size(), 0));
-  EXPECT_EQ(CurrentProduct, 2);
+  EXPECT_EQ(LastRun.CurrentProduct, 2);
   EXPECT_EQ(LogBody(), "");
   std::vector<TUndoRecord> records = Records();
   ASSERT_EQ(records.size(), 2u);
@@ -191,7 +213,7 @@ TEST_F(Runner, WritesTheFactsOfTheUndoLog) {
   ASSERT_EQ(records.size(), 9u);
   const char* texts[] = {"Zorvane component", ZORV_VERSION_TEXT, EditionLabel, "", "Software\\Quorvelworks\\Zorvane",
                          "zorvane", "", "", ""};
-  texts[3] = RootPath.c_str();
+  texts[3] = Choice.RootPath.c_str();
   for (std::size_t i = 0; i < records.size(); ++i) {
     EXPECT_EQ(records[i].Kind, 0x0001400Eu);
     EXPECT_EQ(records[i].Text, texts[i]) << i;

@@ -74,12 +74,11 @@ protected:
   void TearDown() override {
     D5.reset();
     Clean();
-    RootPath.clear();
   }
   void Clean() {
     RemoveProductRegistration();
     RegDeleteKeyA(HKEY_LOCAL_MACHINE, "Software\\Quorvelworks");  // only when nothing else is in it
-    DeleteFileA((GetBaseFolder(bfSystem) + "\\zorv50.bpl").c_str());
+    DeleteFileA((FixedFolder(bfSystem) + "\\zorv50.bpl").c_str());
     if (DirExists(Destination)) RemoveTree(Destination);
   }
 

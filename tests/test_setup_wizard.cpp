@@ -45,7 +45,7 @@ std::string Hex(uint32_t value) {
   return s.str();
 }
 
-std::string SystemFolder() { return GetBaseFolder(bfSystem); }
+std::string SystemFolder() { return FixedFolder(bfSystem); }
 
 class SetupWizard : public testing::Test {
 protected:
@@ -60,7 +60,6 @@ protected:
     D6.reset();
     B6.reset();
     Clean();
-    RootPath.clear();
   }
   static void Clean() {
     RemoveProductRegistration();
@@ -250,7 +249,7 @@ TEST_F(SetupWizard, AUserInstallsThroughTheSixPagesAsTheHeadlessRunDoes) {
 
   // The headless run of the same choice into the same folder gives the same.
   EXPECT_EQ(RunInstallation(folder, chosen), (std::map<int, int32_t>{}));
-  ASSERT_TRUE(WriteProductRecord());
+  ASSERT_TRUE(WriteProductRecord(ChoiceOf(folder, chosen)));
   EXPECT_EQ(ReadFileBytes(folder + "\\install.log"), installLog);
   EXPECT_EQ(ReadFileBytes(folder + "\\uninst.log"), undoLog);
   EXPECT_EQ(TSnapshot::Diff(installed, Watched(folder).Take()), "");

@@ -48,7 +48,6 @@ protected:
   void TearDown() override {
     Ides.clear();
     Clean();
-    RootPath.clear();
   }
 
   // Everything of an earlier run gone, the stand-ins as new.
@@ -71,7 +70,7 @@ protected:
     RemoveProductRegistration();
     RegDeleteKeyA(HKEY_LOCAL_MACHINE, "Software\\Quorvelworks");  // only when nothing else is in it
     for (const char* package : {"zorv50.bpl", "zorv60.bpl"})
-      DeleteFileA((GetBaseFolder(bfSystem) + "\\" + package).c_str());
+      DeleteFileA((FixedFolder(bfSystem) + "\\" + package).c_str());
   }
   virtual std::vector<const char*> IdeNames() const { return {"Delphi5"}; }
 
@@ -330,7 +329,7 @@ TEST_F(SilentSetupThreeIdes, CopyOnlyCopiesNoPackageItDidNotBuildAndIsRemovedWho
   std::string log = ReadFileBytes(dest + "\\install.log");
   EXPECT_EQ(log.find("...Fail"), std::string::npos) << log;
   for (const char* package : {"zorv50.bpl", "zorv60.bpl"})
-    EXPECT_FALSE(FileExists(GetBaseFolder(bfSystem) + "\\" + package)) << package;
+    EXPECT_FALSE(FileExists(FixedFolder(bfSystem) + "\\" + package)) << package;
   EXPECT_EQ(ProductValue("RootDir"), dest);
   // The entry's quiet command removes everything, the product record too.
   std::string quiet;

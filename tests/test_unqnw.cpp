@@ -269,14 +269,13 @@ protected:
     B6.reset();
     RemoveProductRegistration();
     Clean();
-    RootPath.clear();
   }
 
   TAnotherProgram Another;
 
   static void Clean() {
     for (const char* package : {"zorv50.bpl", "zorv60.bpl"})
-      DeleteFileA((GetBaseFolder(bfSystem) + "\\" + package).c_str());
+      DeleteFileA((FixedFolder(bfSystem) + "\\" + package).c_str());
   }
 
   TSnapshot Watched() const { return InstallationWatch({D5->Root(), B6->Root(), Dest.Path()}); }
@@ -420,7 +419,7 @@ TEST_F(Uninstaller, StartRemovesEverythingTheLogRecorded) {
 }
 
 TEST_F(Uninstaller, KeepModeSkipsTheProductKeyAndEnterStarts) {
-  ASSERT_TRUE(WriteProductRecord());
+  ASSERT_TRUE(WriteProductRecord(TChoice()));
   TSnapshot product;
   product.Key(HKEY_LOCAL_MACHINE, ProductRegKey);
   TSnapshot recorded = product.Take();
@@ -666,7 +665,7 @@ TEST_F(Uninstaller, TheEntryHasItsValuesAndItsQuietCommandRemovesAsTheDialogDoes
 
 TEST_F(Uninstaller, SilentKeepsTheProductKeyWithPInEitherOrder) {
   for (const char* switches : {"/P /SILENT", "/silent -p"}) {
-    ASSERT_TRUE(WriteProductRecord());
+    ASSERT_TRUE(WriteProductRecord(TChoice()));
     TSnapshot product;
     product.Key(HKEY_LOCAL_MACHINE, ProductRegKey);
     TSnapshot recorded = product.Take();
@@ -698,11 +697,11 @@ void RegisterRemovable(const std::string& folder) {
       .Add(siExtractFile, 0, bfRootPath, "marker.txt")
       .Add(siRegisterUninstall, 0, bfRootPath, "unqnw.exe")
       .Write(folder + "\\uninst.log");
-  RootPath = folder;
+  TChoice choice;
+  choice.RootPath = folder;
   const TScriptItem item = {siRegisterUninstall, 0, "unqnw.exe", 0, bfRootPath, nullptr, 0, 0, nullptr};
-  TScript script(&item, 1);
+  TScript script(choice, &item, 1);
   ASSERT_EQ(script.RunItem(), 0) << folder;
-  RootPath.clear();
 }
 
 std::string EntryValue(const char* name) {
@@ -935,7 +934,7 @@ TEST(UnqnwProgram, SilentGivesACodeForALogItCannotUseAndNoBox) {
 }
 
 TEST_F(Uninstaller, LogSwitchKeepsTheKeepModeAndTellsTheOutcome) {
-  ASSERT_TRUE(WriteProductRecord());
+  ASSERT_TRUE(WriteProductRecord(TChoice()));
   TTempDir dir("unqnw-outcome");
   const std::string outcome = dir / "removal.txt";
   std::vector<std::string> shown;
@@ -1225,8 +1224,6 @@ public:
 
 class Dialog : public testing::Test {
 protected:
-  void TearDown() override { RootPath.clear(); }
-
   // A log with these facts and a destination folder that holds one file.
   std::string WriteLog(const std::vector<TFact>& facts) {
     std::string log = UndoLogMagic;

@@ -88,13 +88,12 @@ protected:
     D6.reset();
     B6.reset();
     Clean();
-    RootPath.clear();
   }
   static void Clean() {
     RemoveProductRegistration();
     RemoveTree(Top);
     for (const char* package : {"zorv50.bpl", "zorv60.bpl"})
-      DeleteFileA((GetBaseFolder(bfSystem) + "\\" + package).c_str());
+      DeleteFileA((FixedFolder(bfSystem) + "\\" + package).c_str());
   }
   TSnapshot Watched() const { return InstallationWatch({D5->Root(), D6->Root(), B6->Root(), Top}); }
 

@@ -56,7 +56,7 @@ bool RunsUnderWow64() {
   return IsWow64Process(GetCurrentProcess(), &wow64) && wow64;
 }
 
-std::string SystemFolder() { return GetBaseFolder(bfSystem); }
+std::string SystemFolder() { return FixedFolder(bfSystem); }
 
 // The machine field of a program file's PE header (0x14c i386, 0x8664 x64).
 WORD MachineOf(const std::string& program) {
@@ -84,7 +84,6 @@ protected:
     D6.reset();
     B6.reset();
     Clean();
-    RootPath.clear();
   }
   TAnotherProgram Another;  // a 32-bit one
 

@@ -9,7 +9,6 @@
 #include "ide/UBorland.h"
 #include "undo/UnDo.h"
 #include "undo/USystemFolders.h"
-#include "undo/UUndoProfiles.h"
 
 namespace {
 
@@ -29,24 +28,6 @@ public:
 private:
   TDeinstallProgress* Progress;
 };
-
-// A value of the process-wide run state for one scope.
-template <class T>
-class TScopedValue {
-public:
-  TScopedValue(T& target, T value) : Target(target), Saved(target) { Target = std::move(value); }
-  ~TScopedValue() { Target = std::move(Saved); }
-  TScopedValue(const TScopedValue&) = delete;
-  TScopedValue& operator=(const TScopedValue&) = delete;
-
-private:
-  T& Target;
-  T Saved;
-};
-
-}  // namespace
-
-namespace {
 
 // The program's own file: a removal run from the installation's folder
 // cannot delete it.
@@ -163,11 +144,12 @@ std::vector<int32_t> TDeinstall::LoggedProducts() const {
 
 int32_t TDeinstall::Run() {
   DetectProducts();
-  // The destination the log records, whatever the caller's was: the setup
-  // program replays a previous installation while its user's choice stands.
-  TScopedValue<std::string> root(RootPath, FLogRootPath);
-  TScopedValue<int32_t> product(CurrentProduct, CurrentProduct);
+  // The replay's own state: the destination the log records, whatever the
+  // caller's is (the setup program replays a previous installation while its
+  // user's choice stands), no IDE until the log selects one, and the current
+  // user's registry until the log names a profile.
   Context = TUndoContext();
+  Context.Run.RootPath = FLogRootPath;
   Context.Destination = Destination();
   Context.LogPath = LogPath;
   Context.UninstallKey = FLogUninstallKey;
@@ -177,7 +159,6 @@ int32_t TDeinstall::Run() {
   NoteKeptFolders();
   std::size_t span = FReverse ? FStart - FLimit : FLimit - FStart;
   TProgressSession session(Progress, FFullName, span);
-  ResetUndoProfile();  // the current user's registry, until the log names a profile
   if (FReverse) SelectLastProduct();
   Rewind();
   std::string lastText;  // the last progress text shown, "Skipping" aside
@@ -209,7 +190,7 @@ void TDeinstall::SelectLastProduct() {
   TUndoRecord record;
   std::size_t length = 0;
   for (std::size_t at = FLimit; at < FStart && ReadUndoRecordAt(LogData, at, FStart, record, length); at += length)
-    if (record.Opcode() == siSelectProduct && Replayable(record)) UndoSelectProduct(record);
+    if (record.Opcode() == siSelectProduct && Replayable(record)) UndoSelectProduct(record, Context);
 }
 
 // The folders that were there before the installation: their marks follow
@@ -221,7 +202,7 @@ void TDeinstall::NoteKeptFolders() {
   std::size_t length = 0;
   for (std::size_t at = from; at < to && ReadUndoRecordAt(LogData, at, to, record, length); at += length) {
     if (record.Opcode() != urFolderExisted || record.Text.find('\0') != std::string::npos) continue;
-    std::string folder = CanonicalFolder(UndoRecordPath(record));
+    std::string folder = CanonicalFolder(UndoRecordPath(record, Context));
     if (!folder.empty()) Context.KeptFolders.push_back(folder);
   }
 }
@@ -229,8 +210,8 @@ void TDeinstall::NoteKeptFolders() {
 namespace {
 
 // How a record outside the installation's footprint shows in the list.
-std::string SkippedRecordText(const TUndoRecord& record) {
-  std::string text = UndoRecordPath(record);
+std::string SkippedRecordText(const TUndoRecord& record, const TUndoContext& context) {
+  std::string text = UndoRecordPath(record, context);
   if (text.empty() || record.Base == 0) text = record.Text;
   std::string shown;
   for (char c : text) shown += static_cast<unsigned char>(c) < 0x20 ? ' ' : c;
@@ -250,7 +231,7 @@ void TDeinstall::Replay(const TUndoRecord& record, std::string& lastText, TRepla
   // product can have made is touched.
   if (!UndoRecordInFootprint(record, Context)) {
     if (Progress) Progress->Status("Skipping");
-    Context.Outcome.Leave(SkippedRecordText(record), lrSkipped);
+    Context.Outcome.Leave(SkippedRecordText(record, Context), lrSkipped);
     return;
   }
   const TUndoKindRule* rule = UndoKindRule(record.Opcode());
@@ -267,7 +248,7 @@ void TDeinstall::Replay(const TUndoRecord& record, std::string& lastText, TRepla
     case rtInOrder: break;
   }
   if (record.Opcode() == siCreateDirectory) {
-    std::string folder = UndoRecordPath(record);
+    std::string folder = UndoRecordPath(record, Context);
     FRecordedFolders.push_back(CanonicalFolder(folder));
     if (!LogPath.empty() && CanonicalFolder(folder) == CanonicalFolder(FolderOf(LogPath))) end.LogFolder = folder;
   }
@@ -275,7 +256,7 @@ void TDeinstall::Replay(const TUndoRecord& record, std::string& lastText, TRepla
   try {
     UndoRecordAction(record, Context);
   } catch (...) {
-    Context.Outcome.Leave(SkippedRecordText(record), lrNotRemoved, ERROR_NOT_ENOUGH_MEMORY);
+    Context.Outcome.Leave(SkippedRecordText(record, Context), lrNotRemoved, ERROR_NOT_ENOUGH_MEMORY);
   }
 }
 
@@ -287,18 +268,18 @@ void TDeinstall::Finish(const TReplayEnd& end) {
   try {
     if (end.Entry && !Context.Outcome.Incomplete()) {
       if (Progress) Progress->LastStep(lsEntry);
-      UndoUninstallEntry(FLogUninstallKey, &Context);
+      UndoUninstallEntry(FLogUninstallKey, Context);
     }
     if (Context.Outcome.Incomplete() || end.LogFolder.empty()) return;
     if (Progress) Progress->LastStep(lsLog);
-    RemoveOwnedFile(LogPath, &Context);
+    RemoveOwnedFile(LogPath, Context);
     if (Progress) Progress->LastStep(lsFolders);
-    if (!Contains(Context.KeptFolders, CanonicalFolder(end.LogFolder))) UndoFolder(end.LogFolder, &Context);
+    if (!Contains(Context.KeptFolders, CanonicalFolder(end.LogFolder))) UndoFolder(end.LogFolder, Context);
     std::vector<std::string> parents = end.Parents;
     // The innermost first: each is empty only once the one inside it went.
     std::sort(parents.begin(), parents.end(),
               [](const std::string& a, const std::string& b) { return a.size() > b.size(); });
-    for (const std::string& parent : parents) UndoFolder(parent, &Context);
+    for (const std::string& parent : parents) UndoFolder(parent, Context);
   } catch (...) {
     Context.Outcome.Leave(LogPath, lrNotRemoved, ERROR_NOT_ENOUGH_MEMORY);
   }
@@ -400,7 +381,7 @@ std::string TDeinstall::WriteLeftList() const {
   DWORD attributes = folder.empty() ? INVALID_FILE_ATTRIBUTES : GetFileAttributesA(folder.c_str());
   bool beside = attributes != INVALID_FILE_ATTRIBUTES && (attributes & FILE_ATTRIBUTE_DIRECTORY) &&
                 !Context.Outcome.Lists(folder);
-  std::string path = JoinPath(beside ? folder : GetBaseFolder(bfTemp), UninstallLeftName);
+  std::string path = JoinPath(beside ? folder : FixedFolder(bfTemp), UninstallLeftName);
   std::string text;
   for (const TLeftThing& thing : Context.Outcome.Things()) text += LeftLine(thing) + "\r\n";
   return ReplaceFileContent(path, text) == 0 ? path : std::string();

@@ -54,9 +54,9 @@ public:
   bool NextRecord(TUndoRecord& record);
   // Back to the first record of the replay section.
   void Rewind() { FCursor = FStart; }
-  // Replays the replay section, with RootPath the folder the log records
-  // and CurrentProduct as the replay needs it (both as they were again
-  // afterwards). Every record is checked first against what an installation
+  // Replays the replay section in a run context of its own: RootPath the
+  // folder the log records, CurrentProduct as the log's selection records
+  // set it; the caller's state is not touched. Every record is checked first against what an installation
   // can have made (UndoRecordInFootprint); one outside is skipped and listed.
   // Returns 0; what the replay left is Outcome().
   int32_t Run();

@@ -19,34 +19,34 @@ namespace {
 // The folder of a record's Base. The IDE folders need a current IDE whose
 // root folder is known; without one the record names nothing, instead of a
 // path relative to the current directory or drive.
-bool RecordFolder(int32_t base, std::string& folder) {
+bool RecordFolder(int32_t base, const TUndoContext& context, std::string& folder) {
   folder.clear();
   if (base == 0) return true;  // the text is used as it stands
   if (base == bfProductRoot || base == bfProductHelp) {
-    const TBorlandProduct* row = CurrentRow();
+    const TBorlandProduct* row = CurrentRow(context.Run);
     if (!row || row->RootFolder.empty()) return false;
   }
-  folder = GetBaseFolder(base);
+  folder = GetBaseFolder(context.Run, base);
   return !folder.empty();
 }
 
 // The path of the record; empty when it names nothing. A path that holds a
 // NUL byte would reach Win32 cut at it, a shorter path than the record
 // names: it names nothing either.
-std::string RecordPath(const TUndoRecord& record) {
+std::string RecordPath(const TUndoRecord& record, const TUndoContext& context) {
   std::string folder;
-  if (!RecordFolder(record.Base, folder)) return std::string();
+  if (!RecordFolder(record.Base, context, folder)) return std::string();
   std::string path = JoinPath(folder, record.Text);
   return path.find('\0') == std::string::npos ? path : std::string();
 }
 
-void Leave(TUndoContext* context, const std::string& what, TLeftReason reason, DWORD error = 0) {
-  if (context) context->Outcome.Leave(what, reason, error);
+void Leave(TUndoContext& context, const std::string& what, TLeftReason reason, DWORD error = 0) {
+  context.Outcome.Leave(what, reason, error);
 }
 
 // The outcome of an action that failed with error: what stays is noted, and
 // the error is the action's result.
-int32_t NotRemoved(TUndoContext* context, const std::string& what, DWORD error) {
+int32_t NotRemoved(TUndoContext& context, const std::string& what, DWORD error) {
   if (error == 0) error = ERROR_GEN_FAILURE;
   Leave(context, what, lrNotRemoved, error);
   return static_cast<int32_t>(error);
@@ -89,11 +89,9 @@ bool HoldsOnlyRestartFiles(const std::string& folder, const TUndoContext& contex
   return any;
 }
 
-bool IsKept(const std::string& folder, const TUndoContext* context) {
-  if (!context) return false;
+bool IsKept(const std::string& folder, const TUndoContext& context) {
   std::string canonical = CanonicalFolder(folder);
-  return std::find(context->KeptFolders.begin(), context->KeptFolders.end(), canonical) !=
-         context->KeptFolders.end();
+  return std::find(context.KeptFolders.begin(), context.KeptFolders.end(), canonical) != context.KeptFolders.end();
 }
 
 // The staging files of the IDE's help-file slots 1..3 in folder: a rewrite
@@ -143,7 +141,7 @@ bool KeyExists(HKEY root, const std::string& key) {
 }
 
 // Deletes a key as DeleteKeyAndEmptyParents does; a key that stays is noted.
-int32_t RemoveKey(HKEY root, const std::string& key, const std::string& keep, TUndoContext* context) {
+int32_t RemoveKey(HKEY root, const std::string& key, const std::string& keep, TUndoContext& context) {
   DeleteKeyAndEmptyParents(root, key, keep);
   if (!KeyExists(root, key)) return 0;
   return NotRemoved(context, "registry key " + key, ERROR_ACCESS_DENIED);
@@ -155,14 +153,14 @@ bool ValueExists(HKEY root, const std::string& key, const std::string& name) {
   return RegQueryValueExA(handle.Get(), name.c_str(), nullptr, nullptr, nullptr, nullptr) == ERROR_SUCCESS;
 }
 
-int32_t RemoveValue(HKEY root, const std::string& key, const std::string& name, TUndoContext* context) {
+int32_t RemoveValue(HKEY root, const std::string& key, const std::string& name, TUndoContext& context) {
   if (DeleteRegValue(root, key, name) || !ValueExists(root, key, name)) return 0;
   return NotRemoved(context, "registry value " + key + "\\" + name, ERROR_ACCESS_DENIED);
 }
 
 // The search path of the user registry root.
 int32_t RemoveFromSearchPath(HKEY root, const TBorlandProduct& row, const std::string& folder,
-                             TUndoContext* context) {
+                             TUndoContext& context) {
   std::string value;
   if (!ReadRegString(root, row.LibraryKey(), row.SearchPathValue(), value)) return 0;
   if (!RemoveSearchPathEntry(value, folder)) return 0;
@@ -186,8 +184,8 @@ bool InsideDestination(const std::string& path, const TUndoContext& context) {
 
 // The help index caches that the script deletes: a ".gid" file directly in
 // the current IDE's Help folder.
-bool IsHelpCache(const std::string& path) {
-  const TBorlandProduct* row = CurrentRow();
+bool IsHelpCache(const std::string& path, const TUndoContext& context) {
+  const TBorlandProduct* row = CurrentRow(context.Run);
   if (!row || row->RootFolder.empty() || path.empty() || HasWildcard(path)) return false;
   std::string lower = LowerCase(path);
   return lower.size() > 4 && lower.compare(lower.size() - 4, 4, ".gid") == 0 &&
@@ -249,12 +247,17 @@ bool TRemovalOutcome::Has(TLeftReason reason) const {
   return false;
 }
 
-int32_t UndoSelectProduct(const TUndoRecord& record) {
-  CurrentProduct = record.Value;
+int32_t UndoSelectProduct(const TUndoRecord& record, TUndoContext& context) {
+  context.Run.CurrentProduct = record.Value;
   return 0;
 }
 
-int32_t RemoveOwnedFile(const std::string& path, TUndoContext* context) {
+int32_t UndoSelectProfile(const TUndoRecord& record, TUndoContext& context) {
+  context.Profile = record.Text;
+  return 0;
+}
+
+int32_t RemoveOwnedFile(const std::string& path, TUndoContext& context) {
   if (path.empty()) return 0;
   DWORD attributes = GetFileAttributesA(path.c_str());
   if (attributes == INVALID_FILE_ATTRIBUTES) {
@@ -274,13 +277,15 @@ int32_t RemoveOwnedFile(const std::string& path, TUndoContext* context) {
   return NotRemoved(context, path, error);
 }
 
-int32_t UndoFile(const TUndoRecord& record, TUndoContext* context) {
-  return RemoveOwnedFile(RecordPath(record), context);
+int32_t UndoFile(const TUndoRecord& record, TUndoContext& context) {
+  return RemoveOwnedFile(RecordPath(record, context), context);
 }
 
-std::string UndoRecordPath(const TUndoRecord& record) { return RecordPath(record); }
+std::string UndoRecordPath(const TUndoRecord& record, const TUndoContext& context) {
+  return RecordPath(record, context);
+}
 
-int32_t UndoFolder(const std::string& folder, TUndoContext* context) {
+int32_t UndoFolder(const std::string& folder, TUndoContext& context) {
   // Never one of Windows', a user's known folder or an IDE's, whatever a log
   // says.
   if (folder.empty() || IsProtectedFolder(folder) || IsKnownFolder(folder) || HoldsIdeFolder(folder)) return 0;
@@ -292,7 +297,7 @@ int32_t UndoFolder(const std::string& folder, TUndoContext* context) {
   if (RemoveDirectoryA(folder.c_str())) return 0;
   DWORD error = GetLastError();
   if (IsGone(error)) return 0;
-  if (context && HoldsOnlyRestartFiles(folder, *context)) {
+  if (HoldsOnlyRestartFiles(folder, context)) {
     // Windows carries the deletions out in their order: the files first.
     if (DeleteAtRestart(folder) == 0) Leave(context, folder, lrAtRestart);
     return 0;
@@ -301,37 +306,37 @@ int32_t UndoFolder(const std::string& folder, TUndoContext* context) {
   return NotRemoved(context, folder, error);
 }
 
-int32_t UndoDirectory(const TUndoRecord& record, TUndoContext* context) {
-  std::string path = RecordPath(record);
+int32_t UndoDirectory(const TUndoRecord& record, TUndoContext& context) {
+  std::string path = RecordPath(record, context);
   if (path.empty()) return 0;
   if (record.Text.empty() && record.Base == bfRootPath) {
     // The files of the installation's own runs, which no record names.
     for (const char* const* name = OwnRunFiles; *name; ++name) {
       std::string file = JoinPath(path, *name);
-      if (context && SameFolder(file, context->RunningProgram)) continue;  // it cannot delete itself
+      if (SameFolder(file, context.RunningProgram)) continue;  // it cannot delete itself
       RemoveOwnedFile(file, context);
     }
   }
   if (IsKept(path, context)) return 0;
   // The undo log is deleted after every other record, so that a removal cut
   // short still finds it: its folder waits for the engine.
-  if (context && !context->LogPath.empty() && SameFolder(FolderOf(context->LogPath), path)) return 0;
+  if (!context.LogPath.empty() && SameFolder(FolderOf(context.LogPath), path)) return 0;
   return UndoFolder(path, context);
 }
 
-int32_t UndoHelpRegistration(const TUndoRecord& record, TUndoContext* context) {
+int32_t UndoHelpRegistration(const TUndoRecord& record, TUndoContext& context) {
   // A name cut at a NUL byte would be another program's value.
   if (record.Text.empty() || record.Text.find('\0') != std::string::npos) return 0;
   return RemoveValue(HKEY_LOCAL_MACHINE, WindowsHelpKey, record.Text, context);
 }
 
-int32_t UndoRegKey(const TUndoRecord& record, TUndoContext* context) {
+int32_t UndoRegKey(const TUndoRecord& record, TUndoContext& context) {
   if (!IsKeyBelowFirstLevel(record.Text)) return 0;
   HKEY root = reinterpret_cast<HKEY>(static_cast<ULONG_PTR>(static_cast<uint32_t>(record.Value)));
   return RemoveKey(root, record.Text, std::string(), context);
 }
 
-int32_t UndoUninstallEntry(const std::string& uninstallKey, TUndoContext* context) {
+int32_t UndoUninstallEntry(const std::string& uninstallKey, TUndoContext& context) {
   // Without one plain name the path would be the Uninstall key itself, with
   // every other program's entry in it, or a key inside another's entry. The
   // list itself, Windows' own, stays when its last entry goes.
@@ -339,10 +344,10 @@ int32_t UndoUninstallEntry(const std::string& uninstallKey, TUndoContext* contex
   return RemoveKey(HKEY_LOCAL_MACHINE, UninstallEntryKey(uninstallKey), UninstallListKey, context);
 }
 
-int32_t UndoAppendText(const TUndoRecord& record, TUndoContext* context) {
-  const TBorlandProduct* row = CurrentRow();
+int32_t UndoAppendText(const TUndoRecord& record, TUndoContext& context) {
+  const TBorlandProduct* row = CurrentRow(context.Run);
   std::string folder;
-  if (!row || !RecordFolder(record.Base, folder)) return 0;
+  if (!row || !RecordFolder(record.Base, context, folder)) return 0;
   std::string helpFile = row->HelpFile(record.Value);
   if (helpFile.empty()) return 0;
   std::string path = JoinPath(folder, helpFile);
@@ -371,20 +376,20 @@ int32_t UndoAppendText(const TUndoRecord& record, TUndoContext* context) {
   return error == 0 ? 0 : NotRemoved(context, "the help text in " + path, error);
 }
 
-int32_t UndoSearchPath(const TUndoRecord& record, TUndoContext* context) {
-  const TBorlandProduct* row = CurrentRow();
-  std::string folder = RecordPath(record);
+int32_t UndoSearchPath(const TUndoRecord& record, TUndoContext& context) {
+  const TBorlandProduct* row = CurrentRow(context.Run);
+  std::string folder = RecordPath(record, context);
   if (!row || folder.empty()) return 0;
-  TUndoUserRegistry user;
+  TUndoUserRegistry user(context.Profile);
   if (!user.Root()) return 0;
   return RemoveFromSearchPath(user.Root(), *row, folder, context);
 }
 
-int32_t UndoPackage(const TUndoRecord& record, TUndoContext* context) {
-  const TBorlandProduct* row = CurrentRow();
-  std::string package = RecordPath(record);
+int32_t UndoPackage(const TUndoRecord& record, TUndoContext& context) {
+  const TBorlandProduct* row = CurrentRow(context.Run);
+  std::string package = RecordPath(record, context);
   if (!row || package.empty()) return 0;
-  TUndoUserRegistry user;
+  TUndoUserRegistry user(context.Profile);
   if (!user.Root()) return 0;
   int32_t result = RemoveValue(user.Root(), row->KnownPackagesKey(), package, context);
   int32_t path = RemoveFromSearchPath(user.Root(), *row, PackageSearchFolder(package), context);
@@ -411,26 +416,22 @@ bool IsPlainKeyName(const std::string& name) {
 
 namespace {
 
-// The actions as the table calls them.
-template <int32_t (*Action)(const TUndoRecord&, TUndoContext*)>
-int32_t WithContext(const TUndoRecord& record, TUndoContext& context) {
-  return Action(record, &context);
-}
-int32_t SelectProduct(const TUndoRecord& record, TUndoContext&) { return UndoSelectProduct(record); }
-int32_t SelectProfile(const TUndoRecord& record, TUndoContext&) { return UndoSelectProfile(record); }
+// The entry's record names no key of its own: the fact does.
 int32_t UninstallEntry(const TUndoRecord&, TUndoContext& context) {
-  return UndoUninstallEntry(context.UninstallKey, &context);
+  return UndoUninstallEntry(context.UninstallKey, context);
 }
 
 // The footprint checks.
 bool DirectoryInFootprint(const TUndoRecord& record, const TUndoContext& context) {
-  std::string path = RecordPath(record);
+  std::string path = RecordPath(record, context);
   return !context.Destination.empty() && (SameFolder(path, context.Destination) || InsideDestination(path, context));
 }
 bool InDestination(const TUndoRecord& record, const TUndoContext& context) {
-  return InsideDestination(RecordPath(record), context);
+  return InsideDestination(RecordPath(record, context), context);
 }
-bool HelpCacheInFootprint(const TUndoRecord& record, const TUndoContext&) { return IsHelpCache(RecordPath(record)); }
+bool HelpCacheInFootprint(const TUndoRecord& record, const TUndoContext& context) {
+  return IsHelpCache(RecordPath(record, context), context);
+}
 bool HelpTextInFootprint(const TUndoRecord& record, const TUndoContext&) { return IsScriptHelpText(record); }
 bool ProductKeyInFootprint(const TUndoRecord& record, const TUndoContext&) {
   return static_cast<uint32_t>(record.Value) == 0x80000002u && LowerCase(record.Text) == LowerCase(ProductRegKey);
@@ -454,36 +455,36 @@ constexpr char UnregisteringHelp[] = "Unregistering help";
 const TUndoKindRule UndoKindRules[] = {
   // kind               action                              progress text            footprint              taken whole      replayed
   {siCompilePackage,    nullptr,                            nullptr,                 nullptr,               nullptr,         rtInOrder},
-  {siRegisterPackage,   WithContext<UndoPackage>,           UnregisteringPackage,    InDestination,         nullptr,         rtInOrder},
-  {siAppendText,        WithContext<UndoAppendText>,        UnregisteringHelp,       HelpTextInFootprint,   nullptr,         rtInOrder},
-  {siDeleteFile,        WithContext<UndoFile>,              RemovingFile,            HelpCacheInFootprint,  nullptr,         rtInOrder},
-  {siRegisterHelp,      WithContext<UndoHelpRegistration>,  UnregisteringHelp,       IsProductHelpValue,    nullptr,         rtInOrder},
+  {siRegisterPackage,   UndoPackage,                        UnregisteringPackage,    InDestination,         nullptr,         rtInOrder},
+  {siAppendText,        UndoAppendText,                     UnregisteringHelp,       HelpTextInFootprint,   nullptr,         rtInOrder},
+  {siDeleteFile,        UndoFile,                           RemovingFile,            HelpCacheInFootprint,  nullptr,         rtInOrder},
+  {siRegisterHelp,      UndoHelpRegistration,               UnregisteringHelp,       IsProductHelpValue,    nullptr,         rtInOrder},
   {siSetHelpFolder,     nullptr,                            nullptr,                 nullptr,               nullptr,         rtInOrder},
-  {siCreateRegKey,      WithContext<UndoRegKey>,            "Removing registry key", ProductKeyInFootprint, KeyTakenWhole,   rtInOrder},
-  {siCheckFile,         WithContext<UndoFile>,              RemovingFile,            InDestination,         nullptr,         rtInOrder},
-  {siAddSearchPath,     WithContext<UndoSearchPath>,        UnregisteringPackage,    InDestination,         nullptr,         rtInOrder},
+  {siCreateRegKey,      UndoRegKey,                         "Removing registry key", ProductKeyInFootprint, KeyTakenWhole,   rtInOrder},
+  {siCheckFile,         UndoFile,                           RemovingFile,            InDestination,         nullptr,         rtInOrder},
+  {siAddSearchPath,     UndoSearchPath,                     UnregisteringPackage,    InDestination,         nullptr,         rtInOrder},
   {siUninstallPrevious, nullptr,                            nullptr,                 nullptr,               nullptr,         rtInOrder},
   {siCopyFiles,         nullptr,                            nullptr,                 nullptr,               nullptr,         rtInOrder},
   {siDeleteFiles,       nullptr,                            nullptr,                 nullptr,               nullptr,         rtInOrder},
   {siMergeFiles,        nullptr,                            nullptr,                 nullptr,               nullptr,         rtInOrder},
   {siIfProduct,         nullptr,                            nullptr,                 nullptr,               nullptr,         rtInOrder},
   {siEndIfProduct,      nullptr,                            nullptr,                 nullptr,               nullptr,         rtInOrder},
-  {siSelectProduct,     SelectProduct,                      nullptr,                 nullptr,               nullptr,         rtInOrder},
+  {siSelectProduct,     UndoSelectProduct,                  nullptr,                 nullptr,               nullptr,         rtInOrder},
   {siUndoInfo,          nullptr,                            nullptr,                 nullptr,               nullptr,         rtInOrder},
   {siIfItem,            nullptr,                            nullptr,                 nullptr,               nullptr,         rtInOrder},
   {siEndIfItem,         nullptr,                            nullptr,                 nullptr,               nullptr,         rtInOrder},
-  {siCreateDirectory,   WithContext<UndoDirectory>,         "Removing directory",    DirectoryInFootprint,  nullptr,         rtInOrder},
-  {siExtractFile,       WithContext<UndoFile>,              RemovingFile,            InDestination,         nullptr,         rtInOrder},
+  {siCreateDirectory,   UndoDirectory,                      "Removing directory",    DirectoryInFootprint,  nullptr,         rtInOrder},
+  {siExtractFile,       UndoFile,                           RemovingFile,            InDestination,         nullptr,         rtInOrder},
   {siClearDirectory,    nullptr,                            nullptr,                 nullptr,               nullptr,         rtInOrder},
   {siSetCurrentDir,     nullptr,                            nullptr,                 nullptr,               nullptr,         rtInOrder},
-  {siExtractIfMissing,  WithContext<UndoFile>,              RemovingFile,            InDestination,         nullptr,         rtInOrder},
+  {siExtractIfMissing,  UndoFile,                           RemovingFile,            InDestination,         nullptr,         rtInOrder},
   // The uninstaller itself: the destination's record deletes it (OwnRunFiles).
   {siExtractIfNewer,    nullptr,                            nullptr,                 nullptr,               nullptr,         rtInOrder},
   {siRegisterUninstall, UninstallEntry,                     "Unregistering uninstall", OwnEntryInFootprint, EntryTakenWhole, rtLast},
-  {siCopyFile,          WithContext<UndoFile>,              RemovingFile,            InDestination,         nullptr,         rtInOrder},
+  {siCopyFile,          UndoFile,                           RemovingFile,            InDestination,         nullptr,         rtInOrder},
   // The kinds that no script item has.
-  {urAppendTextAlt,     WithContext<UndoAppendText>,        nullptr,                 HelpTextInFootprint,   nullptr,         rtInOrder},
-  {urSelectProfile,     SelectProfile,                      nullptr,                 nullptr,               nullptr,         rtInOrder},
+  {urAppendTextAlt,     UndoAppendText,                     nullptr,                 HelpTextInFootprint,   nullptr,         rtInOrder},
+  {urSelectProfile,     UndoSelectProfile,                  nullptr,                 nullptr,               nullptr,         rtInOrder},
   {urFolderExisted,     nullptr,                            nullptr,                 nullptr,               nullptr,         rtInOrder},  // read before the replay
   {urParentFolder,      nullptr,                            nullptr,                 ParentInFootprint,     nullptr,         rtAfterFolders},
 };
@@ -513,11 +514,6 @@ int32_t UndoRecordAction(const TUndoRecord& record, TUndoContext& context) {
   return rule && rule->Action ? rule->Action(record, context) : 0;
 }
 
-int32_t UndoRecordAction(const TUndoRecord& record, const std::string& uninstallKey) {
-  TUndoContext context;
-  context.UninstallKey = uninstallKey;
-  return UndoRecordAction(record, context);
-}
 
 bool RemoveSearchPathEntry(std::string& value, const std::string& folder) {
   if (folder.empty()) return false;

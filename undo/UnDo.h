@@ -18,8 +18,10 @@
 // record names, and a key text that names no key below its root would name
 // the root key itself. Such a record is skipped, never acted on in part.
 //
-// Every action returns 0 or the Win32 error that kept it from its change;
-// with a context it also notes there what it left and why. A missing file,
+// Every action acts for one replay, whose context it is handed: the log's
+// destination and the current IDE are the context's, never the process's.
+// It returns 0 or the Win32 error that kept it from its change, and notes in
+// the context what it left and why. A missing file,
 // folder, key or value, a text that is not there count as done.
 #pragma once
 
@@ -29,6 +31,7 @@
 #include <string>
 #include <vector>
 
+#include "common/UTypes.h"
 #include "undo/UUndoLog.h"
 
 // Why a removal left something.
@@ -65,8 +68,14 @@ private:
   std::vector<TLeftThing> FThings;
 };
 
-// What the undo actions need besides their record.
+// What the undo actions need besides their record: the replay's state.
 struct TUndoContext {
+  // The replay's run state: RootPath is the folder the log records, and
+  // CurrentProduct the IDE of the block being replayed (siSelectProduct).
+  TRunContext Run;
+  // The user profile that the package and search-path records act on, as
+  // the last urSelectProfile record named it; empty for the current user.
+  std::string Profile;
   // The log's destination folder when it passes the folder rules and holds
   // the log; empty when it does not, and then no record acts on a file or a
   // folder.
@@ -88,51 +97,54 @@ inline constexpr char UninstallLeftName[] = "uninst-left.txt";
 // engine's to delete last) and the list of what a removal left.
 extern const char* const OwnRunFiles[];
 
-// 0x4009: makes the record's Value the current product.
-int32_t UndoSelectProduct(const TUndoRecord& record);
+// 0x4009: makes the record's Value the context's current product.
+int32_t UndoSelectProduct(const TUndoRecord& record, TUndoContext& context);
+// 0x401D (urSelectProfile): the records after it act on the profile it
+// names.
+int32_t UndoSelectProfile(const TUndoRecord& record, TUndoContext& context);
 // 0x000B, 0x0013, 0x8002, 0x8010, 0x8014: deletes the file, its read-only
 // attribute cleared first; one in use is deleted at the next restart.
-int32_t UndoFile(const TUndoRecord& record, TUndoContext* context = nullptr);
+int32_t UndoFile(const TUndoRecord& record, TUndoContext& context);
 // 0x8001: removes the folder when it is empty, unless it was there before
 // the installation (context's KeptFolders). The record of the destination
 // itself (empty text, Base 3) first deletes the files of the installation's
 // own runs there (OwnRunFiles, never the running program).
-int32_t UndoDirectory(const TUndoRecord& record, TUndoContext* context = nullptr);
+int32_t UndoDirectory(const TUndoRecord& record, TUndoContext& context);
 // Removes a folder that is empty, never a drive root, one of Windows' own
 // folders, a known folder or an installed IDE's folder or a parent of one,
 // never a link; one that holds nothing but files waiting for the next
 // restart waits with them. 0 when it is gone or held by the user's files
 // (which the engine lists), otherwise the error.
-int32_t UndoFolder(const std::string& folder, TUndoContext* context = nullptr);
+int32_t UndoFolder(const std::string& folder, TUndoContext& context);
 // Deletes a file that the installation owns (see UndoFile).
-int32_t RemoveOwnedFile(const std::string& path, TUndoContext* context = nullptr);
-// The path of a record: its Text joined to the folder of its Base; empty when
-// it names nothing.
-std::string UndoRecordPath(const TUndoRecord& record);
+int32_t RemoveOwnedFile(const std::string& path, TUndoContext& context);
+// The path of a record: its Text joined to the folder of its Base in the
+// context's run; empty when it names nothing.
+std::string UndoRecordPath(const TUndoRecord& record, const TUndoContext& context);
 // 0x000C: deletes the help file's value of the Windows help registration.
-int32_t UndoHelpRegistration(const TUndoRecord& record, TUndoContext* context = nullptr);
+int32_t UndoHelpRegistration(const TUndoRecord& record, TUndoContext& context);
 // 0x000F: deletes the key (root key = the record's Value) with its subtree
 // and the ancestors that become empty; when the key is gone already (a
 // removal run again), the ancestors that hold nothing at all go, as they
 // would have with it. Nothing for a text that names no key below a first-level key
 // (IsKeyBelowFirstLevel).
-int32_t UndoRegKey(const TUndoRecord& record, TUndoContext* context = nullptr);
+int32_t UndoRegKey(const TUndoRecord& record, TUndoContext& context);
 // 0x8012: deletes the Add/Remove Programs entry uninstallKey as UndoRegKey
 // deletes a key, but never Windows' own list of the entries; nothing unless
 // uninstallKey is one plain key name (IsPlainKeyName). The record's own text
 // is not used.
-int32_t UndoUninstallEntry(const std::string& uninstallKey, TUndoContext* context = nullptr);
+int32_t UndoUninstallEntry(const std::string& uninstallKey, TUndoContext& context);
 // 0x000A, 0x0019: removes the first occurrence of the record's text (letter
 // case ignored) from help-file slot Value of the current IDE. It also
 // deletes what a rewrite cut short leaves beside any of the IDE's help-file
 // slots 1..3, the removal's own or the setup program's: the staging file of
 // that slot (StagingPath), by its exact name.
-int32_t UndoAppendText(const TUndoRecord& record, TUndoContext* context = nullptr);
+int32_t UndoAppendText(const TUndoRecord& record, TUndoContext& context);
 // 0x0015: removes the folder from the current IDE's library search path.
-int32_t UndoSearchPath(const TUndoRecord& record, TUndoContext* context = nullptr);
+int32_t UndoSearchPath(const TUndoRecord& record, TUndoContext& context);
 // 0x0008: removes the package's Known Packages value of the current IDE and
 // its folder from the search path.
-int32_t UndoPackage(const TUndoRecord& record, TUndoContext* context = nullptr);
+int32_t UndoPackage(const TUndoRecord& record, TUndoContext& context);
 
 // Whether the record can be acted on as it stands: its text holds no NUL
 // byte, a key record's text names a key below its root, and the record of
@@ -187,7 +199,6 @@ const TUndoKindRule* UndoKindRule(uint16_t kind);
 // Carries out the record's action, unless UndoRecordTakenWhole refuses it;
 // records of a kind without one do nothing. 0 or the action's error.
 int32_t UndoRecordAction(const TUndoRecord& record, TUndoContext& context);
-int32_t UndoRecordAction(const TUndoRecord& record, const std::string& uninstallKey);
 
 // value with the first entry equal to folder (letter case ignored) removed,
 // together with the ";" after it, or the one before it when it was the last

@@ -13,22 +13,22 @@
 
 namespace ztest {
 
-std::map<int, int32_t> RunInstallation(const std::string& rootPath, int32_t selectedItems, bool copyOnly) {
-  char folder[MAX_PATH] = "";
-  GetCurrentDirectoryA(MAX_PATH, folder);
+TChoice ChoiceOf(const std::string& rootPath, int32_t selectedItems) {
   ApplyPreviousSelection();
   bool checked[InstallItemCount];
   for (int i = 0; i < InstallItemCount; ++i) checked[i] = (InstallItemTable[i].ItemBit & selectedItems) != 0;
-  CollectSelection(checked);
-  RootPath = rootPath;
+  TChoice choice;
+  CollectSelection(checked, choice);
+  choice.RootPath = rootPath;
+  return choice;
+}
 
+std::map<int, int32_t> RunInstallation(const std::string& rootPath, int32_t selectedItems, bool copyOnly) {
   TRecordingReport report;
   {
-    TScript script(copyOnly);
+    TScript script(ChoiceOf(rootPath, selectedItems), copyOnly);
     RunWholeScript(script, report);
   }
-  CurrentProduct = 0;
-  SetCurrentDirectoryA(folder);
   return report.Failures;
 }
 

@@ -13,16 +13,20 @@
 #include <string>
 #include <vector>
 
+#include "common/UTypes.h"
+
 namespace ztest {
 
 // Runs the shipped install script as the wizard does after its selection
 // and folder pages: the previous choice and the IDEs are read
 // (ApplyPreviousSelection), the items given as ItemBit values are chosen
-// (CollectSelection), RootPath is set, and every item is run in order.
-// Returns the failing items: index -> code. Leaves the process's current
-// folder and CurrentProduct as they were.
+// (CollectSelection) for the folder rootPath, and every item is run in order.
+// Returns the failing items: index -> code.
 std::map<int, int32_t> RunInstallation(const std::string& rootPath, int32_t selectedItems,
                                        bool copyOnly = false);
+// The choice that RunInstallation carries out, as the wizard's pages would
+// leave it; the check states of the selection page are set as with it.
+TChoice ChoiceOf(const std::string& rootPath, int32_t selectedItems);
 
 // The indices of the shipped script's items that a selection lets run (item
 // and product masks), as ForEachSelectedItem walks them.

@@ -291,7 +291,7 @@ bool Remains(const std::string& folder) {
     Say(std::string("   ") + ide.Name + ": " + std::to_string(ours.size()) +
         " known packages from the folder, search path " + (inPath ? "still names it" : "clean"));
   }
-  std::string system = GetBaseFolder(bfSystem);
+  std::string system = FixedFolder(bfSystem);
   for (const char* package : {"zorv50.bpl", "zorv60.bpl"})
     if (FileExists(system + "\\" + package))
       Say("   " + system + "\\" + package + ": stays (a runtime package other programs may use)");
