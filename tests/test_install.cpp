@@ -9,8 +9,8 @@
 #include "common/UUtils.h"
 #include "ide/UBorland.h"
 #include "ide/UConst.h"
-#include "script/UOpcodeRules.h"
 #include "script/UScript.h"
+#include "tests/support/ZGolden.h"
 #include "tests/support/ZInstall.h"
 #include "tests/support/ZScriptReport.h"
 #include "tests/support/ZTest.h"
@@ -53,54 +53,27 @@ protected:
     return failed;
   }
 
-  // Runs the script and compares both logs and every file with what the
-  // selection asks for.
-  void RunAndCompare(const std::set<int>& expectedFailures) {
+  // Runs the script and compares both logs with their golden fixtures
+  // (<golden>.log, <golden>-uninst.txt) and every file it extracted with
+  // its payload.
+  void RunAndCompare(const std::string& golden, const std::set<int>& expectedFailures) {
     Choice.RootPath = Dest / "Zorvane";
-    std::string log, undo;
-    std::map<std::string, int> files;
-    Expect(log, undo, files);
     EXPECT_EQ(RunScript(), expectedFailures);
-    EXPECT_EQ(ReadFileBytes(Choice.RootPath + "\\install.log"), log);
-    EXPECT_EQ(ReadFileBytes(Choice.RootPath + "\\uninst.log"), undo);
+    const TPlaceholders values = {{"{RootPath}", Choice.RootPath}, {"{Version}", ZORV_VERSION_TEXT}};
+    std::string log = ReadFileBytes(Choice.RootPath + "\\install.log");
+    EXPECT_EQ(log, Golden(golden + ".log", values, log));
+    std::string undo = ReadFileBytes(Choice.RootPath + "\\uninst.log");
+    EXPECT_EQ(UndoListing(undo), Golden(golden + "-uninst.txt", values, UndoListing(undo)));
+    // The payload files that the undo log names, by resource number.
+    std::map<std::string, int> files;
+    for (const TUndoRecord& record : UndoRecords(undo))
+      if (record.Opcode() == siExtractFile && record.Value != 0) files[record.Text] = record.Value;
     std::map<int, std::string> payload = PayloadFiles();
     for (const auto& [path, resource] : files)
       EXPECT_EQ(ReadFileBytes(JoinPath(Choice.RootPath, path)), ReadFileBytes(payload[resource])) << path;
     // Besides the payload: the uninstaller and the two logs.
     EXPECT_EQ(ListFiles(Choice.RootPath).size(), files.size() + 3);
     EXPECT_EQ(ReadFileBytes(Choice.RootPath + "\\unqnw.exe"), ReadFileBytes(payload[19]));
-  }
-
-  // What copy-only mode must have done for the current selection: the
-  // install.log and uninst.log that it writes, and the files it extracts.
-  void Expect(std::string& log, std::string& undo, std::map<std::string, int>& files) {
-    log = "Start installation for standard edition of Zorvane component v" ZORV_VERSION_TEXT "\r\nRootPath: " + Choice.RootPath +
-          "\r\nBorland products: \r\n";
-    TUndoLogBuilder records;
-    for (int i : RunningItems(Choice.SelectedItems, Choice.SelectedProducts)) {
-      const TScriptItem& item = ScriptItems[i];
-      std::string path = JoinPath(Choice.RootPath, ItemPath(item));
-      switch (item.Opcode) {
-        case siCreateDirectory: log += "Creating directory: " + path + "...Success\r\n"; break;
-        case siClearDirectory: log += "Clearing directory: " + path + "...Success\r\n"; break;
-        case siExtractFile:
-          log += "Copying file: " + path + "...Success\r\n";
-          files[ItemPath(item)] = item.Value;
-          break;
-        case siExtractIfNewer: log += "Copying file: " + path + "...Success\r\n"; break;
-        case siRegisterUninstall: log += "Registering Uninstall: unqnw.exe...Success\r\n"; break;
-        default: break;
-      }
-      if (!(item.Flags & ifUndo) || !RunsInCopyOnly(item.Opcode)) continue;
-      std::string text = ItemPath(item);
-      if (item.Opcode == siUndoInfo) {
-        const std::string facts[] = {"", ProductTitle, ProductVersion, EditionLabel, Choice.RootPath,
-                                     ProductRegKey, "", UninstallKeyName};
-        text = item.Value >= 1 && item.Value <= 7 ? facts[item.Value] : "";
-      }
-      records.Add(item.Opcode, item.Value, item.Base, text, KindOfFlags(item.Flags));
-    }
-    undo = records.Bytes;
   }
 
   TTempDir Dest{"install"};
@@ -113,7 +86,7 @@ TEST_F(CopyOnlyInstall, WritesTheWholeTreeAndBothLogs) {
   Select(0x3FF);
   // The packages are never built in copy-only mode, so they are not copied
   // into the system folder either: nothing fails.
-  RunAndCompare({});
+  RunAndCompare("copyonly-all", {});
   for (const char* package : {"zorv30.dpl", "zorv40.bpl", "zorv50.bpl", "zorv60.bpl"})
     EXPECT_FALSE(FileExists(JoinPath(FixedFolder(bfSystem), package))) << package;
   // The product key is made as in every installation; its record is the
@@ -128,7 +101,7 @@ TEST_F(CopyOnlyInstall, WritesTheWholeTreeAndBothLogs) {
 
 TEST_F(CopyOnlyInstall, WithNothingChosenOnlyTheCommonItemsRun) {
   Select(0);
-  RunAndCompare({});
+  RunAndCompare("copyonly-none", {});
   EXPECT_FALSE(DirExists(JoinPath(Choice.RootPath, "Help")));
   EXPECT_FALSE(DirExists(JoinPath(Choice.RootPath, "Demo")));
   EXPECT_TRUE(FileExists(JoinPath(Choice.RootPath, "Source\\qnwZorv.dll")));
@@ -136,7 +109,7 @@ TEST_F(CopyOnlyInstall, WithNothingChosenOnlyTheCommonItemsRun) {
 
 TEST_F(CopyOnlyInstall, TheCBuilderDemosAloneStillGetTheirDemoFolder) {
   Select(0x200);
-  RunAndCompare({});
+  RunAndCompare("copyonly-cbuilderdemos", {});
   EXPECT_TRUE(DirExists(JoinPath(Choice.RootPath, "Demo\\CBuilder")));
   EXPECT_FALSE(DirExists(JoinPath(Choice.RootPath, "Demo\\Delphi")));
 }

@@ -4,20 +4,18 @@
 #include <gtest/gtest.h>
 
 #include <memory>
-#include <set>
 
 #include "common/UTypes.h"
 #include "common/UUtils.h"
 #include "ide/UBorland.h"
 #include "ide/UConst.h"
 #include "script/UScriptItems.h"
+#include "tests/support/ZGolden.h"
 #include "tests/support/ZInstall.h"
 #include "tests/support/ZScriptIndex.h"
 #include "tests/support/ZStandin.h"
 #include "tests/support/ZTest.h"
-#include "tests/support/ZUndoLog.h"
 #include "undo/UDeinstall.h"
-#include "undo/UUndoLog.h"
 
 using namespace ztest;
 
@@ -28,7 +26,6 @@ const char LinkText[] = "\r\n:Link zorvane.hlp";
 // Every item whose IDE is there: Delphi 5, Delphi 6, C++Builder 6 and the
 // three extras.
 const int32_t AllChoosable = 0x004 | 0x008 | 0x040 | 0x080 | 0x100 | 0x200;
-const int32_t ChosenProducts = 0x04 | 0x40 | 0x80;
 
 std::string SystemFolder() { return FixedFolder(bfSystem); }
 
@@ -72,81 +69,19 @@ protected:
     engine.Run();
   }
 
-  const TStandinIde& IdeOfRow(int row) const { return row == 3 ? *D5 : row == 7 ? *D6 : *B6; }
-
-  // install.log as the run must write it: the header, then the line of every
-  // item that runs for this choice, with the outcomes of working stand-ins.
-  std::string ExpectedInstallLog() const {
-    std::string log = "Start installation for standard edition of Zorvane component v" ZORV_VERSION_TEXT "\r\nRootPath: " + Destination +
-                      "\r\nBorland products: Delphi5,Delphi6,CBuilder6\r\n";
-    std::set<int32_t> seenFolders;
-    int product = 0;
-    std::string searchPaths[9];
-    for (const TScriptItem& item : ScriptItemsRun()) {
-      std::string path = JoinPath(BaseOf(item.Base, product), ItemPath(item));
-      std::string line;
-      switch (item.Opcode) {
-        case siSelectProduct: product = item.Value; break;
-        case siCreateDirectory: line = "Creating directory: " + path + "...Success"; break;
-        case siClearDirectory: line = "Clearing directory: " + path + "...Success"; break;
-        case siExtractFile:
-        case siExtractIfNewer: line = "Copying file: " + path + "...Success"; break;
-        case siRegisterHelp: line = "Registering windows help: " + ItemPath(item) + "...Success"; break;
-        case siRegisterUninstall: line = "Registering Uninstall: unqnw.exe...Success"; break;
-        case siCompilePackage: line = "Compiling package: " + ItemPath(item) + "...Success"; break;
-        case siCheckFile: line = "Check file: " + path + "...Success"; break;
-        case siCopyFile:
-          line = "Copying file: from " + path + " to " + SystemFolder() + "\\" + item.Target->Path + " ...Success";
-          break;
-        case siRegisterPackage:
-          line = "Registering package: " + path + "...Success\r\nAdding search path: " +
-                 path.substr(0, path.rfind('\\')) + "...Success";
-          break;
-        case siAddSearchPath: line = "Adding search path: " + path + "...Success"; break;
-        case siAppendText:
-          line = "Modifying file: " + IdeOfRow(product).Help() + "\\" + BorlandProduct(product).HelpFile(item.Value) +
-                 "...Success";
-          break;
-        case siMergeFiles:
-          line = "Merging files: " + path + ", " + IdeOfRow(product).Help() + "\\" + item.Path2 + "...Success";
-          break;
-        case siDeleteFile: line = "Deleting file: " + path + "...Success"; break;
-        default: break;
-      }
-      if (!line.empty()) log += line + "\r\n";
-    }
-    return log;
-  }
-
-  // uninst.log as the run must write it.
-  std::string ExpectedUndoLog() const {
-    TUndoLogBuilder log;
-    const std::string facts[] = {"", ProductTitle, ProductVersion, EditionLabel, Destination, ProductRegKey, "",
-                                 UninstallKeyName};
-    for (const TScriptItem& item : ScriptItemsRun()) {
-      if (!(item.Flags & ifUndo)) continue;
-      std::string text = item.Opcode == siUndoInfo ? facts[item.Value] : ItemPath(item);
-      log.Add(item.Opcode, item.Value, item.Base, text, KindOfFlags(item.Flags));
-    }
-    return log.Bytes;
-  }
-
-  // The items that this choice runs: every block of an IDE that is not
-  // there is skipped.
-  static std::vector<TScriptItem> ScriptItemsRun() {
-    std::vector<TScriptItem> run;
-    for (int i : RunningItems(AllChoosable, ChosenProducts)) run.push_back(ScriptItems[i]);
-    return run;
-  }
-
-  std::string BaseOf(int32_t base, int product) const {
-    switch (base) {
-      case bfRootPath: return Destination;
-      case bfProductRoot: return IdeOfRow(product).Root();
-      case bfProductHelp: return IdeOfRow(product).Help() + "\\";
-      case bfSystem: return SystemFolder();
-      default: return std::string();
-    }
+  // What differs from run to run in the logs, as their golden fixtures name
+  // it: the destination, the system folder, the version, each IDE's folder
+  // and its help folder.
+  TPlaceholders Placeholders() const {
+    return {{"{RootPath}", Destination},
+            {"{System}", SystemFolder()},
+            {"{Version}", ZORV_VERSION_TEXT},
+            {"{Delphi5}", D5->Root()},
+            {"{Delphi5Help}", D5->Help()},
+            {"{Delphi6}", D6->Root()},
+            {"{Delphi6Help}", D6->Help()},
+            {"{CBuilder6}", B6->Root()},
+            {"{CBuilder6Help}", B6->Help()}};
   }
 
   TTempDir Dest{"integration"};
@@ -161,8 +96,10 @@ TEST_F(Integration, InstallsIntoEveryIdeAndRemovesEveryTrace) {
   std::string d6als = ReadFileBytes(D6->HelpFile("delphi6.als"));
 
   EXPECT_EQ(RunInstallation(Destination, AllChoosable), (std::map<int, int32_t>{}));
-  EXPECT_EQ(ReadFileBytes(Destination + "\\install.log"), ExpectedInstallLog());
-  EXPECT_EQ(ReadFileBytes(Destination + "\\uninst.log"), ExpectedUndoLog());
+  std::string log = ReadFileBytes(Destination + "\\install.log");
+  EXPECT_EQ(log, Golden("install-all.log", Placeholders(), log));
+  std::string undo = ReadFileBytes(Destination + "\\uninst.log");
+  EXPECT_EQ(UndoListing(undo), Golden("install-all-uninst.txt", Placeholders(), UndoListing(undo)));
   // A few records as their bytes, written out here rather than by the
   // encoder that wrote the log: the first fact, the end of the facts with
   // the destination folder after it, a package, and the product key last.
@@ -171,7 +108,6 @@ TEST_F(Integration, InstallsIntoEveryIdeAndRemovesEveryTrace) {
     for (int b : list) out += static_cast<char>(b);
     return out;
   };
-  std::string undo = ReadFileBytes(Destination + "\\uninst.log");
   std::string title = "UNQNW01" + bytes({0x0E, 0x40, 0x01, 0x00, 0x01, 0, 0, 0, 0, 0, 0, 0, 0x11, 0x00}) +
                       "Zorvane component" + bytes({0x21, 0x00});
   EXPECT_EQ(undo.substr(0, title.size()), title);
