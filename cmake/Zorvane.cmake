@@ -150,17 +150,39 @@ set(ZORV_X11_ENVIRONMENT "ZORV_GRAPHICS=x11;ZORV_PREFIX=${ZORV_WINE_DIR}/prefix-
 set(ZORV_WOW64_ENVIRONMENT "ZORV_WINEARCH=win64;ZORV_PREFIX=${ZORV_WINE_DIR}/prefix-win64")
 # The XP session: a 32-bit prefix of its own where Wine reports Windows XP.
 set(ZORV_WINXP_ENVIRONMENT "ZORV_WINVER=winxp;ZORV_PREFIX=${ZORV_WINE_DIR}/prefix-winxp")
+# The lanes: sessions like the first (null driver, 32-bit prefix, Windows
+# 10), each in a prefix of its own, where the longest tests run beside the
+# first session's.
+set(ZORV_LANES lane2 lane3)
+foreach(lane ${ZORV_LANES})
+  string(TOUPPER ${lane} upper)
+  set(ZORV_${upper}_ENVIRONMENT "ZORV_PREFIX=${ZORV_WINE_DIR}/prefix-${lane}")
+endforeach()
+
+# Runs a test in a session: its fixture, the lock on its prefix (the tests
+# of a session share its prefix and its wineserver, so they run one after
+# the other) and its environment. SESSION is "" for the run's first session.
+function(zorv_test_session test session)
+  if(session STREQUAL "")
+    set_tests_properties(${test} PROPERTIES FIXTURES_REQUIRED wine_session RESOURCE_LOCK wine_prefix)
+    return()
+  endif()
+  string(TOUPPER ${session} upper)
+  set_tests_properties(${test} PROPERTIES
+    FIXTURES_REQUIRED wine_${session}_session
+    RESOURCE_LOCK wine_${session}_prefix)
+  set_property(TEST ${test} APPEND PROPERTY ENVIRONMENT "${ZORV_${upper}_ENVIRONMENT}")
+endfunction()
 
 # A GoogleTest program, run by CTest under Wine as one process for all its
-# cases. Every test needs a Wine session of the run; the tests of a session
-# share its prefix and its wineserver, so they run one after the other. GUI
-# runs the test in the x11 session, WOW64 in the WoW64 session, otherwise
-# it runs in the run's first session (null graphics driver, 32-bit prefix).
-# ARGS go to the test program.
+# cases. Every test needs a Wine session of the run. GUI runs the test in
+# the x11 session, WOW64 in the WoW64 session, SESSION in that lane
+# (ZORV_LANES); otherwise it runs in the run's first session (null graphics
+# driver, 32-bit prefix). ARGS go to the test program.
 #   zorv_add_test(NAME SOURCES ... [LIBS ...] [DEPENDS targets...] [TIMEOUT s]
-#                 [GUI | WOW64] [ARGS ...])
+#                 [GUI | WOW64 | SESSION lane] [ARGS ...])
 function(zorv_add_test name)
-  cmake_parse_arguments(T "GUI;WOW64" "TIMEOUT" "SOURCES;LIBS;DEPENDS;ARGS" ${ARGN})
+  cmake_parse_arguments(T "GUI;WOW64" "TIMEOUT;SESSION" "SOURCES;LIBS;DEPENDS;ARGS" ${ARGN})
   add_executable(${name} ${T_SOURCES})
   zorv_target_options(${name})
   zorv_static_program(${name})
@@ -183,15 +205,38 @@ function(zorv_add_test name)
   else()
     add_test(NAME ${name} COMMAND ${name} ${T_ARGS} WORKING_DIRECTORY ${CMAKE_BINARY_DIR}/bin)
     if(T_WOW64)
-      set_tests_properties(${name} PROPERTIES
-        FIXTURES_REQUIRED wine_wow64_session
-        RESOURCE_LOCK wine_wow64_prefix
-        ENVIRONMENT "${ZORV_WOW64_ENVIRONMENT}")
+      zorv_test_session(${name} wow64)
     else()
-      set_tests_properties(${name} PROPERTIES
-        FIXTURES_REQUIRED wine_session
-        RESOURCE_LOCK wine_prefix)
+      zorv_test_session(${name} "${T_SESSION}")
     endif()
   endif()
   set_tests_properties(${name} PROPERTIES TIMEOUT ${T_TIMEOUT})
+endfunction()
+
+# Splits a test program's cases into parts (GoogleTest's shards), one CTest
+# entry each: the program's own entry runs the first part in its session,
+# NAME_part2 and so on the others, in the sessions named (one per further
+# part; "" for the first session). Every part runs its cases whole, with the
+# shared set-up of its own process.
+#   zorv_split_test(NAME SESSIONS session...)
+function(zorv_split_test name)
+  cmake_parse_arguments(T "" "" "SESSIONS" ${ARGN})
+  list(LENGTH T_SESSIONS further)
+  math(EXPR parts "${further} + 1")
+  get_test_property(${name} TIMEOUT timeout)
+  get_test_property(${name} COST cost)
+  set_property(TEST ${name} APPEND PROPERTY ENVIRONMENT "GTEST_TOTAL_SHARDS=${parts};GTEST_SHARD_INDEX=0")
+  set(index 0)
+  foreach(session IN LISTS T_SESSIONS)
+    math(EXPR index "${index} + 1")
+    math(EXPR number "${index} + 1")
+    set(part ${name}_part${number})
+    add_test(NAME ${part} COMMAND ${name} WORKING_DIRECTORY ${CMAKE_BINARY_DIR}/bin)
+    set_tests_properties(${part} PROPERTIES TIMEOUT ${timeout}
+      ENVIRONMENT "GTEST_TOTAL_SHARDS=${parts};GTEST_SHARD_INDEX=${index}")
+    if(cost)
+      set_tests_properties(${part} PROPERTIES COST ${cost})
+    endif()
+    zorv_test_session(${part} "${session}")
+  endforeach()
 endfunction()

@@ -81,6 +81,9 @@ left=$(cd "$target_unix" 2>/dev/null && find . -mindepth 1 | sort | tr '\n' ' ')
   fail "the silent removal ended with $status and left: $left"
 run "$build/bin/ide-standin.exe" remove Delphi5 >>"$work/standin.log" 2>&1 || true
 rm -rf "$target_unix"
+# and Delphi 5's package, built into the system folder, which the session's
+# other tests find gone
+rm -f "$build/wine/prefix/drive_c/windows/system32/zorv50.bpl"
 
 # Leaving out the signatures, a signed release is its rebuild
 # (tools/verify-release.sh does this from a fresh clone).

@@ -9,4 +9,8 @@ build=${ZORV_BUILD:-$root/build}
 cmake -S "$root" -B "$build" -DCMAKE_TOOLCHAIN_FILE="$root/cmake/mingw32.cmake" >/dev/null
 cmake --build "$build" -j"$(nproc)"
 cd "$build"
-ctest --output-on-failure "$@"
+# The tests of one Wine session run one after the other, those of different
+# sessions side by side (tests/CMakeLists.txt). Most of their time is spent
+# waiting on the programs under test, not on a core: ZORV_TEST_JOBS tests at
+# a time (-j on the command line counts instead).
+ctest --output-on-failure -j"${ZORV_TEST_JOBS:-4}" "$@"

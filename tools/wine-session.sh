@@ -159,6 +159,17 @@ check_sandbox() { # $1: prefix
   fi
 }
 
+# Sessions that start side by side share their kind's template: it is made,
+# checked and copied under a lock beside it, so that the first session makes
+# it and the others wait for it. No program started meanwhile holds the lock.
+with_template_lock() { # $@: the command
+  mkdir -p "$wine_dir"
+  exec 9>"$template.lock"
+  flock 9
+  "$@" 9>&-
+  exec 9>&-
+}
+
 make_template() {
   if [ -f "$template/.zorv-ready" ]; then
     check_sandbox "$template"
@@ -187,6 +198,13 @@ make_template() {
   # the links are checked once more: nothing may lead out of the build tree
   check_sandbox "$template"
   touch "$template/.zorv-ready"
+}
+
+# A fresh prefix from the template, made first where there is none.
+copy_template() {
+  make_template
+  cp -a "$template" "$WINEPREFIX"
+  rm -f "$WINEPREFIX/.zorv-ready"
 }
 
 start() {
@@ -224,11 +242,9 @@ start_session() {
     [ -f "$marlett" ] || { echo "$marlett is missing: install fonts-wine (tools/deps.sh)" >&2; return 1; }
     start_xvfb
   fi
-  make_template
   stop_server
   rm -rf "$WINEPREFIX"
-  cp -a "$template" "$WINEPREFIX"
-  rm -f "$WINEPREFIX/.zorv-ready"
+  with_template_lock copy_template
   if [ "$graphics" = x11 ]; then cp "$wine_fonts"/*.ttf "$wine_fonts"/*.fon "$WINEPREFIX/drive_c/windows/Fonts/"; fi
   check_sandbox "$WINEPREFIX"
   wineserver -p
@@ -282,7 +298,7 @@ stop_server() {
 }
 
 case $cmd in
-  template) make_template ;;
+  template) with_template_lock make_template ;;
   start) start ;;
   stop) stop_server; if [ "$graphics" = x11 ]; then stop_xvfb; fi ;;
   run) shift 2; run_program "$@" ;;
