@@ -83,11 +83,25 @@ endfunction()
 # first call into it, from the system folder (they are KnownDLLs, and the
 # program has restricted the DLL search before). A mode that never calls
 # into one never pays for loading and initialising it. The delay-import
-# libraries are made once per build tree from the toolchain's import
-# libraries, under the same names, in a folder searched first.
+# libraries are made from the toolchain's import libraries, under the same
+# names, in a folder searched first.
 #   zorv_delay_load(TARGET dll...)
 function(zorv_delay_load target)
-  set(dir ${CMAKE_BINARY_DIR}/delayload)
+  # The folder is "delayload" in the folder where the generator runs the
+  # link (the target's own for Makefiles, the top of the build tree for
+  # Ninja), and the link names it so, by that relative path: GNU ld orders
+  # the import tables' pieces by the path of the library they come from, so
+  # the path must be the same text in every build folder and with every
+  # generator, or the programs' bytes would differ.
+  if(CMAKE_GENERATOR MATCHES "^Ninja$")
+    set(link_dir ${CMAKE_BINARY_DIR})
+  elseif(CMAKE_GENERATOR MATCHES "^Unix Makefiles$")
+    get_target_property(link_dir ${target} BINARY_DIR)
+  else()
+    message(FATAL_ERROR "The build knows where the ${CMAKE_GENERATOR} generator runs the link "
+      "only for Unix Makefiles and Ninja: configure with -G \"Unix Makefiles\" or -G Ninja.")
+  endif()
+  set(dir ${link_dir}/delayload)
   set(defs "")
   foreach(dll IN LISTS ARGN)
     find_library(ZORV_IMPORT_LIB_${dll} NAMES lib${dll}.a REQUIRED)
@@ -95,14 +109,10 @@ function(zorv_delay_load target)
     set_property(TARGET ${target} APPEND PROPERTY LINK_DEPENDS ${dir}/lib${dll}.a)
     list(APPEND defs ${dir}/${dll}.def)
   endforeach()
-  # Searched first, and named by its path from the link's folder: GNU ld
-  # orders the import tables' pieces by the path of the library they come
-  # from, and an absolute one would sort differently against the system's
-  # import libraries in each build folder.
-  get_target_property(link_dir ${target} BINARY_DIR)
-  file(RELATIVE_PATH rel_dir ${link_dir} ${dir})
-  target_link_options(${target} BEFORE PRIVATE -L${rel_dir})
-  # After zorv_release_program's step, which wrote the symbols file.
+  target_link_options(${target} BEFORE PRIVATE -Ldelayload)
+  # After zorv_release_program's step, which wrote the symbols file: fails
+  # the build when a DLL is not delay-loaded after all, or a function lost
+  # its stub.
   add_custom_command(TARGET ${target} POST_BUILD
     COMMAND ${CMAKE_COMMAND} -DNM=${CMAKE_NM} -DSYMBOLS=$<TARGET_FILE:${target}>.debug "-DDEFS=${defs}"
             -P ${PROJECT_SOURCE_DIR}/cmake/delayload-check.cmake
