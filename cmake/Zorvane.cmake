@@ -68,11 +68,13 @@ function(zorv_release_program target)
   zorv_product_code(${target})
   target_sources(${target} PRIVATE ${PROJECT_SOURCE_DIR}/common/URuntime.cpp)
   target_link_options(${target} PRIVATE -Wl,--gc-sections)
-  set_property(TARGET ${target} PROPERTY RULE_LAUNCH_LINK
-    "${PROJECT_SOURCE_DIR}/tools/source-date.sh ${PROJECT_SOURCE_DIR}")
+  set(stamp ${PROJECT_SOURCE_DIR}/tools/source-date.sh)
+  # The launcher goes into the generator's command line as it stands: its
+  # paths in quotes, for a source tree whose path holds a blank.
+  set_property(TARGET ${target} PROPERTY RULE_LAUNCH_LINK "\"${stamp}\" \"${PROJECT_SOURCE_DIR}\"")
   set(exe $<TARGET_FILE:${target}>)
   # objcopy stamps the header anew, with SOURCE_DATE_EPOCH where it is set.
-  set(stamped ${PROJECT_SOURCE_DIR}/tools/source-date.sh ${PROJECT_SOURCE_DIR})
+  set(stamped ${stamp} ${PROJECT_SOURCE_DIR})
   add_custom_command(TARGET ${target} POST_BUILD
     COMMAND ${stamped} ${CMAKE_OBJCOPY} --only-keep-debug ${exe} ${exe}.debug
     COMMAND ${stamped} ${CMAKE_OBJCOPY} --strip-all --add-gnu-debuglink=${exe}.debug ${exe}
