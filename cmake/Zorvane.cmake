@@ -63,12 +63,18 @@ endfunction()
 # for a debugger (.gnu_debuglink).
 # The link and the strip run through tools/source-date.sh, which gives them
 # SOURCE_DATE_EPOCH (the commit's time unless the caller sets it): the
-# header's time stamp is then the same in every build of one commit.
+# header's time stamp is then the same in every build of one commit. Where
+# that time cannot be read, the configuration stops here and says why.
 function(zorv_release_program target)
   zorv_product_code(${target})
   target_sources(${target} PRIVATE ${PROJECT_SOURCE_DIR}/common/URuntime.cpp)
   target_link_options(${target} PRIVATE -Wl,--gc-sections)
   set(stamp ${PROJECT_SOURCE_DIR}/tools/source-date.sh)
+  execute_process(COMMAND ${stamp} ${PROJECT_SOURCE_DIR} true
+    RESULT_VARIABLE failed ERROR_VARIABLE why)
+  if(failed)
+    message(FATAL_ERROR "${why}")
+  endif()
   # The launcher goes into the generator's command line as it stands: its
   # paths in quotes, for a source tree whose path holds a blank.
   set_property(TARGET ${target} PROPERTY RULE_LAUNCH_LINK "\"${stamp}\" \"${PROJECT_SOURCE_DIR}\"")
