@@ -13,8 +13,9 @@
 #
 # With a certificate (the options, or ZORV_SIGN_PKCS12 / ZORV_SIGN_CERT and
 # ZORV_SIGN_KEY, ZORV_SIGN_PASSWORD_FILE or ZORV_SIGN_PASSWORD,
-# ZORV_SIGN_TIMESTAMP_URL: tools/sign.sh) it signs the uninstaller before
-# it is embedded as payload resource 19, then pkgsetup.exe itself. The signing inputs
+# ZORV_SIGN_TIMESTAMP_URL: tools/sign.sh) it signs the payload's programs
+# and DLLs (the uninstaller, payload resource 19, and qnwZorv.dll, resource
+# 5) before they are embedded, then pkgsetup.exe itself. The signing inputs
 # are checked before anything is built or deleted. Without a certificate
 # the release is unsigned, and the same bytes as build/bin/pkgsetup.exe of
 # any build of the commit. --out is dist/ of the source tree (its three
@@ -71,7 +72,7 @@ rm -f "$out/pkgsetup.exe" "$out/SHA256SUMS" "$out/$manifest"
 export ZORV_SIGN_REPORT=$build/signatures.txt
 : >"$ZORV_SIGN_REPORT"
 cmake -S "$root" -B "$build" -DCMAKE_TOOLCHAIN_FILE="$root/cmake/mingw32.cmake" \
-  -DZORV_SIGN_UNINSTALLER=$signed >"$build/configure.log" 2>&1 || {
+  -DZORV_SIGN_PAYLOAD=$signed >"$build/configure.log" 2>&1 || {
   tail -n 30 "$build/configure.log" >&2
   fail "the configuration failed (the whole log: $build/configure.log)"
 }

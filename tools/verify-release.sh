@@ -5,13 +5,15 @@
 #   tools/verify-release.sh PKGSETUP.EXE [REV]     REV: the commit (HEAD)
 #
 # An unsigned release must be the rebuild byte for byte. A signed one
-# carries a signed uninstaller as payload resource 19 and a signature of its
-# own; osslsigncode's remove-signature does not give back the bytes (it
-# aligns the file to 8 bytes and writes a new header checksum), so the
+# carries a signed uninstaller as payload resource 19, a signed qnwZorv.dll
+# as resource 5 and a signature of its own; osslsigncode's remove-signature
+# does not give back the bytes (it aligns the file to 8 bytes and writes a
+# new header checksum), so the
 # compare leaves out only the signature, its directory entry and the header
 # checksum (tools/pe.py unsigned-equal):
-#   1. the embedded uninstaller is the rebuilt unqnw.exe plus a signature;
-#   2. the rebuild, made again with that uninstaller embedded, is the release
+#   1. the embedded uninstaller and DLL are the rebuilt ones plus a
+#      signature;
+#   2. the rebuild, made again with those files embedded, is the release
 #      plus a signature.
 set -euo pipefail
 root=$(cd "$(dirname "$0")/.." && pwd)
@@ -25,7 +27,7 @@ git clone -q --no-checkout "$root" "$work/src"
 git -C "$work/src" checkout -q "$commit"
 build() { # cmake options
   cmake -S "$work/src" -B "$work/build" -DCMAKE_TOOLCHAIN_FILE="$work/src/cmake/mingw32.cmake" "$@" >"$work/build.log" 2>&1 &&
-    cmake --build "$work/build" -j"$(nproc)" --target pkgsetup unqnw >>"$work/build.log" 2>&1 ||
+    cmake --build "$work/build" -j"$(nproc)" --target pkgsetup unqnw qnwZorv >>"$work/build.log" 2>&1 ||
     { tail -n 20 "$work/build.log" >&2; exit 2; }
 }
 echo "Rebuilding $commit"
@@ -41,8 +43,11 @@ if [ "$cert_size" = 0 ]; then
   exit 1
 fi
 
-pe resource "$release" ZORVANE 19 "$work/unqnw-released.exe"
-pe unsigned-equal "$work/unqnw-released.exe" "$work/build/bin/unqnw.exe"
-build -DZORV_UNINSTALLER_PAYLOAD="$work/unqnw-released.exe"
+mkdir -p "$work/signed-payload"
+for entry in 19:unqnw.exe 5:qnwZorv.dll; do
+  pe resource "$release" ZORVANE "${entry%%:*}" "$work/signed-payload/${entry#*:}"
+  pe unsigned-equal "$work/signed-payload/${entry#*:}" "$work/build/bin/${entry#*:}"
+done
+build -DZORV_SIGNED_PAYLOAD_DIR="$work/signed-payload"
 pe unsigned-equal "$release" "$work/build/bin/pkgsetup.exe"
 echo "The signed release is the rebuild with its signatures added."
