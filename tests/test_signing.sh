@@ -62,7 +62,9 @@ pe unsigned-equal "$work/x-signed/$dll" "$work/x-unsigned/$dll" >/dev/null &&
 pe resource "$signed" ZORVANE 19 "$work/unqnw-embedded.exe"
 verify "$work/unqnw-embedded.exe" && ok "the embedded uninstaller's signature" ||
   fail "the embedded uninstaller's signature: $(tail -n 3 "$work/verify.log")"
-pe unsigned-equal "$work/unqnw-embedded.exe" "$build/bin/unqnw.exe" >/dev/null &&
+# (against the release tree's own build: build/bin/unqnw.exe, linked at an earlier
+# commit and not since, may carry that commit's time stamp)
+pe unsigned-equal "$work/unqnw-embedded.exe" "$work/build/bin/unqnw.exe" >/dev/null &&
   ok "the embedded uninstaller is unqnw.exe signed" || fail "the embedded uninstaller is not unqnw.exe signed"
 
 # The version resource, as the unsigned build has it.
