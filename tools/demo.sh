@@ -48,7 +48,7 @@ trap cleanup EXIT
 
 heading "A Wine prefix with three Borland IDEs"
 user_display=${DISPLAY:-}
-"$session" start "$build"  # a fresh prefix for the x11 driver, with an Xvfb display of its own
+"$session" start --fresh "$build"  # a fresh prefix for the x11 driver, with an Xvfb display of its own
 if [ -n "$user_display" ]; then
   # The wizard is to open on your display: the session on Xvfb only made
   # the prefix.
