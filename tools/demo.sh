@@ -23,7 +23,7 @@ heading() { printf '\n== %s\n\n' "$*"; }
 heading "Building"
 "$root/tools/deps.sh"
 cmake -S "$root" -B "$build" -DCMAKE_TOOLCHAIN_FILE="$root/cmake/mingw32.cmake" >/dev/null
-cmake --build "$build" -j"$(nproc)" -- -s >/dev/null
+cmake --build "$build" -j"$(nproc)" >/dev/null
 say "Built build/bin/pkgsetup.exe (the setup program) and the stand-in IDEs."
 
 export ZORV_PREFIX=$build/wine/demo ZORV_GRAPHICS=x11
