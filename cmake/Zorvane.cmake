@@ -63,16 +63,24 @@ endfunction()
 # for a debugger (.gnu_debuglink).
 # The link and the strip run through tools/source-date.sh, which gives them
 # SOURCE_DATE_EPOCH (the commit's time unless the caller sets it): the
-# header's time stamp is then the same in every build of one commit.
+# header's time stamp is then the same in every build of one commit. Where
+# that time cannot be read, the configuration stops here and says why.
 function(zorv_release_program target)
   zorv_product_code(${target})
   target_sources(${target} PRIVATE ${PROJECT_SOURCE_DIR}/common/URuntime.cpp)
   target_link_options(${target} PRIVATE -Wl,--gc-sections)
-  set_property(TARGET ${target} PROPERTY RULE_LAUNCH_LINK
-    "${PROJECT_SOURCE_DIR}/tools/source-date.sh ${PROJECT_SOURCE_DIR}")
+  set(stamp ${PROJECT_SOURCE_DIR}/tools/source-date.sh)
+  execute_process(COMMAND ${stamp} ${PROJECT_SOURCE_DIR} true
+    RESULT_VARIABLE failed ERROR_VARIABLE why)
+  if(failed)
+    message(FATAL_ERROR "${why}")
+  endif()
+  # The launcher goes into the generator's command line as it stands: its
+  # paths in quotes, for a source tree whose path holds a blank.
+  set_property(TARGET ${target} PROPERTY RULE_LAUNCH_LINK "\"${stamp}\" \"${PROJECT_SOURCE_DIR}\"")
   set(exe $<TARGET_FILE:${target}>)
   # objcopy stamps the header anew, with SOURCE_DATE_EPOCH where it is set.
-  set(stamped ${PROJECT_SOURCE_DIR}/tools/source-date.sh ${PROJECT_SOURCE_DIR})
+  set(stamped ${stamp} ${PROJECT_SOURCE_DIR})
   add_custom_command(TARGET ${target} POST_BUILD
     COMMAND ${stamped} ${CMAKE_OBJCOPY} --only-keep-debug ${exe} ${exe}.debug
     COMMAND ${stamped} ${CMAKE_OBJCOPY} --strip-all --add-gnu-debuglink=${exe}.debug ${exe}
@@ -83,11 +91,25 @@ endfunction()
 # first call into it, from the system folder (they are KnownDLLs, and the
 # program has restricted the DLL search before). A mode that never calls
 # into one never pays for loading and initialising it. The delay-import
-# libraries are made once per build tree from the toolchain's import
-# libraries, under the same names, in a folder searched first.
+# libraries are made from the toolchain's import libraries, under the same
+# names, in a folder searched first.
 #   zorv_delay_load(TARGET dll...)
 function(zorv_delay_load target)
-  set(dir ${CMAKE_BINARY_DIR}/delayload)
+  # The folder is "delayload" in the folder where the generator runs the
+  # link (the target's own for Makefiles, the top of the build tree for
+  # Ninja), and the link names it so, by that relative path: GNU ld orders
+  # the import tables' pieces by the path of the library they come from, so
+  # the path must be the same text in every build folder and with every
+  # generator, or the programs' bytes would differ.
+  if(CMAKE_GENERATOR MATCHES "^Ninja$")
+    set(link_dir ${CMAKE_BINARY_DIR})
+  elseif(CMAKE_GENERATOR MATCHES "^Unix Makefiles$")
+    get_target_property(link_dir ${target} BINARY_DIR)
+  else()
+    message(FATAL_ERROR "The build knows where the ${CMAKE_GENERATOR} generator runs the link "
+      "only for Unix Makefiles and Ninja: configure with -G \"Unix Makefiles\" or -G Ninja.")
+  endif()
+  set(dir ${link_dir}/delayload)
   set(defs "")
   foreach(dll IN LISTS ARGN)
     find_library(ZORV_IMPORT_LIB_${dll} NAMES lib${dll}.a REQUIRED)
@@ -95,14 +117,10 @@ function(zorv_delay_load target)
     set_property(TARGET ${target} APPEND PROPERTY LINK_DEPENDS ${dir}/lib${dll}.a)
     list(APPEND defs ${dir}/${dll}.def)
   endforeach()
-  # Searched first, and named by its path from the link's folder: GNU ld
-  # orders the import tables' pieces by the path of the library they come
-  # from, and an absolute one would sort differently against the system's
-  # import libraries in each build folder.
-  get_target_property(link_dir ${target} BINARY_DIR)
-  file(RELATIVE_PATH rel_dir ${link_dir} ${dir})
-  target_link_options(${target} BEFORE PRIVATE -L${rel_dir})
-  # After zorv_release_program's step, which wrote the symbols file.
+  target_link_options(${target} BEFORE PRIVATE -Ldelayload)
+  # After zorv_release_program's step, which wrote the symbols file: fails
+  # the build when a DLL is not delay-loaded after all, or a function lost
+  # its stub.
   add_custom_command(TARGET ${target} POST_BUILD
     COMMAND ${CMAKE_COMMAND} -DNM=${CMAKE_NM} -DSYMBOLS=$<TARGET_FILE:${target}>.debug "-DDEFS=${defs}"
             -P ${PROJECT_SOURCE_DIR}/cmake/delayload-check.cmake

@@ -1,14 +1,14 @@
 #!/usr/bin/env bash
 # A signed release works: with a throw-away certificate made here,
-# tools/release.sh signs the uninstaller before it is embedded and then
-# pkgsetup.exe. Both signatures verify (the uninstaller's as it is embedded
-# and as the installation writes it); the signed pkgsetup.exe, run in the
-# test run's Wine session, writes with /X the same files as the unsigned
-# build, installs silently beside a stand-in Delphi 5 and is removed again
-# by its signed uninstaller; its
-# version resource is the unsigned build's; leaving out the signatures, the
-# signed programs are the unsigned ones. The PEM form of a certificate
-# signs too.
+# tools/release.sh signs the uninstaller and qnwZorv.dll before they are
+# embedded and then pkgsetup.exe. Every signature verifies (the embedded
+# files' as they are embedded and as the installation writes them); the
+# signed pkgsetup.exe, run in the test run's Wine session, writes with /X
+# the files of the unsigned build but for the signed DLL, installs silently
+# beside a stand-in Delphi 5 and is removed again by its signed
+# uninstaller; its version resource is the unsigned build's; leaving out the
+# signatures, the signed programs are the unsigned ones. The PEM form of a
+# certificate signs too.
 #
 #   test_signing.sh SOURCE_DIR BUILD_DIR
 set -euo pipefail
@@ -42,21 +42,29 @@ python3 "$src/tools/winget-manifest.py" check "$work/dist/Quorvelworks.Zorvane.i
   grep -qi "InstallerSha256: \"$(cut -d' ' -f1 "$work/dist/SHA256SUMS")\"" "$work/dist/Quorvelworks.Zorvane.installer.yaml" &&
   ok "the manifest names the release's hash" || fail "the manifest"
 
-# /X of the signed and of the unsigned program.
+# /X of the signed and of the unsigned program: the same files, but that
+# the signed one's qnwZorv.dll is the build's plus a signature.
 for kind in signed unsigned; do
   mkdir -p "$work/x-$kind"
   program=$signed
   [ $kind = unsigned ] && program=$build/bin/pkgsetup.exe
   (cd "$work/x-$kind" && "$build/wine-run" "$program" /X) >"$work/x-$kind.log" 2>&1 || fail "/X of the $kind program"
 done
-diff -r "$work/x-signed" "$work/x-unsigned" >/dev/null && [ -f "$work/x-signed/readme.txt" ] &&
+dll=Source/qnwZorv.dll
+diff -r -x qnwZorv.dll "$work/x-signed" "$work/x-unsigned" >/dev/null && [ -f "$work/x-signed/readme.txt" ] &&
   ok "/X writes the same files" || fail "/X writes other files"
+verify "$work/x-signed/$dll" && ok "the DLL that /X writes is signed" ||
+  fail "the DLL that /X writes: $(tail -n 3 "$work/verify.log")"
+pe unsigned-equal "$work/x-signed/$dll" "$work/x-unsigned/$dll" >/dev/null &&
+  ok "the DLL is the build's qnwZorv.dll signed" || fail "the DLL is not the build's qnwZorv.dll signed"
 # /X writes the payload files, not the uninstaller (an installation writes
 # it): resource 19 is read from the program file itself.
 pe resource "$signed" ZORVANE 19 "$work/unqnw-embedded.exe"
 verify "$work/unqnw-embedded.exe" && ok "the embedded uninstaller's signature" ||
   fail "the embedded uninstaller's signature: $(tail -n 3 "$work/verify.log")"
-pe unsigned-equal "$work/unqnw-embedded.exe" "$build/bin/unqnw.exe" >/dev/null &&
+# (against the release tree's own build: build/bin/unqnw.exe, linked at an earlier
+# commit and not since, may carry that commit's time stamp)
+pe unsigned-equal "$work/unqnw-embedded.exe" "$work/build/bin/unqnw.exe" >/dev/null &&
   ok "the embedded uninstaller is unqnw.exe signed" || fail "the embedded uninstaller is not unqnw.exe signed"
 
 # The version resource, as the unsigned build has it.
@@ -73,6 +81,7 @@ run "$signed" /SILENT "/DIR=$target" >"$work/install.log" 2>&1 || status=$?
 [ "$status" -eq 0 ] && [ -f "$target_unix/uninst.log" ] && ok "the silent installation" ||
   fail "the silent installation ended with $status"
 verify "$target_unix/unqnw.exe" && ok "the installed uninstaller is signed" || fail "the installed uninstaller's signature"
+verify "$target_unix/$dll" && ok "the installed qnwZorv.dll is signed" || fail "the installed qnwZorv.dll's signature"
 status=0
 run "$target\\unqnw.exe" /SILENT "$target\\uninst.log" >"$work/remove.log" 2>&1 || status=$?
 left=$(cd "$target_unix" 2>/dev/null && find . -mindepth 1 | sort | tr '\n' ' ')

@@ -23,7 +23,7 @@ heading() { printf '\n== %s\n\n' "$*"; }
 heading "Building"
 "$root/tools/deps.sh"
 cmake -S "$root" -B "$build" -DCMAKE_TOOLCHAIN_FILE="$root/cmake/mingw32.cmake" >/dev/null
-cmake --build "$build" -j"$(nproc)" -- -s >/dev/null
+cmake --build "$build" -j"$(nproc)" >/dev/null
 say "Built build/bin/pkgsetup.exe (the setup program) and the stand-in IDEs."
 
 export ZORV_PREFIX=$build/wine/demo ZORV_GRAPHICS=x11
@@ -48,7 +48,7 @@ trap cleanup EXIT
 
 heading "A Wine prefix with three Borland IDEs"
 user_display=${DISPLAY:-}
-"$session" start "$build"  # a fresh prefix for the x11 driver, with an Xvfb display of its own
+"$session" start --fresh "$build"  # a fresh prefix for the x11 driver, with an Xvfb display of its own
 if [ -n "$user_display" ]; then
   # The wizard is to open on your display: the session on Xvfb only made
   # the prefix.

@@ -3,7 +3,7 @@
 # what is missing: quick when everything is there already.
 set -euo pipefail
 
-packages=(cmake make g++ mingw-w64 googletest wine wine32:i386 wine64 xvfb x11-apps imagemagick)
+packages=(cmake make ninja-build g++ mingw-w64 googletest wine wine32:i386 wine64 xvfb x11-apps imagemagick)
 # Releases and what the tests check of them: signing (osslsigncode, and
 # openssl for the signing test's throw-away certificate), the winget
 # manifest against its schema (python3-yaml, python3-jsonschema); Wine's

@@ -11,6 +11,12 @@
   pe.py resource PROGRAM TYPE ID OUT
                                  write one resource's bytes to OUT (TYPE and
                                  ID numbers or names, language any)
+  pe.py signature-size PROGRAM   print the size of its Authenticode
+                                 signature (0: not signed)
+  pe.py trial OUT                write a minimal 32-bit program (one empty
+                                 section, no code that runs), on which a
+                                 signing key is tried before a release is
+                                 built
   pe.py unsigned-equal SIGNED UNSIGNED
                                  whether SIGNED is UNSIGNED with an
                                  Authenticode signature added: the two
@@ -156,6 +162,25 @@ def unsigned_equal(signed, unsigned):
     return 0 if same else 1
 
 
+def trial_program():
+    """A minimal PE32 file: headers and one 512-byte section of zeros."""
+    header_size, align = 0x200, 0x200
+    dos = bytearray(0x40)
+    dos[0:2] = b"MZ"
+    struct.pack_into("<I", dos, 0x3C, 0x40)
+    # i386, one section, optional header of 224 bytes, an executable image
+    coff = struct.pack("<HHIIIHH", 0x14C, 1, 0, 0, 0, 224, 0x0102)
+    opt = bytearray(224)
+    struct.pack_into("<HBBIIIIII", opt, 0, 0x10B, 0, 0, align, 0, 0, 0, 0x1000, 0x1000)
+    struct.pack_into("<IIIHHHHHHIIIIHHIIIIII", opt, 28, 0x400000, 0x1000, align,
+                     5, 1, 0, 0, 5, 1, 0, 0x2000, header_size, 0, 2, 0,
+                     0x100000, 0x1000, 0x100000, 0x1000, 0, 16)
+    section = struct.pack("<8sIIIIIIHHI", b".text", 0x1000, 0x1000, align, header_size,
+                          0, 0, 0, 0, 0x60000020)
+    headers = bytes(dos) + b"PE\0\0" + coff + bytes(opt) + section
+    return headers.ljust(header_size, b"\0") + bytes(align)
+
+
 def resource_key(text):
     return int(text) if text.isdigit() else text.upper()
 
@@ -238,10 +263,20 @@ def main(argv):
         with open(argv[5], "wb") as f:
             f.write(data)
         return 0
+    if len(argv) == 3 and argv[1] == "signature-size":
+        print(Pe(argv[2]).dirs[4][1])
+        return 0
+    if len(argv) == 3 and argv[1] == "trial":
+        with open(argv[2], "wb") as f:
+            f.write(trial_program())
+        return 0
     if len(argv) == 4 and argv[1] == "unsigned-equal":
         return unsigned_equal(argv[2], argv[3])
     sys.exit(__doc__)
 
 
 if __name__ == "__main__":
-    sys.exit(main(sys.argv))
+    try:
+        sys.exit(main(sys.argv))
+    except (OSError, ValueError, struct.error) as e:
+        sys.exit("pe.py: %s" % e)

@@ -2,11 +2,21 @@
 # The Wine session of one test run.
 #
 #   wine-session.sh template BUILD_DIR   make the sandboxed template prefix once
-#   wine-session.sh start BUILD_DIR      fresh prefix from the template, server up
+#   wine-session.sh start [--fresh | --lasting] BUILD_DIR
+#                                        the prefix (see below), server up
 #   wine-session.sh stop BUILD_DIR       end the keeper and the server
 #   wine-session.sh run BUILD_DIR PROGRAM [ARGS...]
 #                                        run a program in the session (x11:
 #                                        on the session's display)
+#
+# start makes a missing prefix from the template and marks it as the
+# session's own: the next start deletes such a prefix and makes it anew. A
+# prefix without that mark (one of yours, or a lasting one) is never
+# deleted: start uses it as it is. --fresh makes the prefix anew all the
+# same, marked or not (the test run's sessions start so), but only a Wine
+# prefix inside the build tree; --lasting makes a missing one without the
+# mark (tools/ide-standin.sh, for a prefix that you name), so that later
+# starts keep it.
 #
 # Every prefix lives inside the build tree and is sandboxed before anything
 # runs in it: drive Z: (the whole Linux file system) is removed, and so is
@@ -39,8 +49,19 @@
 # wine/prefix-win64 for win64).
 set -euo pipefail
 
-cmd=${1:?usage: wine-session.sh template|start|stop|run BUILD_DIR}
-build=$(cd "${2:?build dir}" && pwd)
+usage="usage: wine-session.sh template|start [--fresh|--lasting]|stop|run BUILD_DIR"
+cmd=${1:?$usage}
+shift
+fresh=0 lasting=0
+while [ "$cmd" = start ] && [ $# -gt 0 ]; do
+  case $1 in
+    --fresh) fresh=1; shift ;;
+    --lasting) lasting=1; shift ;;
+    *) break ;;
+  esac
+done
+build=$(cd "${1:?$usage}" && pwd)
+shift
 build_real=$(realpath "$build")
 graphics=${ZORV_GRAPHICS:-null}
 arch=${ZORV_WINEARCH:-win32}
@@ -200,11 +221,35 @@ make_template() {
   touch "$template/.zorv-ready"
 }
 
-# A fresh prefix from the template, made first where there is none.
+# A fresh prefix from the template, made first where there is none; marked
+# as the session's own unless it is to last.
+session_mark=.zorv-session-prefix
 copy_template() {
   make_template
   cp -a "$template" "$WINEPREFIX"
   rm -f "$WINEPREFIX/.zorv-ready"
+  if [ "$lasting" = 0 ]; then
+    echo "made by tools/wine-session.sh start: the next start makes it anew" >"$WINEPREFIX/$session_mark"
+  fi
+}
+
+# The session's prefix: made anew when it is the session's own or --fresh
+# asks for it, made when it is missing, else used as it is.
+prepare_prefix() {
+  if [ -e "$WINEPREFIX" ] || [ -L "$WINEPREFIX" ]; then
+    if [ ! -f "$WINEPREFIX/$session_mark" ]; then
+      if [ "$fresh" = 0 ]; then
+        echo "$WINEPREFIX has no session mark: used as it is (start --fresh makes it anew)"
+        return 0
+      fi
+      if ! inside_build "$WINEPREFIX" || [ ! -f "$WINEPREFIX/system.reg" ]; then
+        echo "$WINEPREFIX is no Wine prefix inside the build tree: not deleted; delete it yourself or name another" >&2
+        return 1
+      fi
+    fi
+    rm -rf "$WINEPREFIX"
+  fi
+  with_template_lock copy_template
 }
 
 start() {
@@ -243,8 +288,7 @@ start_session() {
     start_xvfb
   fi
   stop_server
-  rm -rf "$WINEPREFIX"
-  with_template_lock copy_template
+  prepare_prefix
   if [ "$graphics" = x11 ]; then cp "$wine_fonts"/*.ttf "$wine_fonts"/*.fon "$WINEPREFIX/drive_c/windows/Fonts/"; fi
   check_sandbox "$WINEPREFIX"
   wineserver -p
@@ -301,6 +345,6 @@ case $cmd in
   template) with_template_lock make_template ;;
   start) start ;;
   stop) stop_server; if [ "$graphics" = x11 ]; then stop_xvfb; fi ;;
-  run) shift 2; run_program "$@" ;;
+  run) run_program "$@" ;;
   *) echo "unknown command $cmd" >&2; exit 2 ;;
 esac

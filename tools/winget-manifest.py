@@ -4,7 +4,9 @@ schema, and the release's copy with the installer's hash filled in.
 
   winget-manifest.py check MANIFEST
       validates MANIFEST (YAML) against the schema of its ManifestVersion,
-      the copy in packaging/winget/schema/ (python3-yaml, python3-jsonschema)
+      winget's published file in packaging/winget/schema/, with a validator
+      of the draft that the schema names in its "$schema" (draft-07 for
+      1.6.0; python3-yaml, python3-jsonschema)
   winget-manifest.py fill MANIFEST SHA256 OUT
       writes MANIFEST to OUT with InstallerSha256 set to SHA256, in double
       quotes (a hash of digits alone would otherwise read as a number),
@@ -21,6 +23,11 @@ import jsonschema
 import yaml
 
 SCHEMAS = os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "packaging", "winget", "schema")
+# The drafts of JSON schema that winget's schemas are written in, by the
+# "$schema" that names each.
+DRAFTS = {
+    "http://json-schema.org/draft-07/schema#": jsonschema.Draft7Validator,
+}
 HASH_LINE = re.compile(r'^(\s*InstallerSha256:\s*)("?)[0-9A-Fa-f]*\2(\s*(#.*)?)$', re.M)
 
 
@@ -34,7 +41,12 @@ def check(path):
         return 1
     with open(schema_path, encoding="utf-8") as f:
         schema = json.load(f)
-    validator = jsonschema.Draft202012Validator(schema)
+    validator_class = DRAFTS.get(schema.get("$schema"))
+    if validator_class is None:
+        print("%s: no validator for the draft %r that it names" % (schema_path, schema.get("$schema")))
+        return 1
+    validator_class.check_schema(schema)
+    validator = validator_class(schema)
     errors = sorted(validator.iter_errors(manifest), key=lambda e: list(e.absolute_path))
     for e in errors:
         where = "/".join(str(p) for p in e.absolute_path) or "(top)"
