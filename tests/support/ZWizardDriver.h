@@ -56,6 +56,12 @@ struct TWizardRun {
   std::vector<std::string> Steps;   // the status line's texts seen, each once
 };
 
+// What the selection and folder pages proposed to a user who took it.
+struct TWizardProposal {
+  int Items = -1;      // the check marks of the selection page (CheckedMask)
+  std::string Folder;  // the folder field before anything was typed
+};
+
 class TWizardDriver {
 public:
   // Waits for the visible wizard window of the process.
@@ -112,9 +118,11 @@ public:
                  DWORD timeoutMs = 15000, HWND* owner = nullptr) const;
 
   // From the welcome page to Start as a user goes: every proposal taken, the
-  // folder typed unless empty, Start clicked. Empty when all went so, else
-  // the step that did not.
-  std::string StartInstallation(const std::string& folder = std::string()) const;
+  // folder typed unless empty, Start clicked; what the pages proposed goes
+  // to proposal when given. Empty when all went so, else the step that did
+  // not.
+  std::string StartInstallation(const std::string& folder = std::string(),
+                                TWizardProposal* proposal = nullptr) const;
 
   // After Start: answers every "Error" box with OK, recording its text, and
   // watches the progress page until the finish page's text shows.
