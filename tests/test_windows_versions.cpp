@@ -80,13 +80,8 @@ TEST_F(WindowsVersion, AUserInstallsAndAddRemoveProgramsRemoves) {
   ASSERT_EQ(ReportedVersion(), windows == "winxp" ? "5.1" : "10.0") << "the session's Windows";
   const TSnapshot before = Watched(Top).Take();
 
-  // The six pages, as a user goes through them: what the wizard proposes
-  // beside these stand-ins is every item that can be chosen.
-  const TWizardInstallation wizard = InstallThroughWizard(Destination);
-  ASSERT_EQ(wizard.Failed, "");
-  EXPECT_EQ(wizard.Proposal.Items, AllChoosable);
-  EXPECT_EQ(wizard.Run.Errors, std::vector<std::string>{});
-  EXPECT_EQ(wizard.ExitCode, 0);
+  // The six pages, as a user goes through them.
+  ASSERT_NO_FATAL_FAILURE(InstallAsProposed(Destination));
 
   // Under Windows 10 the logs are kept; under XP they must be the same.
   for (const char* name : LogNames) {

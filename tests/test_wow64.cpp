@@ -155,13 +155,8 @@ TEST_F(Wow64, AUserInstallsAndAddRemoveProgramsRemoves) {
   }
   const TSnapshot before = Watched(Top).Take();
 
-  // The six pages, as a user goes through them. Every item that can be
-  // chosen is proposed: list positions are the bits.
-  const TWizardInstallation wizard = InstallThroughWizard(Destination);
-  ASSERT_EQ(wizard.Failed, "");
-  EXPECT_EQ(wizard.Proposal.Items, AllChoosable);
-  EXPECT_EQ(wizard.Run.Errors, std::vector<std::string>{});
-  EXPECT_EQ(wizard.ExitCode, 0);
+  // The six pages, as a user goes through them.
+  ASSERT_NO_FATAL_FAILURE(InstallAsProposed(Destination));
 
   // The logs of the 32-bit prefix, byte for byte.
   for (int i = 0; i < 2; ++i)

@@ -1,5 +1,7 @@
 #include "tests/support/ZThreeIdes.h"
 
+#include <vector>
+
 namespace ztest {
 
 void TThreeIdeTest::SetUp() {
@@ -21,6 +23,14 @@ void TThreeIdeTest::TearDown() {
   B6.reset();
   RemoveInstallationTraces();
   if (!TestFolder.empty()) RemoveTree(TestFolder);
+}
+
+void TThreeIdeTest::InstallAsProposed(const std::string& folder) {
+  const TWizardInstallation wizard = InstallThroughWizard(folder);
+  ASSERT_EQ(wizard.Failed, "");
+  EXPECT_EQ(wizard.Proposal.Items, AllChoosable) << "list position i is the item of bit i";
+  EXPECT_EQ(wizard.Run.Errors, std::vector<std::string>{});
+  EXPECT_EQ(wizard.ExitCode, 0);
 }
 
 TSnapshot TThreeIdeTest::Watched(const std::string& folder) const {

@@ -25,6 +25,10 @@ protected:
   void SetUp() override;
   void TearDown() override;
 
+  // An installation into folder through the wizard as a user makes it,
+  // every proposal taken: the selection page must propose every item that
+  // can be chosen, the run show no error box and pkgsetup.exe end with 0.
+  void InstallAsProposed(const std::string& folder);
   // What an installation into folder touches, with the three IDEs' folders:
   // the snapshot that its removal must give back.
   TSnapshot Watched(const std::string& folder) const;
