@@ -1,5 +1,7 @@
 #include "ide/URunningIde.h"
 
+#include <windows.h>
+
 #include <tlhelp32.h>
 
 #include "common/UHandles.h"
@@ -128,14 +130,4 @@ std::string RunningIdesText(const std::vector<int32_t>& rows, bool removal) {
   return std::string("Please close ") + (rows.size() == 1 ? "this IDE" : "these IDEs") + " first:\r\n" + names +
          "\r\n\r\n" + why + "\r\n\r\nClick Retry when " + (rows.size() == 1 ? "it is" : "they are") +
          " closed, or Cancel to change nothing.";
-}
-
-bool WaitWhileIdesRun(HWND owner, const std::vector<int32_t>& rows, bool removal) {
-  for (;;) {
-    std::vector<int32_t> running = RunningIdes(rows);
-    if (running.empty()) return true;
-    if (MessageBoxA(owner, RunningIdesText(running, removal).c_str(), "IDE running",
-                    MB_RETRYCANCEL | MB_ICONEXCLAMATION) != IDRETRY)
-      return false;
-  }
 }

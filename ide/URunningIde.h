@@ -2,15 +2,14 @@
 // library search path when it starts and writes them back when it closes:
 // an installation made while it runs is lost when it closes, and a removal
 // leaves it naming a deleted package. So both programs look before their
-// first change.
+// first change. This unit only looks; the box that asks the user to close
+// them is each program's own.
 //
 // An IDE counts as running when a process runs whose program file is that
 // IDE's own: bin\delphi32.exe (Delphi) or bin\bcb.exe (C++Builder) below
 // its RootDir, the full paths compared without regard to letter case. A
 // program of that name elsewhere is another program.
 #pragma once
-
-#include <windows.h>
 
 #include <cstdint>
 #include <string>
@@ -32,11 +31,20 @@ void AddRows(std::vector<int32_t>& rows, const std::vector<int32_t>& more);
 // How the user knows row index: "Delphi 5", "C++Builder 6".
 std::string IdeTitle(int32_t index);
 
-// What the box says while the IDEs of rows run; removal: the uninstaller's
-// text, else the setup program's.
+// The caption of the box that asks to close the running IDEs (Retry,
+// Cancel), and what it says while the IDEs of rows run; removal: the
+// uninstaller's text, else the setup program's.
+inline constexpr char RunningIdesCaption[] = "IDE running";
 std::string RunningIdesText(const std::vector<int32_t>& rows, bool removal);
 
-// Asks the user, in a box owned by owner, to close the IDEs of rows that
-// run, as long as any runs: Retry looks again, Cancel gives up. True when
-// none runs (at once or after a Retry), false on Cancel.
-bool WaitWhileIdesRun(HWND owner, const std::vector<int32_t>& rows, bool removal);
+// As long as an IDE of rows runs, hands askRetry the box's text for the ones
+// that run: its true (Retry) looks again, its false (Cancel) gives up. True
+// when none runs (at once or after a Retry), false when it gave up.
+template <typename TAskRetry>
+bool WaitWhileIdesRun(const std::vector<int32_t>& rows, bool removal, TAskRetry askRetry) {
+  for (;;) {
+    std::vector<int32_t> running = RunningIdes(rows);
+    if (running.empty()) return true;
+    if (!askRetry(RunningIdesText(running, removal))) return false;
+  }
+}

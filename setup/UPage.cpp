@@ -73,7 +73,10 @@ void TPageReadyForInstall::Leave() { SetControlText(Dialog, IDC_NEXT, "&Next >")
 bool TPageReadyForInstall::CanLeave(int delta) {
   if (delta <= 0) return true;
   DetectProducts();  // where the IDEs are now
-  return WaitWhileIdesRun(Dialog, IdesOfInstallation(WizardChoice.SelectedProducts), false);
+  // Cancel keeps the ready page, with nothing changed.
+  return WaitWhileIdesRun(IdesOfInstallation(WizardChoice.SelectedProducts), false, [this](const std::string& text) {
+    return MessageBoxA(Dialog, text.c_str(), RunningIdesCaption, MB_RETRYCANCEL | MB_ICONEXCLAMATION) == IDRETRY;
+  });
 }
 
 // ---- Finish -----------------------------------------------------------------

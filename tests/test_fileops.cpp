@@ -12,6 +12,8 @@
 #include "common/UUtils.h"
 #include "ide/UBorland.h"
 #include "script/UScript.h"
+#include "script/UScriptRun.h"
+#include "tests/support/ZScriptReport.h"
 #include "tests/support/ZTest.h"
 
 using namespace ztest;
@@ -88,21 +90,25 @@ protected:
     return choice;
   }
 
-  // Runs the first item of items into Dir, as the runner does, or every
-  // item: the outcome of the last one run.
-  TOutcome Run(const std::vector<TScriptItem>& items, bool all) {
-    TScript script(Choice(), items.data(), static_cast<int32_t>(items.size()));
-    TOutcome outcome = {};
-    for (; script.ScriptIndex < (all ? script.ScriptCount() : 1); ++script.ScriptIndex)
-      outcome = {script.RunItem(), script.Message};
-    RunFolder = script.Context().CurrentDir;
-    return outcome;
+  // Runs items into Dir as a run of their own, through the runner's own
+  // loop: each item's outcome. The run's two logs, which its start makes in
+  // Dir, are taken away again: these tests look at what the items did.
+  std::vector<TOutcome> Run(const std::vector<TScriptItem>& items) {
+    std::vector<TOutcome> outcomes;
+    {
+      TScript script(Choice(), items.data(), static_cast<int32_t>(items.size()));
+      TRecordingReport report(script);
+      EXPECT_EQ(RunWholeScript(script, report), 0);
+      for (std::size_t i = 0; i < report.Codes.size(); ++i) outcomes.push_back({report.Codes[i], report.Messages[i]});
+      RunFolder = script.Context().CurrentDir;
+    }
+    for (const char* log : {"install.log", "uninst.log"}) DeleteFileA(At(log).c_str());
+    outcomes.resize(items.size(), {-1, "not run"});
+    return outcomes;
   }
-  TOutcome RunOne(const TScriptItem& item) { return Run({item}, false); }
-  // The first item of a block that ends with a selection item, as the IDE
-  // blocks of the script do.
-  TOutcome RunFirstOf(const std::vector<TScriptItem>& block) { return Run(block, false); }
-  TOutcome RunAll(const std::vector<TScriptItem>& items) { return Run(items, true); }
+  TOutcome RunOne(const TScriptItem& item) { return Run({item})[0]; }
+  // The outcome of the last item.
+  TOutcome RunAll(const std::vector<TScriptItem>& items) { return Run(items).back(); }
   std::string RunFolder;  // the run's current folder after the last Run
 };
 
@@ -285,12 +291,14 @@ TEST_F(FileOps, ClearDirectoryDeletesOnlyWhatItsBlockWritesAndBuilds) {
   WriteFileBytes(At("ide\\mine.pas"), "the user's");
   WriteFileBytes(At("ide\\sub\\deeper\\b.obj"), "the user's");
   SetFileAttributesA(At("ide\\a.dcu").c_str(), FILE_ATTRIBUTE_READONLY);
+  // The block's extraction finds no payload, so that it writes nothing
+  // back: what the clearing deleted stays away.
   const std::vector<TScriptItem> block = {
-      Item(siClearDirectory, "\\ide"), Item(siExtractFile, "ide\\a.dcu", resPlain),
+      Item(siClearDirectory, "\\ide"), Item(siExtractFile, "ide\\a.dcu", resMissing),
       Item(siCheckFile, "ide\\p.bpl"), Item(siSelectProduct, nullptr, 3),
-      Item(siExtractFile, "ide\\mine.pas", resPlain),  // after the block: not its file
+      Item(siCheckFile, "ide\\mine.pas"),  // after the block: not its file
   };
-  TOutcome cleared = RunFirstOf(block);
+  TOutcome cleared = Run(block)[0];
   EXPECT_EQ(cleared.Code, 0);
   EXPECT_EQ(cleared.Message, "Clearing directory: " + At("ide") + "...Success");
   EXPECT_EQ(ListFiles(At("ide")), (std::vector<std::string>{"mine.pas", "sub\\deeper\\b.obj"}));
@@ -308,9 +316,9 @@ TEST_F(FileOps, ClearDirectoryShowsAFileInUseOnlyInItsLine) {
   WriteFileBytes(At("ide\\c.txt"), "c");
   TFileHandle holder = HoldOpen(At("ide\\busy.txt"));
   ASSERT_TRUE(holder.Valid());
-  TOutcome outcome = RunFirstOf({Item(siClearDirectory, "ide"), Item(siExtractFile, "ide\\a.txt", resPlain),
-                                 Item(siExtractFile, "ide\\busy.txt", resPlain),
-                                 Item(siExtractFile, "ide\\c.txt", resPlain)});
+  TOutcome outcome = Run({Item(siClearDirectory, "ide"), Item(siExtractFile, "ide\\a.txt", resMissing),
+                          Item(siExtractFile, "ide\\busy.txt", resMissing),
+                          Item(siExtractFile, "ide\\c.txt", resMissing)})[0];
   holder.Reset();
   EXPECT_EQ(outcome.Code, 0);
   EXPECT_EQ(outcome.Message, "Clearing directory: " + At("ide") + "...Fail");

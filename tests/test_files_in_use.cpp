@@ -72,9 +72,7 @@ protected:
     Clean();
   }
   void Clean() {
-    RemoveProductRegistration();
-    RegDeleteKeyA(HKEY_LOCAL_MACHINE, "Software\\Quorvelworks");  // only when nothing else is in it
-    for (const std::string& file : {SystemPackage, SystemPackage + ".zvnew"}) DeleteFileA(file.c_str());
+    RemoveInstallationTraces();
     for (const std::string& folder : {Work / "Z1", Work / "Z2"})
       if (DirExists(folder)) RemoveTree(folder);
   }
@@ -129,9 +127,8 @@ TEST_F(FilesInUse, WizardSaysThatARestartFinishesTheInstallation) {
     THeldFile held(SystemPackage);
     ASSERT_TRUE(held.Ok());
     TProcess setup;
-    ASSERT_TRUE(setup.Start(Quoted(BinDir() + "\\pkgsetup.exe")));
     TWizardDriver wizard;
-    ASSERT_TRUE(wizard.Attach(setup.Id()));
+    ASSERT_TRUE(StartWizard(setup, wizard));
     ASSERT_EQ(wizard.StartInstallation(Work / "Z2"), "");
     // No error box on the way: the copy does not fail.
     const std::string finish =

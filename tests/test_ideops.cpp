@@ -10,6 +10,8 @@
 #include "ide/UBorland.h"
 #include "ide/UConst.h"
 #include "script/UScript.h"
+#include "script/UScriptRun.h"
+#include "tests/support/ZScriptReport.h"
 #include "tests/support/ZTest.h"
 #include "tests/support/ZUndoLog.h"
 #include "undo/UUndoLog.h"
@@ -68,6 +70,23 @@ protected:
     ASSERT_TRUE(CopyFileA((BinDir() + "\\zrecorder.exe").c_str(), (root + "\\bin\\" + name).c_str(), FALSE));
   }
 
+  // Runs items in a run of their own, through the runner's own loop: each
+  // item's code and install-log text, and the run's state at its end.
+  struct TRun {
+    std::vector<int32_t> Codes;
+    std::vector<std::string> Messages;
+    TRunContext Context;
+  };
+  TRun Run(const std::vector<TScriptItem>& items) {
+    TScript script(Choice, items.data(), static_cast<int32_t>(items.size()));
+    TRecordingReport report(script);
+    EXPECT_EQ(RunWholeScript(script, report), 0);
+    TRun run = {report.Codes, report.Messages, script.Context()};
+    run.Codes.resize(items.size(), -99);  // an item that never ran
+    run.Messages.resize(items.size());
+    return run;
+  }
+
   // Runs item in a run of its own: after a selection of Product and an
   // siSetCurrentDir of Folder when they are set.
   int32_t RunOne(const TScriptItem& item, std::string* message = nullptr) {
@@ -75,12 +94,11 @@ protected:
     if (Product) items.push_back(Item(siSelectProduct, nullptr, Product));
     if (!Folder.empty()) items.push_back(Item(siSetCurrentDir, Folder.c_str()));
     items.push_back(item);
-    TScript script(Choice, items.data(), static_cast<int32_t>(items.size()));
-    for (; script.ScriptIndex + 1 < script.ScriptCount(); ++script.ScriptIndex)
-      EXPECT_EQ(script.RunItem(), 0) << "item " << script.ScriptIndex << " before the one tested";
-    int32_t code = script.RunItem();
-    if (message) *message = script.Message;
-    return code;
+    TRun run = Run(items);
+    for (std::size_t i = 0; i + 1 < items.size(); ++i)
+      EXPECT_EQ(run.Codes[i], 0) << "item " << i << " before the one tested";
+    if (message) *message = run.Messages.back();
+    return run.Codes.back();
   }
 
   static std::string SearchPath(int row) {
@@ -150,12 +168,7 @@ TEST_F(IdeOps, AChangeIsMadeOnlyOnceItsRecordIsInTheUndoLog) {
   Tool(root, "dcc32.exe");
   TScriptItem compile = Item(siCompilePackage, "p.dpk", 0x04);
   compile.Flags = ifUndo;
-  TScriptItem items[] = {Item(siSetCurrentDir, "", 0, bfRootPath), compile};
-  TScript script(Choice, items, 2);
-  ASSERT_EQ(script.Prepare(), 0);
-  EXPECT_EQ(script.RunItem(), 0);
-  script.ScriptIndex = 1;
-  EXPECT_EQ(script.RunItem(), 0);
+  EXPECT_EQ(Run({Item(siSetCurrentDir, "", 0, bfRootPath), compile}).Codes, (std::vector<int32_t>{0, 0}));
   std::string log = ReadFileBytes(root + "\\bin\\dcc32.exe.log");
   EXPECT_NE(log.find("\nuninst.log " + std::to_string(UndoLogMagicSize + UndoRecordOverhead + 5) + "\n"),
             std::string::npos)
@@ -308,14 +321,10 @@ TEST_F(IdeOps, AppendTextNeedsAnExistingHelpFile) {
 }
 
 TEST_F(IdeOps, RegistersTheWindowsHelpInTheHelpFolder) {
-  TScriptItem items[] = {Item(siSetHelpFolder, "Help", 0, bfRootPath), Item(siRegisterHelp, "zorvtest.hlp")};
-  TScript script(Choice, items, 2);
-  EXPECT_EQ(script.RunItem(), 0);
-  EXPECT_EQ(script.Message, "");
-  EXPECT_EQ(script.Context().HelpFolder, Choice.RootPath + "\\Help");
-  script.ScriptIndex = 1;
-  EXPECT_EQ(script.RunItem(), 0);
-  EXPECT_EQ(script.Message, "Registering windows help: zorvtest.hlp...Success");
+  TRun run = Run({Item(siSetHelpFolder, "Help", 0, bfRootPath), Item(siRegisterHelp, "zorvtest.hlp")});
+  EXPECT_EQ(run.Codes, (std::vector<int32_t>{0, 0}));
+  EXPECT_EQ(run.Messages, (std::vector<std::string>{"", "Registering windows help: zorvtest.hlp...Success"}));
+  EXPECT_EQ(run.Context.HelpFolder, Choice.RootPath + "\\Help");
   std::string folder;
   EXPECT_TRUE(ReadRegString(HKEY_LOCAL_MACHINE, WindowsHelpKey, "zorvtest.hlp", folder));
   EXPECT_EQ(folder, Choice.RootPath + "\\Help");
@@ -349,6 +358,9 @@ TEST_F(IdeOps, RegistersTheUninstallerWithBothPathsQuotedWhenNeeded) {
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.Root);
+    // The entry of the case before would be a previous installation to
+    // remove first.
+    DeleteKeyTree(HKEY_LOCAL_MACHINE, key);
     Choice.RootPath = c.Root;
     MakeDirs(Choice.RootPath);
     ASSERT_TRUE(CopyFileA((BinDir() + "\\unqnw.exe").c_str(), (Choice.RootPath + "\\unqnw.exe").c_str(), FALSE));
@@ -388,12 +400,10 @@ TEST_F(IdeOps, RegistersNoUninstallerThatIsMissingOrDamaged) {
   }
   // A whole uninstaller that this run failed to replace is not this run's.
   ASSERT_TRUE(CopyFileA((BinDir() + "\\unqnw.exe").c_str(), exe.c_str(), FALSE));
-  TScriptItem items[] = {Item(siExtractFile, "unqnw.exe", 999, bfRootPath),  // no such payload
-                         Item(siRegisterUninstall, "unqnw.exe", 0, bfRootPath)};
-  TScript script(Choice, items, 2);
-  EXPECT_NE(script.RunItem(), 0);
-  script.ScriptIndex = 1;
-  EXPECT_EQ(script.RunItem(), ERROR_FILE_NOT_FOUND);
+  TRun run = Run({Item(siExtractFile, "unqnw.exe", 999, bfRootPath),  // no such payload
+                  Item(siRegisterUninstall, "unqnw.exe", 0, bfRootPath)});
+  EXPECT_NE(run.Codes[0], 0);
+  EXPECT_EQ(run.Codes[1], ERROR_FILE_NOT_FOUND);
   EXPECT_FALSE(KeyExists(HKEY_LOCAL_MACHINE, key));
 }
 

@@ -15,6 +15,7 @@
 #include "tests/support/ZScriptIndex.h"
 #include "tests/support/ZStandin.h"
 #include "tests/support/ZTest.h"
+#include "tests/support/ZThreeIdes.h"
 #include "undo/UDeinstall.h"
 
 using namespace ztest;
@@ -23,39 +24,13 @@ namespace {
 
 const char IndexText[] = "\r\n:Index Zorvane component help=zorvane.hlp";
 const char LinkText[] = "\r\n:Link zorvane.hlp";
-// Every item whose IDE is there: Delphi 5, Delphi 6, C++Builder 6 and the
-// three extras.
-const int32_t AllChoosable = 0x004 | 0x008 | 0x040 | 0x080 | 0x100 | 0x200;
 
 std::string SystemFolder() { return FixedFolder(bfSystem); }
 
-class Integration : public testing::Test {
+class Integration : public TThreeIdeTest {
 protected:
-  void SetUp() override {
-    RemoveProductRegistration();
-    Clean();
-    ASSERT_TRUE(Another.Ok());
-    D5 = std::make_unique<TStandinIde>("Delphi5");
-    D6 = std::make_unique<TStandinIde>("Delphi6");
-    B6 = std::make_unique<TStandinIde>("CBuilder6");
-    ASSERT_TRUE(D5->Ok() && D6->Ok() && B6->Ok());
-  }
-  void TearDown() override {
-    D5.reset();
-    D6.reset();
-    B6.reset();
-    RemoveProductRegistration();
-    Clean();
-  }
-
-  TAnotherProgram Another;
-
-  static void Clean() {
-    for (const char* package : {"zorv50.bpl", "zorv60.bpl"}) DeleteFileA((SystemFolder() + "\\" + package).c_str());
-  }
-
   // What an installation touches, and what its removal must give back.
-  TSnapshot Watched() const { return InstallationWatch({D5->Root(), D6->Root(), B6->Root(), Dest.Path()}); }
+  TSnapshot Watched() const { return TThreeIdeTest::Watched(Dest.Path()); }
 
   static bool RuntimePackagesThere() {
     return FileExists(SystemFolder() + "\\zorv50.bpl") && FileExists(SystemFolder() + "\\zorv60.bpl");
@@ -86,7 +61,6 @@ protected:
 
   TTempDir Dest{"integration"};
   std::string Destination = Dest / "My Zorvane";
-  std::unique_ptr<TStandinIde> D5, D6, B6;
 };
 
 }  // namespace
@@ -152,12 +126,7 @@ TEST_F(Integration, InstallsIntoEveryIdeAndRemovesEveryTrace) {
   Uninstall();
   // What stays: the runtime packages in the system folder, the help index
   // caches (the help system builds them anew) and the merged keywords.
-  EXPECT_EQ(TSnapshot::Diff(before, Watched().Take()),
-            "~ " + B6->HelpFile("bcb6.als") + "\n" +
-            "- " + B6->HelpFile("bcb6.gid") + "\n" +
-            "- " + D5->HelpFile("delphi5.gid") + "\n" +
-            "~ " + D6->HelpFile("delphi6.als") + "\n" +
-            "- " + D6->HelpFile("delphi6.gid") + "\n");
+  EXPECT_EQ(TSnapshot::Diff(before, Watched().Take()), LeftInIdes());
   EXPECT_TRUE(RuntimePackagesThere());
 }
 

@@ -100,11 +100,14 @@ TEST_F(Runner, WithoutAnUndoLogNothingIsChanged) {
                                     Item(siCreateRegKey, ifUndo, "Software\\ZorvaneTests\\NoUndoLog",
                                          static_cast<int32_t>(0x80000001))};
   TScript script(Choice, items.data(), static_cast<int32_t>(items.size()));
-  int32_t prepared = script.Prepare();
-  EXPECT_EQ(prepared, ERROR_ACCESS_DENIED);
+  TRecordingReport report;
+  EXPECT_EQ(RunWholeScript(script, report), ERROR_ACCESS_DENIED);
+  EXPECT_EQ(report.UndoLogError, static_cast<DWORD>(ERROR_ACCESS_DENIED));
   EXPECT_EQ(script.UndoLogFile(), Dest / "uninst.log");
-  for (; script.ScriptIndex < script.ScriptCount(); ++script.ScriptIndex)
-    EXPECT_EQ(script.RunItem(), prepared) << script.ScriptIndex;
+  EXPECT_EQ(report.Count, -1) << "no item began";
+  EXPECT_EQ(report.Codes, std::vector<int32_t>{});
+  // An item run by a caller of its own is refused as well.
+  EXPECT_EQ(script.RunItem(), ERROR_ACCESS_DENIED);
   EXPECT_FALSE(DirExists(Dest / "Source"));
   EXPECT_FALSE(FileExists(Dest / "seven.txt"));
   EXPECT_FALSE(KeyExists(HKEY_CURRENT_USER, "Software\\ZorvaneTests\\NoUndoLog"));

@@ -76,9 +76,7 @@ protected:
     Clean();
   }
   void Clean() {
-    RemoveProductRegistration();
-    RegDeleteKeyA(HKEY_LOCAL_MACHINE, "Software\\Quorvelworks");  // only when nothing else is in it
-    DeleteFileA((FixedFolder(bfSystem) + "\\zorv50.bpl").c_str());
+    RemoveInstallationTraces();
     if (DirExists(Destination)) RemoveTree(Destination);
   }
 
@@ -250,9 +248,8 @@ TEST_F(RunningIde, WizardAsksToCloseTheIdeBeforeItsFirstChange) {
   ASSERT_TRUE(ide.Ok());
   TSnapshot before = Watched().Take();
   TProcess setup;
-  ASSERT_TRUE(setup.Start(Quoted(BinDir() + "\\pkgsetup.exe")));
   TWizardDriver wizard;
-  ASSERT_TRUE(wizard.Attach(setup.Id()));
+  ASSERT_TRUE(StartWizard(setup, wizard));
   ASSERT_EQ(wizard.StartInstallation(Destination), "");
 
   // Cancel: nothing changed, the ready page stays.

@@ -19,8 +19,8 @@
 #include "setup/USilentSetup.h"
 #include "tests/support/ZInstall.h"
 #include "tests/support/ZScriptIndex.h"
-#include "tests/support/ZStandin.h"
 #include "tests/support/ZTest.h"
+#include "tests/support/ZThreeIdes.h"
 #include "tests/support/ZWizardDriver.h"
 
 using namespace ztest;
@@ -45,33 +45,12 @@ std::string Hex(uint32_t value) {
   return s.str();
 }
 
-std::string SystemFolder() { return FixedFolder(bfSystem); }
-
-class SetupWizard : public testing::Test {
+class SetupWizard : public TThreeIdeTest {
 protected:
-  void SetUp() override {
-    Clean();
-    D5 = std::make_unique<TStandinIde>("Delphi5", D5Options);
-    D6 = std::make_unique<TStandinIde>("Delphi6");
-    B6 = std::make_unique<TStandinIde>("CBuilder6");
-  }
-  void TearDown() override {
-    D5.reset();
-    D6.reset();
-    B6.reset();
-    Clean();
-  }
-  static void Clean() {
-    RemoveProductRegistration();
-    RegDeleteKeyA(HKEY_LOCAL_MACHINE, "Software\\Quorvelworks");  // only when nothing else is in it
-    for (const char* package : {"zorv50.bpl", "zorv60.bpl"}) DeleteFileA((SystemFolder() + "\\" + package).c_str());
-  }
-
   // Starts pkgsetup.exe and waits for its wizard.
   void StartSetup() {
     Setup = std::make_unique<TProcess>();
-    ASSERT_TRUE(Setup->Start("\"" + BinDir() + "\\pkgsetup.exe\""));
-    ASSERT_TRUE(Wizard.Attach(Setup->Id()));
+    ASSERT_TRUE(StartWizard(*Setup, Wizard));
   }
   // Next, and the page that it must lead to.
   void Next(const char* pageText) {
@@ -95,13 +74,7 @@ protected:
     ASSERT_TRUE(Wizard.Click(IDCANCEL));
     EXPECT_EQ(Setup->Wait(20000), exitCode);
   }
-  // What an installation touches.
-  TSnapshot Watched(const std::string& folder) const {
-    return InstallationWatch({D5->Root(), D6->Root(), B6->Root(), folder});
-  }
 
-  TStandinOptions D5Options;
-  std::unique_ptr<TStandinIde> D5, D6, B6;
   TTempDir Dest{"wizard"};
   std::unique_ptr<TProcess> Setup;  // ended at the end if still running
   TWizardDriver Wizard;

@@ -66,12 +66,7 @@ protected:
       ASSERT_TRUE(Ides.back()->Ok()) << name;
     }
   }
-  static void Clean() {
-    RemoveProductRegistration();
-    RegDeleteKeyA(HKEY_LOCAL_MACHINE, "Software\\Quorvelworks");  // only when nothing else is in it
-    for (const char* package : {"zorv50.bpl", "zorv60.bpl"})
-      DeleteFileA((FixedFolder(bfSystem) + "\\" + package).c_str());
-  }
+  static void Clean() { RemoveInstallationTraces(); }
   virtual std::vector<const char*> IdeNames() const { return {"Delphi5"}; }
 
   // pkgsetup.exe with these arguments, watched until it ends; no window may
@@ -129,24 +124,12 @@ TEST_F(SilentSetupThreeIdes, InstallsWhatTheWizardProposesAsTheWizardDoes) {
 
   // The wizard of a PC in the same state, its proposals taken as they are.
   ASSERT_NO_FATAL_FAILURE(Fresh());
-  TProcess setup;
-  TWizardDriver wizard;
-  ASSERT_TRUE(setup.Start(SetupExe()));
-  ASSERT_TRUE(wizard.Attach(setup.Id()));
-  ASSERT_TRUE(wizard.Click(IDC_NEXT));
-  ASSERT_TRUE(wizard.WaitPageText(pagetext::Select));
-  EXPECT_EQ(wizard.CheckedMask(), proposed) << "list position i is the item of bit i";
-  ASSERT_TRUE(wizard.Click(IDC_NEXT));
-  ASSERT_TRUE(wizard.WaitPageText(pagetext::Folder));
-  EXPECT_EQ(wizard.Text(IDC_FOLDER_EDIT), Proposed);
-  ASSERT_TRUE(wizard.Click(IDC_NEXT));
-  ASSERT_TRUE(wizard.WaitPageText(pagetext::Ready));
-  ASSERT_TRUE(wizard.Click(IDC_NEXT));
-  TWizardRun run = wizard.RunToFinish(300000);
-  ASSERT_TRUE(run.Finished);
-  EXPECT_EQ(run.Errors, std::vector<std::string>{});
-  ASSERT_TRUE(wizard.Click(IDCANCEL));  // Finish
-  EXPECT_EQ(setup.Wait(20000), 0);
+  const TWizardInstallation wizard = InstallThroughWizard();
+  ASSERT_EQ(wizard.Failed, "");
+  EXPECT_EQ(wizard.Proposal.Items, proposed) << "list position i is the item of bit i";
+  EXPECT_EQ(wizard.Proposal.Folder, Proposed);
+  EXPECT_EQ(wizard.Run.Errors, std::vector<std::string>{});
+  EXPECT_EQ(wizard.ExitCode, 0);
   EXPECT_EQ(ReadFileBytes(Proposed + "\\install.log"), silent.InstallLog);
   EXPECT_EQ(ReadFileBytes(Proposed + "\\uninst.log"), silent.UndoLog);
   // The product record, the Add/Remove Programs entry, the IDEs' keys and

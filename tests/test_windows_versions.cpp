@@ -15,7 +15,6 @@
 
 #include <windows.h>
 
-#include <memory>
 #include <string>
 #include <vector>
 
@@ -26,9 +25,8 @@
 #include "ide/UBorland.h"
 #include "setup/UControlIds.h"
 #include "tests/support/ZInstall.h"
-#include "tests/support/ZStandin.h"
 #include "tests/support/ZTest.h"
-#include "tests/support/ZWizardDriver.h"
+#include "tests/support/ZThreeIdes.h"
 #include "uninstall/UUninstallIds.h"
 
 using namespace ztest;
@@ -49,9 +47,6 @@ std::string SessionWindows() {
 
 const char Top[] = "C:\\ztest-winver";
 const char Destination[] = "C:\\ztest-winver\\My Zorvane";
-// What the wizard proposes beside these stand-ins: every IDE that is there,
-// the help files and both demos.
-const int32_t Chosen = 0x004 | 0x008 | 0x040 | 0x080 | 0x100 | 0x200;
 const char* const LogNames[] = {"install.log", "uninst.log"};
 std::string ReferenceLog(const char* name) { return BuildDir() + "\\winver-reference\\" + name; }
 
@@ -72,33 +67,9 @@ std::string ReportedVersion() {
   return std::to_string(info.dwMajorVersion) + "." + std::to_string(info.dwMinorVersion);
 }
 
-class WindowsVersion : public testing::Test {
+class WindowsVersion : public TThreeIdeTest {
 protected:
-  void SetUp() override {
-    Clean();
-    MakeDirs(Top);
-    ASSERT_TRUE(Another.Ok());
-    D5 = std::make_unique<TStandinIde>("Delphi5");
-    D6 = std::make_unique<TStandinIde>("Delphi6");
-    B6 = std::make_unique<TStandinIde>("CBuilder6");
-    ASSERT_TRUE(D5->Ok() && D6->Ok() && B6->Ok());
-  }
-  void TearDown() override {
-    D5.reset();
-    D6.reset();
-    B6.reset();
-    Clean();
-  }
-  static void Clean() {
-    RemoveProductRegistration();
-    RemoveTree(Top);
-    for (const char* package : {"zorv50.bpl", "zorv60.bpl"})
-      DeleteFileA((FixedFolder(bfSystem) + "\\" + package).c_str());
-  }
-  TSnapshot Watched() const { return InstallationWatch({D5->Root(), D6->Root(), B6->Root(), Top}); }
-
-  TAnotherProgram Another;
-  std::unique_ptr<TStandinIde> D5, D6, B6;
+  WindowsVersion() { TestFolder = Top; }
 };
 
 }  // namespace
@@ -107,27 +78,10 @@ TEST_F(WindowsVersion, AUserInstallsAndAddRemoveProgramsRemoves) {
   const std::string windows = SessionWindows();
   ASSERT_TRUE(windows == "win10" || windows == "winxp") << "HKCU\\Software\\Wine Version: " << windows;
   ASSERT_EQ(ReportedVersion(), windows == "winxp" ? "5.1" : "10.0") << "the session's Windows";
-  const TSnapshot before = Watched().Take();
+  const TSnapshot before = Watched(Top).Take();
 
   // The six pages, as a user goes through them.
-  TProcess setup;
-  ASSERT_TRUE(setup.Start("\"" + BinDir() + "\\pkgsetup.exe\""));
-  TWizardDriver wizard;
-  ASSERT_TRUE(wizard.Attach(setup.Id()));
-  ASSERT_TRUE(wizard.Click(IDC_NEXT));
-  ASSERT_TRUE(wizard.WaitPageText(pagetext::Select)) << wizard.PageText();
-  ASSERT_EQ(wizard.CheckedMask(), Chosen);
-  ASSERT_TRUE(wizard.Click(IDC_NEXT));
-  ASSERT_TRUE(wizard.WaitPageText(pagetext::Folder)) << wizard.PageText();
-  ASSERT_TRUE(wizard.Type(IDC_FOLDER_EDIT, Destination));
-  ASSERT_TRUE(wizard.Click(IDC_NEXT));
-  ASSERT_TRUE(wizard.WaitPageText(pagetext::Ready)) << wizard.PageText();
-  ASSERT_TRUE(wizard.Click(IDC_NEXT));
-  TWizardRun run = wizard.RunToFinish(300000);
-  ASSERT_TRUE(run.Finished);
-  EXPECT_EQ(run.Errors, std::vector<std::string>{});
-  ASSERT_TRUE(wizard.Click(IDCANCEL));
-  EXPECT_EQ(setup.Wait(20000), 0);
+  ASSERT_NO_FATAL_FAILURE(InstallAsProposed(Destination));
 
   // Under Windows 10 the logs are kept; under XP they must be the same.
   for (const char* name : LogNames) {
@@ -168,12 +122,6 @@ TEST_F(WindowsVersion, AUserInstallsAndAddRemoveProgramsRemoves) {
   // merged keyword files, and the running uninstaller's own file.
   ASSERT_EQ(RunProcessOutput(std::string(Uninstaller) + " --list", "", listed), 0);
   EXPECT_EQ(listed.find("zorvane|||"), std::string::npos) << listed;
-  EXPECT_EQ(TSnapshot::Diff(before, Watched().Take()),
-            "~ " + B6->HelpFile("bcb6.als") + "\n" +
-            "- " + B6->HelpFile("bcb6.gid") + "\n" +
-            "- " + D5->HelpFile("delphi5.gid") + "\n" +
-            "~ " + D6->HelpFile("delphi6.als") + "\n" +
-            "- " + D6->HelpFile("delphi6.gid") + "\n" +
-            "+ " + Destination + "\n" +
-            "+ " + Destination + "\\unqnw.exe\n");
+  EXPECT_EQ(TSnapshot::Diff(before, Watched(Top).Take()),
+            LeftInIdes() + "+ " + Destination + "\n" + "+ " + Destination + "\\unqnw.exe\n");
 }

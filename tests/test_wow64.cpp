@@ -13,7 +13,6 @@
 #include <windows.h>
 
 #include <map>
-#include <memory>
 #include <string>
 #include <vector>
 
@@ -24,8 +23,8 @@
 #include "ide/UConst.h"
 #include "setup/UControlIds.h"
 #include "tests/support/ZInstall.h"
-#include "tests/support/ZStandin.h"
 #include "tests/support/ZTest.h"
+#include "tests/support/ZThreeIdes.h"
 #include "tests/support/ZWizardDriver.h"
 #include "undo/UDeinstall.h"
 #include "uninstall/UUninstallIds.h"
@@ -37,9 +36,6 @@ namespace {
 // The same destination in both prefixes, so that the logs can be alike.
 const char Top[] = "C:\\ztest-wow64";
 const char Destination[] = "C:\\ztest-wow64\\My Zorvane";
-// What the wizard proposes beside these stand-ins: every IDE that is there,
-// the help files and both demos.
-const int32_t Chosen = 0x004 | 0x008 | 0x040 | 0x080 | 0x100 | 0x200;
 const char* const LogNames[] = {"install.log", "uninst.log"};
 // Where the 32-bit run leaves its logs: the build tree, drive T: of both
 // prefixes.
@@ -56,8 +52,6 @@ bool RunsUnderWow64() {
   return IsWow64Process(GetCurrentProcess(), &wow64) && wow64;
 }
 
-std::string SystemFolder() { return FixedFolder(bfSystem); }
-
 // The machine field of a program file's PE header (0x14c i386, 0x8664 x64).
 WORD MachineOf(const std::string& program) {
   std::string bytes = ReadFileBytes(program);
@@ -68,33 +62,9 @@ WORD MachineOf(const std::string& program) {
 }
 
 // The stand-in IDEs and a clean start and end in either prefix.
-class Wow64Run : public testing::Test {
+class Wow64Run : public TThreeIdeTest {
 protected:
-  void SetUp() override {
-    Clean();
-    MakeDirs(Top);
-    ASSERT_TRUE(Another.Ok());
-    D5 = std::make_unique<TStandinIde>("Delphi5");
-    D6 = std::make_unique<TStandinIde>("Delphi6");
-    B6 = std::make_unique<TStandinIde>("CBuilder6");
-    ASSERT_TRUE(D5->Ok() && D6->Ok() && B6->Ok());
-  }
-  void TearDown() override {
-    D5.reset();
-    D6.reset();
-    B6.reset();
-    Clean();
-  }
-  TAnotherProgram Another;  // a 32-bit one
-
-  static void Clean() {
-    RemoveProductRegistration();
-    RemoveTree(Top);
-    for (const char* package : {"zorv50.bpl", "zorv60.bpl"}) DeleteFileA((SystemFolder() + "\\" + package).c_str());
-  }
-  TSnapshot Watched() const { return InstallationWatch({D5->Root(), D6->Root(), B6->Root(), Top}); }
-
-  std::unique_ptr<TStandinIde> D5, D6, B6;
+  Wow64Run() { TestFolder = Top; }
 };
 
 }  // namespace
@@ -107,7 +77,7 @@ TEST_F(Wow64Reference, TheSameChoiceInThe32BitPrefix) {
   ASSERT_FALSE(RunsUnderWow64()) << "the reference comes from the 32-bit prefix";
   for (const char* name : LogNames) DeleteFileA(ReferenceLog(name).c_str());
   MakeDirs(BuildDir() + "\\wow64-reference");
-  ASSERT_EQ(RunInstallation(Destination, Chosen), (std::map<int, int32_t>{}));
+  ASSERT_EQ(RunInstallation(Destination, AllChoosable), (std::map<int, int32_t>{}));
   for (const char* name : LogNames)
     WriteFileBytes(ReferenceLog(name), ReadFileBytes(std::string(Destination) + "\\" + name));
 
@@ -183,28 +153,10 @@ TEST_F(Wow64, AUserInstallsAndAddRemoveProgramsRemoves) {
     ASSERT_TRUE(FileExists(ReferenceLog(LogNames[i]))) << "made by the 32-bit run first";
     reference[i] = ReadFileBytes(ReferenceLog(LogNames[i]));
   }
-  const TSnapshot before = Watched().Take();
+  const TSnapshot before = Watched(Top).Take();
 
   // The six pages, as a user goes through them.
-  TProcess setup;
-  ASSERT_TRUE(setup.Start("\"" + BinDir() + "\\pkgsetup.exe\""));
-  TWizardDriver wizard;
-  ASSERT_TRUE(wizard.Attach(setup.Id()));
-  ASSERT_TRUE(wizard.Click(IDC_NEXT));
-  ASSERT_TRUE(wizard.WaitPageText(pagetext::Select)) << wizard.PageText();
-  // Every item that can be chosen is proposed: list positions are the bits.
-  ASSERT_EQ(wizard.CheckedMask(), Chosen);
-  ASSERT_TRUE(wizard.Click(IDC_NEXT));
-  ASSERT_TRUE(wizard.WaitPageText(pagetext::Folder)) << wizard.PageText();
-  ASSERT_TRUE(wizard.Type(IDC_FOLDER_EDIT, Destination));
-  ASSERT_TRUE(wizard.Click(IDC_NEXT));
-  ASSERT_TRUE(wizard.WaitPageText(pagetext::Ready)) << wizard.PageText();
-  ASSERT_TRUE(wizard.Click(IDC_NEXT));
-  TWizardRun run = wizard.RunToFinish(300000);
-  ASSERT_TRUE(run.Finished);
-  EXPECT_EQ(run.Errors, std::vector<std::string>{});
-  ASSERT_TRUE(wizard.Click(IDCANCEL));
-  EXPECT_EQ(setup.Wait(20000), 0);
+  ASSERT_NO_FATAL_FAILURE(InstallAsProposed(Destination));
 
   // The logs of the 32-bit prefix, byte for byte.
   for (int i = 0; i < 2; ++i)
@@ -245,12 +197,6 @@ TEST_F(Wow64, AUserInstallsAndAddRemoveProgramsRemoves) {
   // destination folder.
   ASSERT_EQ(RunProcessOutput(std::string(NativeUninstaller) + " --list", "", listed), 0);
   EXPECT_EQ(listed.find("zorvane|||"), std::string::npos) << listed;
-  EXPECT_EQ(TSnapshot::Diff(before, Watched().Take()),
-            "~ " + B6->HelpFile("bcb6.als") + "\n" +
-            "- " + B6->HelpFile("bcb6.gid") + "\n" +
-            "- " + D5->HelpFile("delphi5.gid") + "\n" +
-            "~ " + D6->HelpFile("delphi6.als") + "\n" +
-            "- " + D6->HelpFile("delphi6.gid") + "\n" +
-            "+ " + Destination + "\n" +
-            "+ " + Destination + "\\unqnw.exe\n");
+  EXPECT_EQ(TSnapshot::Diff(before, Watched(Top).Take()),
+            LeftInIdes() + "+ " + Destination + "\n" + "+ " + Destination + "\\unqnw.exe\n");
 }

@@ -109,7 +109,11 @@ void StartUninstall(HWND dialog, WPARAM wParam) {
   // An IDE that runs would write the removed package back into its list when
   // it closes: it is closed first, or nothing is removed.
   DetectProducts();
-  if (!WaitWhileIdesRun(dialog, Deinstall->LoggedProducts(), true)) return;
+  // Cancel keeps the dialog, with nothing changed.
+  auto retry = [dialog](const std::string& text) {
+    return MessageBoxA(dialog, text.c_str(), RunningIdesCaption, MB_RETRYCANCEL | MB_ICONEXCLAMATION) == IDRETRY;
+  };
+  if (!WaitWhileIdesRun(Deinstall->LoggedProducts(), true, retry)) return;
   try {
     Deinstall->Run();
     DialogReplayed = true;

@@ -64,6 +64,46 @@ void RemoveProductRegistration() {
   DeleteRegValue(HKEY_LOCAL_MACHINE, WindowsHelpKey, "zorvane.cnt");
 }
 
+void RemoveInstallationTraces() {
+  RemoveProductRegistration();
+  for (const TIdeDescriptor& ide : IdeDescriptors) {
+    if (!ide.RuntimePackage) continue;
+    const std::string package = FixedFolder(bfSystem) + "\\" + ide.RuntimePackage;
+    for (const std::string& file : {package, StagingPath(package)}) DeleteFileA(file.c_str());
+  }
+}
+
+bool StartWizard(TProcess& setup, TWizardDriver& wizard, const std::string& arguments) {
+  std::string command = "\"" + BinDir() + "\\pkgsetup.exe\"";
+  if (!arguments.empty()) command += " " + arguments;
+  if (!setup.Start(command)) {
+    ADD_FAILURE() << "pkgsetup.exe did not start: " << command;
+    return false;
+  }
+  if (!wizard.Attach(setup.Id())) {
+    ADD_FAILURE() << "no wizard window";
+    return false;
+  }
+  return true;
+}
+
+TWizardInstallation InstallThroughWizard(const std::string& folder) {
+  TWizardInstallation installation;
+  TProcess setup;  // ended at the end if it still runs
+  TWizardDriver wizard;
+  if (!StartWizard(setup, wizard)) {
+    installation.Failed = "starting the wizard";
+    return installation;
+  }
+  installation.Failed = wizard.StartInstallation(folder, &installation.Proposal);
+  if (!installation.Failed.empty()) return installation;
+  installation.Run = wizard.RunToFinish(300000);
+  if (!installation.Run.Finished) installation.Failed = "the finish page";
+  else if (!wizard.Click(IDCANCEL)) installation.Failed = "Finish";
+  else installation.ExitCode = setup.Wait(20000);
+  return installation;
+}
+
 namespace {
 
 std::string RootName(HKEY root) {

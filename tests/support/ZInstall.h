@@ -14,6 +14,8 @@
 #include <vector>
 
 #include "common/UTypes.h"
+#include "tests/support/ZTest.h"
+#include "tests/support/ZWizardDriver.h"
 
 namespace ztest {
 
@@ -35,6 +37,10 @@ std::vector<int> RunningItems(int32_t items, int32_t products);
 // The Add/Remove Programs entry, the product record and the Windows help
 // values of the product, removed (a test's clean start and end).
 void RemoveProductRegistration();
+// The product's registration removed, and the runtime packages that
+// installations copy into the system folder (each IDE's, with a staging
+// file beside it) deleted: the clean start and end of a test that installs.
+void RemoveInstallationTraces();
 
 // Another program in Add/Remove Programs and in the Windows help
 // registration, as on any Windows PC, for the life of the object: a removal
@@ -81,6 +87,21 @@ private:
 // record, the Add/Remove Programs entries, the Windows help registration)
 // and in the given folders: the snapshot that its removal must give back.
 TSnapshot InstallationWatch(const std::vector<std::string>& folders);
+
+// pkgsetup.exe started with arguments, and its wizard's window found; false
+// (the failure reported) when either did not come.
+bool StartWizard(TProcess& setup, TWizardDriver& wizard, const std::string& arguments = std::string());
+
+// An installation through the wizard as a user makes it: pkgsetup.exe
+// started, its pages walked with every proposal taken (the folder typed
+// unless empty), Start, the run watched to the finish page, Finish.
+struct TWizardInstallation {
+  std::string Failed;        // the step that did not go so; empty when every one did
+  TWizardProposal Proposal;  // what the selection and folder pages proposed
+  TWizardRun Run;            // what the run showed
+  int ExitCode = -2;         // pkgsetup.exe's; -2 when it did not end
+};
+TWizardInstallation InstallThroughWizard(const std::string& folder = std::string());
 
 // How RemoveWhatIsLeft removed what an installation left.
 struct TLeftRemoval {

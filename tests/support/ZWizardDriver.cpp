@@ -207,9 +207,11 @@ bool TWizardDriver::AnswerBox(const std::string& caption, int button, std::strin
   return WaitFor([&] { return !IsWindow(box) || !IsWindowVisible(box); }, timeoutMs);
 }
 
-std::string TWizardDriver::StartInstallation(const std::string& folder) const {
+std::string TWizardDriver::StartInstallation(const std::string& folder, TWizardProposal* proposal) const {
   if (!Click(IDC_NEXT) || !WaitPageText(pagetext::Select)) return "Next to the selection page";
+  if (proposal) proposal->Items = CheckedMask();
   if (!Click(IDC_NEXT) || !WaitPageText(pagetext::Folder)) return "Next to the folder page";
+  if (proposal) proposal->Folder = Text(IDC_FOLDER_EDIT);
   if (!folder.empty() && !Type(IDC_FOLDER_EDIT, folder)) return "typing the folder";
   if (!Click(IDC_NEXT) || !WaitPageText(pagetext::Ready)) return "Next to the ready page";
   if (!Click(IDC_NEXT)) return "Start";

@@ -11,18 +11,20 @@
 #include <string>
 #include <vector>
 
+#include "UVersion.h"
 #include "tests/support/ZWindowIds.h"
 
 namespace ztest {
 
-// The title of the wizard window.
-inline constexpr char WizardTitle[] = "Installation Wizard for Zorvane component v1.19";
+// The title of the wizard window. The version is the build's.
+inline constexpr char WizardTitle[] = "Installation Wizard for Zorvane component v" ZORV_VERSION_TEXT;
 
 // The text of each page, as the user reads it.
 namespace pagetext {
 inline constexpr char Welcome[] =
     "Welcome to the Zorvane component Setup program. This program will install standard edition of Zorvane "
-    "component v1.19 on you computer.\r\n\r\nThe Zorvane component allowing to determine idle of user.\r\n\r\n"
+    "component v" ZORV_VERSION_TEXT " on you computer.\r\n\r\n"
+    "The Zorvane component allowing to determine idle of user.\r\n\r\n"
     "It is strongly recommended that you exit all version of Delphi and CBuilder before running this Setup "
     "program.\r\n\r\nClick Next to continue with the Setup program.";
 inline constexpr char Select[] = "Which versions of Delphi and/or CBuilder will you be installing Zorvane component to ?";
@@ -32,13 +34,14 @@ inline constexpr char Folder[] =
     "Setup will install Zorvane component into following folder, click Browse, and select another folder.\r\n\r\n"
     "You can choose not to install Zorvane component by clicking Cancel to exit Setup.";
 inline constexpr char Ready[] =
-    "You are now ready to install standard edition of Zorvane component v1.19 on you computer.\r\n\r\n"
+    "You are now ready to install standard edition of Zorvane component v" ZORV_VERSION_TEXT " on you computer.\r\n\r\n"
     "Press the Start button to begin the installation or the Back button to reenter the installation information.";
 inline constexpr char Progress[] =
-    "Performing install of the standard edition of Zorvane component v1.19 on you computer.\r\n\r\nPlease wait...";
+    "Performing install of the standard edition of Zorvane component v" ZORV_VERSION_TEXT " on you computer.\r\n\r\n"
+    "Please wait...";
 inline constexpr char Finish[] =
-    "Setup has finished installing standard edition of Zorvane component v1.19 on you computer.\r\n\r\n"
-    "Click Finish to exit Setup.";
+    "Setup has finished installing standard edition of Zorvane component v" ZORV_VERSION_TEXT
+    " on you computer.\r\n\r\nClick Finish to exit Setup.";
 }  // namespace pagetext
 
 // What a run of the install script showed, from the Start click to the
@@ -51,6 +54,12 @@ struct TWizardRun {
   bool BarShown = false;            // the bar was seen on the progress page
   bool ProgressTextSeen = false;    // the progress page's text was seen
   std::vector<std::string> Steps;   // the status line's texts seen, each once
+};
+
+// What the selection and folder pages proposed to a user who took it.
+struct TWizardProposal {
+  int Items = -1;      // the check marks of the selection page (CheckedMask)
+  std::string Folder;  // the folder field before anything was typed
 };
 
 class TWizardDriver {
@@ -109,9 +118,11 @@ public:
                  DWORD timeoutMs = 15000, HWND* owner = nullptr) const;
 
   // From the welcome page to Start as a user goes: every proposal taken, the
-  // folder typed unless empty, Start clicked. Empty when all went so, else
-  // the step that did not.
-  std::string StartInstallation(const std::string& folder = std::string()) const;
+  // folder typed unless empty, Start clicked; what the pages proposed goes
+  // to proposal when given. Empty when all went so, else the step that did
+  // not.
+  std::string StartInstallation(const std::string& folder = std::string(),
+                                TWizardProposal* proposal = nullptr) const;
 
   // After Start: answers every "Error" box with OK, recording its text, and
   // watches the progress page until the finish page's text shows.
