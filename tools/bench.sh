@@ -71,7 +71,7 @@ awk '
           print "static const TItem Items[] = {" }
   $1 == "D" { printf "  {0, %s},\n", c(substr($0, 3)) }
   $1 == "F" { printf "  {%d, %s},\n", $2, c(substr($0, length($2) + 4)) }
-  END { print "};" }' "$bench/items.txt" >"$bench/items.h.new"
+  END { print "  {0, 0},"; print "};" }' "$bench/items.txt" >"$bench/items.h.new"
 # Its resources: those of the setup program's payload.rc that /X writes (the
 # uninstaller, resource 19, it does not).
 awk 'FNR == NR { if ($1 == "F") used[$2] = 1; next }
