@@ -26,6 +26,7 @@
 #include "tests/support/ZTest.h"
 #include "tests/support/ZWizardDriver.h"
 #include "undo/UUndoLog.h"
+#include "uninstall/UUninstallIds.h"
 
 using namespace ztest;
 
@@ -35,8 +36,6 @@ const char WorkDir[] = "C:\\ztest-bench";
 const char OutDir[] = "C:\\ztest-bench\\out";          // where the extractions write
 const char InstallDir[] = "C:\\ztest-bench\\install";  // the wizard's destination
 const char EmptyLogDir[] = "C:\\ztest-bench\\empty";   // an uninstaller with nothing to replay
-const char UninstallTitle[] = "Uninstall for Zorvane component v1.19";
-constexpr int UninstallStart = 1000;
 constexpr double RecordPauseMs = 50;
 
 bool Failed = false;
@@ -217,8 +216,9 @@ double RunUninstaller(const std::string& folder) {
     return -1;
   }
   WaitForInputIdle(uninstaller.Handle(), 30000);
-  HWND window = WaitProcessWindow(uninstaller.Id(), UninstallTitle, 30000, "#32770");
-  HWND start = window ? GetDlgItem(window, UninstallStart) : nullptr;
+  std::string title = std::string("Uninstall for ") + ProductTitle + " v" + ProductVersion;
+  HWND window = WaitProcessWindow(uninstaller.Id(), title, 30000, "#32770");
+  HWND start = window ? GetDlgItem(window, IDC_UNINSTALL_START) : nullptr;
   if (!start || !IsWindowVisible(start) || !IsWindowEnabled(start)) {
     Fail("no Start button in the uninstaller");
     return -1;
