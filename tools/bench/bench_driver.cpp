@@ -19,6 +19,7 @@
 #include <string>
 #include <vector>
 
+#include "common/UTypes.h"
 #include "common/UUtils.h"
 #include "ide/UConst.h"
 #include "undo/UScriptOpcodes.h"
@@ -26,6 +27,7 @@
 #include "tests/support/ZTest.h"
 #include "tests/support/ZWizardDriver.h"
 #include "undo/UUndoLog.h"
+#include "undo/UnDo.h"
 #include "uninstall/UUninstallIds.h"
 
 using namespace ztest;
@@ -39,6 +41,7 @@ const char EmptyLogDir[] = "C:\\ztest-bench\\empty";   // an uninstaller with no
 constexpr double RecordPauseMs = 50;
 
 bool Failed = false;
+std::vector<std::string> Notes;
 
 void Say(const std::string& text) {
   std::fputs((text + "\n").c_str(), stdout);
@@ -48,6 +51,12 @@ void Say(const std::string& text) {
 void Fail(const std::string& why) {
   Say("bench: " + why);
   Failed = true;
+}
+
+// Something that the table's reader must know, which is no failure.
+void Note(const std::string& text) {
+  Say("bench: " + text);
+  Notes.push_back(text);
 }
 
 double Now() {
@@ -166,10 +175,19 @@ TLogParts SplitLog(const std::string& log) {
   return parts;
 }
 
+// No installation and no product registration are left from a run before
+// (a removal that could not finish keeps its entry): every installation
+// starts as the first one on the machine.
+void Clean() {
+  RemoveTree(InstallDir);
+  DeleteKeyTree(HKEY_LOCAL_MACHINE, UninstallEntryKey(UninstallKeyName));
+  DeleteKeyTree(HKEY_LOCAL_MACHINE, ProductRegKey);
+}
+
 // One installation through the wizard's pages into InstallDir, timed from
 // the Start click to the finish page.
 bool Install(TRow& row) {
-  RemoveTree(InstallDir);
+  Clean();
   TProcess setup;
   if (!setup.Start(Quoted(BinDir() + "\\pkgsetup.exe"), WorkDir)) {
     Fail("cannot start pkgsetup.exe");
@@ -206,12 +224,53 @@ bool Install(TRow& row) {
   return true;
 }
 
+// Where the uninstaller writes the list of what it left: beside the log, or
+// in the temporary-files folder when the log's folder is gone.
+std::vector<std::string> LeftLists(const std::string& folder) {
+  return {folder + "\\" + UninstallLeftName, FixedFolder(bfTemp) + UninstallLeftName};
+}
+
+bool AnyFileExists(const std::vector<std::string>& files) {
+  return std::any_of(files.begin(), files.end(), [](const std::string& f) { return FileExists(f); });
+}
+
+// A window's text as lines of a note, each indented, none empty.
+std::string Indented(const std::string& text) {
+  std::string lines, line;
+  for (char c : text + "\n") {
+    if (c == '\r') continue;
+    if (c != '\n') {
+      line += c;
+      continue;
+    }
+    if (!line.empty()) lines += "\n    " + line;
+    line.clear();
+  }
+  return lines;
+}
+
+// The dialog after a replay that left something: it says what until Close.
+// Reads its text, clicks Close and waits for the end.
+std::string CloseLeftDialog(TProcess& uninstaller, HWND window) {
+  HWND close = GetDlgItem(window, IDC_UNINSTALL_CANCEL);
+  WaitUntil([&] { return !uninstaller.Running() || (WindowText(close) == "&Close" && IsWindowEnabled(close)); },
+            60000);
+  std::string text = WindowText(GetDlgItem(window, IDC_UNINSTALL_TEXT));
+  PostMessageA(close, BM_CLICK, 0, 0);
+  if (uninstaller.Wait(60000) < 0) Fail("the uninstaller did not end after Close");
+  return text;
+}
+
 // The uninstaller of folder on its uninst.log, as Add/Remove Programs
-// starts it: the time from the Start click to the end of its process, or a
-// negative value when it did not run as it should.
-double RunUninstaller(const std::string& folder) {
+// starts it (with a current folder outside the installation, which the
+// removal could not take otherwise): the time from the Start click to the
+// end of its process, or a negative value when it did not run as it should
+// or its dialog stayed open.
+double RunUninstaller(const std::string& folder, int round) {
+  std::vector<std::string> leftLists = LeftLists(folder);
+  for (const std::string& list : leftLists) DeleteFileA(list.c_str());
   TProcess uninstaller;
-  if (!uninstaller.Start(Quoted(folder + "\\unqnw.exe") + " " + Quoted(folder + "\\uninst.log"), folder)) {
+  if (!uninstaller.Start(Quoted(folder + "\\unqnw.exe") + " " + Quoted(folder + "\\uninst.log"), WorkDir)) {
     Fail("cannot start unqnw.exe");
     return -1;
   }
@@ -225,39 +284,47 @@ double RunUninstaller(const std::string& folder) {
   }
   double begin = Now();
   PostMessageA(start, BM_CLICK, 0, 0);
-  // Only the process handle from here on: no window of it is asked.
-  DWORD waited = WaitForSingleObject(uninstaller.Handle(), 600000);
-  double end = Now();
-  if (waited != WAIT_OBJECT_0) {
-    Fail("the uninstaller did not end");
-    return -1;
+  // Only the process handle from here on, no window of it: the list of what
+  // the replay left, written when it is over, tells a dialog that stays open.
+  for (;;) {
+    DWORD waited = WaitForSingleObject(uninstaller.Handle(), 5000);
+    if (waited == WAIT_OBJECT_0) return Now() - begin;
+    if (AnyFileExists(leftLists)) break;
+    if (Now() - begin > 600000) {
+      Fail("the uninstaller did not end");
+      return -1;
+    }
   }
-  return end - begin;
+  std::string text = CloseLeftDialog(uninstaller, window);
+  Note("round " + std::to_string(round) + ": the uninstaller's dialog stayed open after its replay and was closed; " +
+       "its time is left out. It said:" + Indented(text));
+  return -1;
 }
 
 // The uninstaller on the installation's facts without its records: what a
 // removal costs besides them (the IDEs' detection, the dialog's end, the
 // process's).
-double UninstallNothing(TRow& row, const TLogParts& log) {
+double UninstallNothing(TRow& row, const TLogParts& log, int round) {
   RemoveTree(EmptyLogDir);
   MakeDirs(EmptyLogDir);
   CopyFileA((std::string(InstallDir) + "\\unqnw.exe").c_str(), (std::string(EmptyLogDir) + "\\unqnw.exe").c_str(),
             FALSE);
   WriteFileBytes(std::string(EmptyLogDir) + "\\uninst.log", log.Facts);
-  double time = RunUninstaller(EmptyLogDir);
+  double time = RunUninstaller(EmptyLogDir, round);
   if (time >= 0) row.Times.push_back(time);
   return time;
 }
 
 // The removal of the wizard's installation: per replayed record, the time
 // beyond the uninstaller's 50 ms pause and its cost without records.
-void Uninstall(TRow& nothing, TRow& row, std::size_t& records) {
+void Uninstall(TRow& nothing, TRow& row, std::size_t& records, int round) {
   std::string folder = InstallDir;
   TLogParts log = SplitLog(folder + "\\uninst.log");
   records = log.Records;
   if (records == 0) return Fail("no records to replay in " + folder + "\\uninst.log");
-  double fixedCost = UninstallNothing(nothing, log);
-  double time = RunUninstaller(folder);
+  double fixedCost = UninstallNothing(nothing, log, round);
+  double time = RunUninstaller(folder, round);
+  if (time < 0) return;
   std::string left;
   if (ReadRegString(HKEY_LOCAL_MACHINE, ProductRegKey, "RootDir", left)) return Fail("the product record is still there");
   if (time >= 0 && fixedCost >= 0)
@@ -367,7 +434,7 @@ int main(int argc, char** argv) {
   std::size_t records = 0;
   for (int round = 1; round <= rounds; ++round) {
     for (const TExtraction& subject : extractions) RunExtraction(subject, payload);
-    if (Install(wizard)) Uninstall(nothing, perRecord, records);
+    if (Install(wizard)) Uninstall(nothing, perRecord, records, round);
     for (int i = 0; i < 3; ++i) Pause(pause);
     Say("round " + std::to_string(round) + " of " + std::to_string(rounds) + " done");
   }
@@ -383,6 +450,7 @@ int main(int argc, char** argv) {
   table += "uninstaller: per record = (Start to its end - the same without records) / " +
            std::to_string(records) + " records - 50 ms, the pause it makes after each;\n" +
            "  Wine's tick count moves in steps of about 16 ms, so that pause lasts longer here (last row).\n";
+  for (const std::string& note : Notes) table += "note: " + note + "\n";
   WriteFileBytes(tableFile, table);
   return Failed ? 1 : 0;
 }
