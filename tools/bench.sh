@@ -12,9 +12,15 @@
 #   - the same payload packed by NSIS (Debian's nsis: makensis), compression
 #     off and LZMA, installed silently; installed here if missing, else its
 #     rows are left out with a note;
-#   - an installation through the wizard, from Start to the finish page;
-#   - its removal by the uninstaller, per replayed record beyond its 50 ms
-#     pause (its window is not polled while it runs);
+#   - pkgsetup.exe /SILENT of the full installation and unqnw.exe /SILENT
+#     of it;
+#   - the same installation through the wizard, from Start to the finish
+#     page, and its removal through the uninstaller's dialog, against the
+#     sum of its pauses and per record beyond its 50 ms pause (its window is
+#     not polled while it runs);
+#   - the removal's growth: unqnw.exe /SILENT on undo logs of 100, 1,000 and
+#     10,000 records, and of the full installation with 1,000, 3,000 and
+#     10,000 of the user's files left in its folder;
 # and shows each file's size and overhead (size minus payload).
 #
 # It is a benchmark, not a test: nothing in it passes or fails on time.
@@ -110,7 +116,7 @@ if [ -z "$nsis_note" ]; then
     } >"$script"
     makensis -V1 "$script" >/dev/null
   done
-  nsis_args=("NSIS $nsis_version" 'T:\bench\nsis-off.exe' 'T:\bench\nsis-on.exe')
+  nsis_args=(--nsis "NSIS $nsis_version" 'T:\bench\nsis-off.exe' 'T:\bench\nsis-on.exe')
 fi
 
 "$root/tools/ide-standin.sh" install --prefix "$ZORV_PREFIX" Delphi5 Delphi6 CBuilder6 >/dev/null
