@@ -216,6 +216,8 @@ struct TRow {
 // The rows of the growth of a removal, one per count.
 struct TGrowthRows {
   std::vector<TRow> Rows;
+  TGrowthRows(const TGrowthRows&) = delete;  // its rows point at each other
+  TGrowthRows& operator=(const TGrowthRows&) = delete;
   // Labelled "<label><count> <what>", noted per unit.
   TGrowthRows(const char* label, const char* what, const char* unit, const std::size_t* counts, std::size_t n,
               TReferenceCell ref) {
@@ -501,7 +503,7 @@ void RemoveThroughDialog(const TBuild& build, TDialogRows& rows, const std::stri
 
 // What a 50 ms pause made as the uninstaller makes it (GetTickCount,
 // Sleep(1)) lasts here, undisturbed.
-void Pause(TRow& row) {
+void TimePause(TRow& row) {
   double start = Now();
   DWORD ticks = GetTickCount();
   while (GetTickCount() - ticks < static_cast<DWORD>(RecordPauseMs)) Sleep(1);
@@ -756,6 +758,127 @@ std::string Footnotes(const TTree& payload, const TOptions& options) {
   return t;
 }
 
+// Every row of the table, and the rounds that time them.
+class TBench {
+public:
+  explicit TBench(const TOptions& options);
+  TBench(const TBench&) = delete;  // the rows point at each other
+  TBench& operator=(const TBench&) = delete;
+
+  void RunRound(int round);
+  void CleanUp() const;
+  std::string Table() const;
+
+private:
+  TOptions Options;
+  TBuild Ours;
+  const TBuild* Reference;
+  std::vector<const TBuild*> Builds;
+  TRow SetupX, Limit, Empty, NsisOff, NsisOn;
+  TRow SilentSetup, SilentRemoval;
+  TDialogRows Dialog;
+  TGrowthRows Records, UserFiles;
+  TRow Pause;
+  TTree Payload[2];
+  std::vector<TExtraction> Extractions;
+  std::vector<std::string> RecordLogs;
+
+  void AddExtractions();
+  std::vector<TSizeRow> SizeRows() const;
+};
+
+TBench::TBench(const TOptions& options)
+    : Options(options),
+      Ours{"this build", BinDir(), 0},
+      Reference(Options.HasReference ? &Options.Reference : nullptr),
+      SetupX("pkgsetup.exe /X"),
+      Limit("limit writer (bench-limit.exe)", rcBlank),
+      Empty("empty program (bench-empty.exe)", rcBlank),
+      NsisOff(Options.NsisLabel + ", compression off", rcBlank),
+      NsisOn(Options.NsisLabel + ", LZMA solid", rcBlank),
+      SilentSetup("pkgsetup.exe /SILENT, full installation, 3 IDEs"),
+      SilentRemoval("unqnw.exe /SILENT of it"),
+      Dialog{TRow("wizard: the same, Start to the finish page"),
+             TRow("uninstaller's dialog: the same, Start to its end"),
+             TRow("  its pauses: records it paced × 50 ms"),
+             TRow("uninstaller's dialog: no records, Start to its end"),
+             TRow("  per record, beyond its 50 ms pause")},
+      Records("unqnw.exe /SILENT, log of ", "records", "records", RecordCounts, 3, rcTimed),
+      UserFiles("unqnw.exe /SILENT, ", "of the user's files left", "files", UserFileCounts, 3, rcNone),
+      Pause("a 50 ms GetTickCount pause, undisturbed", rcBlank) {
+  Builds.push_back(&Ours);
+  if (Reference) Builds.push_back(Reference);
+  SetupX.Limit = NsisOff.Limit = NsisOn.Limit = &Limit;
+  Dialog.Dialog.Pauses = &Dialog.Pauses;
+  // What /X writes is the payload that every packer carries.
+  Payload[0] = PayloadOf(Ours);
+  if (Reference) Payload[1] = PayloadOf(*Reference);
+  Say("payload: " + std::to_string(Payload[0].Files) + " files, " + Thousands(Payload[0].Bytes) + " bytes");
+  AddExtractions();
+  for (std::size_t count : RecordCounts) RecordLogs.push_back(RecordsLog(count));
+}
+
+void TBench::AddExtractions() {
+  Extractions.push_back({&SetupX, 0, Quoted(Ours.Program("pkgsetup.exe")) + " /X", &Payload[0]});
+  if (Reference) Extractions.push_back({&SetupX, 1, Quoted(Reference->Program("pkgsetup.exe")) + " /X", &Payload[1]});
+  Extractions.push_back({&Limit, 0, Quoted(Ours.Program("bench-limit.exe")), &Payload[0]});
+  Extractions.push_back({&Empty, 0, Quoted(Ours.Program("bench-empty.exe")), nullptr});
+  if (!Options.HasNsis) return;
+  // /D= comes last and unquoted, as NSIS wants it.
+  Extractions.push_back({&NsisOff, 0, Quoted(Options.NsisOff) + " /S /D=" + OutDir, &Payload[0]});
+  Extractions.push_back({&NsisOn, 0, Quoted(Options.NsisOn) + " /S /D=" + OutDir, &Payload[0]});
+}
+
+void TBench::RunRound(int round) {
+  double start = Now();
+  std::string name = std::to_string(round);
+  for (const TExtraction& subject : Extractions) RunExtraction(subject);
+  for (const TBuild* build : Builds)
+    if (InstallSilently(*build, &SilentSetup)) RemoveSilently(*build, SilentRemoval);
+  for (const TBuild* build : Builds)
+    if (InstallThroughWizard(*build, Dialog.Wizard)) RemoveThroughDialog(*build, Dialog, name);
+  for (std::size_t i = 0; i < RecordLogs.size(); ++i)
+    for (const TBuild* build : Builds) RemoveRecords(*build, Records.Rows[i], RecordLogs[i], RecordCounts[i]);
+  for (std::size_t i = 0; i < UserFiles.Rows.size(); ++i) RemoveWithUserFiles(Ours, UserFiles.Rows[i], UserFileCounts[i]);
+  for (int i = 0; i < 3; ++i) TimePause(Pause);
+  Say("round " + name + " of " + std::to_string(Options.Rounds) + " done (" + Fixed((Now() - start) / 1000, 0) + " s)");
+}
+
+void TBench::CleanUp() const {
+  Clean();
+  RemoveTree(OutDir);
+  RemoveTree(EmptyLogDir);
+  RemoveTree(RecordsDir);
+}
+
+std::vector<TSizeRow> TBench::SizeRows() const {
+  auto theirs = [&](const char* name) { return Reference ? Reference->Program(name) : std::string(); };
+  std::vector<TSizeRow> rows = {
+      {"pkgsetup.exe", {Ours.Program("pkgsetup.exe"), theirs("pkgsetup.exe")}, true},
+      {"unqnw.exe (pkgsetup's resource 19)", {Ours.Program("unqnw.exe"), theirs("unqnw.exe")}, false},
+      {Limit.Label, {Ours.Program("bench-limit.exe"), ""}, true},
+      {Empty.Label, {Ours.Program("bench-empty.exe"), ""}, false},
+  };
+  if (Options.HasNsis) {
+    rows.push_back({NsisOff.Label, {Options.NsisOff, ""}, true});
+    rows.push_back({NsisOn.Label, {Options.NsisOn, ""}, true});
+  }
+  return rows;
+}
+
+std::string TBench::Table() const {
+  std::vector<std::vector<const TRow*>> groups = {{&SetupX, &Limit, &Empty}};
+  if (Options.HasNsis) groups[0].insert(groups[0].end(), {&NsisOff, &NsisOn});
+  groups.push_back({&SilentSetup, &SilentRemoval});
+  groups.push_back({&Dialog.Wizard, &Dialog.Dialog, &Dialog.Pauses, &Dialog.Nothing, &Dialog.PerRecord});
+  groups.push_back({});
+  for (const TRow& row : Records.Rows) groups.back().push_back(&row);
+  for (const TRow& row : UserFiles.Rows) groups.back().push_back(&row);
+  groups.push_back({&Pause});
+  return TimeTable(groups, Options.Rounds, Reference) + "\n" + SizeTable(SizeRows(), Payload, Reference) +
+         Footnotes(Payload[0], Options);
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -766,86 +889,9 @@ int main(int argc, char** argv) {
     return 2;
   }
   MakeDirs(WorkDir);
-  std::string bin = BinDir();
-  TBuild ours{"this build", bin, 0};
-  std::vector<const TBuild*> builds = {&ours};
-  const TBuild* reference = options.HasReference ? &options.Reference : nullptr;
-  if (reference) builds.push_back(reference);
-
-  TRow setupX{"pkgsetup.exe /X"};
-  TRow limit{"limit writer (bench-limit.exe)", rcBlank};
-  TRow empty{"empty program (bench-empty.exe)", rcBlank};
-  TRow nsisOff{options.NsisLabel + ", compression off", rcBlank};
-  TRow nsisOn{options.NsisLabel + ", LZMA solid", rcBlank};
-  setupX.Limit = nsisOff.Limit = nsisOn.Limit = &limit;
-  TRow silentSetup{"pkgsetup.exe /SILENT, full installation, 3 IDEs"};
-  TRow silentRemoval{"unqnw.exe /SILENT of it"};
-  TDialogRows dialog{TRow("wizard: the same, Start to the finish page"),
-                     TRow("uninstaller's dialog: the same, Start to its end"),
-                     TRow("  its pauses: records it paced × 50 ms"),
-                     TRow("uninstaller's dialog: no records, Start to its end"),
-                     TRow("  per record, beyond its 50 ms pause")};
-  dialog.Dialog.Pauses = &dialog.Pauses;
-  TGrowthRows records("unqnw.exe /SILENT, log of ", "records", "records", RecordCounts, 3, rcTimed);
-  TGrowthRows userFiles("unqnw.exe /SILENT, ", "of the user's files left", "files", UserFileCounts, 3, rcNone);
-  TRow pause{"a 50 ms GetTickCount pause, undisturbed", rcBlank};
-
-  // What /X writes is the payload that every packer carries.
-  TTree payload[2] = {PayloadOf(ours), reference ? PayloadOf(*reference) : TTree()};
-  Say("payload: " + std::to_string(payload[0].Files) + " files, " + Thousands(payload[0].Bytes) + " bytes");
-  std::vector<TExtraction> extractions = {{&setupX, 0, Quoted(ours.Program("pkgsetup.exe")) + " /X", &payload[0]}};
-  if (reference)
-    extractions.push_back({&setupX, 1, Quoted(reference->Program("pkgsetup.exe")) + " /X", &payload[1]});
-  extractions.push_back({&limit, 0, Quoted(bin + "\\bench-limit.exe"), &payload[0]});
-  extractions.push_back({&empty, 0, Quoted(bin + "\\bench-empty.exe"), nullptr});
-  if (options.HasNsis) {
-    // /D= comes last and unquoted, as NSIS wants it.
-    extractions.push_back({&nsisOff, 0, Quoted(options.NsisOff) + " /S /D=" + OutDir, &payload[0]});
-    extractions.push_back({&nsisOn, 0, Quoted(options.NsisOn) + " /S /D=" + OutDir, &payload[0]});
-  }
-  std::vector<std::string> recordLogs;
-  for (std::size_t count : RecordCounts) recordLogs.push_back(RecordsLog(count));
-
-  for (int round = 1; round <= options.Rounds; ++round) {
-    double start = Now();
-    std::string name = std::to_string(round);
-    for (const TExtraction& subject : extractions) RunExtraction(subject);
-    for (const TBuild* build : builds)
-      if (InstallSilently(*build, &silentSetup)) RemoveSilently(*build, silentRemoval);
-    for (const TBuild* build : builds)
-      if (InstallThroughWizard(*build, dialog.Wizard)) RemoveThroughDialog(*build, dialog, name);
-    for (std::size_t i = 0; i < recordLogs.size(); ++i)
-      for (const TBuild* build : builds) RemoveRecords(*build, records.Rows[i], recordLogs[i], RecordCounts[i]);
-    for (std::size_t i = 0; i < userFiles.Rows.size(); ++i) RemoveWithUserFiles(ours, userFiles.Rows[i], UserFileCounts[i]);
-    for (int i = 0; i < 3; ++i) Pause(pause);
-    Say("round " + name + " of " + std::to_string(options.Rounds) + " done (" + Fixed((Now() - start) / 1000, 0) + " s)");
-  }
-  Clean();
-  RemoveTree(OutDir);
-  RemoveTree(EmptyLogDir);
-  RemoveTree(RecordsDir);
-
-  std::vector<std::vector<const TRow*>> groups = {{&setupX, &limit, &empty}};
-  if (options.HasNsis) groups[0].insert(groups[0].end(), {&nsisOff, &nsisOn});
-  groups.push_back({&silentSetup, &silentRemoval});
-  groups.push_back({&dialog.Wizard, &dialog.Dialog, &dialog.Pauses, &dialog.Nothing, &dialog.PerRecord});
-  groups.push_back({});
-  for (const TRow& row : records.Rows) groups.back().push_back(&row);
-  for (const TRow& row : userFiles.Rows) groups.back().push_back(&row);
-  groups.push_back({&pause});
-
-  std::vector<TSizeRow> sizes = {
-      {"pkgsetup.exe", {ours.Program("pkgsetup.exe"), reference ? reference->Program("pkgsetup.exe") : ""}, true},
-      {"unqnw.exe (pkgsetup's resource 19)", {ours.Program("unqnw.exe"), reference ? reference->Program("unqnw.exe") : ""}, false},
-      {"limit writer (bench-limit.exe)", {bin + "\\bench-limit.exe", ""}, true},
-      {"empty program (bench-empty.exe)", {bin + "\\bench-empty.exe", ""}, false},
-  };
-  if (options.HasNsis) {
-    sizes.push_back({nsisOff.Label, {options.NsisOff, ""}, true});
-    sizes.push_back({nsisOn.Label, {options.NsisOn, ""}, true});
-  }
-  std::string table = TimeTable(groups, options.Rounds, reference) + "\n" + SizeTable(sizes, payload, reference) +
-                      Footnotes(payload[0], options);
-  WriteFileBytes(options.TableFile, table);
+  TBench bench(options);
+  for (int round = 1; round <= options.Rounds; ++round) bench.RunRound(round);
+  bench.CleanUp();
+  WriteFileBytes(options.TableFile, bench.Table());
   return Failed ? 1 : 0;
 }
