@@ -1,6 +1,9 @@
 #!/usr/bin/env bash
 # The benchmark: how fast and how big the shipped programs are, against the
-# limit of this machine and a general-purpose installer. Prints one table.
+# limit of this machine, a general-purpose installer and, when asked, an
+# earlier commit. Prints one table.
+#
+#   tools/bench.sh [--against REV]
 #
 # Under Wine, in a sandboxed prefix of its own (build/wine/bench, made anew
 # by tools/wine-session.sh), with stand-in Delphi 5, Delphi 6 and
@@ -12,16 +15,33 @@
 #   - the same payload packed by NSIS (Debian's nsis: makensis), compression
 #     off and LZMA, installed silently; installed here if missing, else its
 #     rows are left out with a note;
-#   - an installation through the wizard, from Start to the finish page;
-#   - its removal by the uninstaller, per replayed record beyond its 50 ms
-#     pause (its window is not polled while it runs);
+#   - pkgsetup.exe /SILENT of the full installation and unqnw.exe /SILENT
+#     of it;
+#   - the same installation through the wizard, from Start to the finish
+#     page, and its removal through the uninstaller's dialog, against the
+#     sum of its pauses and per record beyond its 50 ms pause (its window is
+#     not polled while it runs);
+#   - the removal's growth: unqnw.exe /SILENT on undo logs of 100, 1,000 and
+#     10,000 records, and of the full installation with 1,000, 3,000 and
+#     10,000 of the user's files left in its folder;
 # and shows each file's size and overhead (size minus payload).
+#
+# --against REV builds the commit REV (its pkgsetup and unqnw) in a clone of
+# its own, build/against/<commit>, and times its programs in the same rounds
+# beside this build's, with the ratio of the medians.
 #
 # It is a benchmark, not a test: nothing in it passes or fails on time.
 # Installs what is missing first (Debian 12, as root or with sudo).
 set -euo pipefail
 root=$(cd "$(dirname "$0")/.." && pwd)
 build=${ZORV_BUILD:-$root/build}
+against=""
+while [ $# -gt 0 ]; do
+  case $1 in
+    --against) against=${2:?bench.sh: --against needs a commit}; shift 2 ;;
+    *) echo "usage: tools/bench.sh [--against REV]" >&2; exit 2 ;;
+  esac
+done
 rounds=${ZORV_BENCH_ROUNDS:-11}
 if [ "$rounds" -lt 9 ]; then
   echo "bench.sh: ZORV_BENCH_ROUNDS is $rounds; at least 9 rounds are run" >&2
@@ -54,6 +74,25 @@ cmake -S "$root" -B "$build" -DCMAKE_TOOLCHAIN_FILE="$root/cmake/mingw32.cmake" 
 cmake --build "$build" -j"$(nproc)" --target pkgsetup unqnw keeper ide-standin standin-dcc32 standin-make \
   bench-list bench-empty bench-driver -- -s >/dev/null
 
+# The reference: REV's two programs, built in a clone of its own inside the
+# build tree (drive T: of the prefix).
+against_args=()
+if [ -n "$against" ]; then
+  commit=$(git -C "$root" rev-parse --verify --quiet "$against^{commit}") ||
+    { echo "bench.sh: $against names no commit" >&2; exit 2; }
+  label=$(git -C "$root" rev-parse --short=7 "$commit")
+  ref=$build/against/$label
+  say "Building $label (--against $against) in ${ref#"$build"/}"
+  if [ ! -d "$ref/src/.git" ]; then
+    rm -rf "$ref/src"
+    git clone --quiet --shared --no-checkout "$root" "$ref/src"
+  fi
+  git -C "$ref/src" checkout --quiet --detach "$commit"
+  cmake -S "$ref/src" -B "$ref/build" -DCMAKE_TOOLCHAIN_FILE="$ref/src/cmake/mingw32.cmake" >/dev/null
+  cmake --build "$ref/build" -j"$(nproc)" --target pkgsetup unqnw -- -s >/dev/null
+  against_args=(--against "$label" "T:\\against\\$label\\build\\bin")
+fi
+
 bench=$build/bench
 mkdir -p "$bench"
 export ZORV_PREFIX=$build/wine/bench ZORV_GRAPHICS=null
@@ -71,7 +110,7 @@ awk '
           print "static const TItem Items[] = {" }
   $1 == "D" { printf "  {0, %s},\n", c(substr($0, 3)) }
   $1 == "F" { printf "  {%d, %s},\n", $2, c(substr($0, length($2) + 4)) }
-  END { print "};" }' "$bench/items.txt" >"$bench/items.h.new"
+  END { print "  {0, 0},"; print "};" }' "$bench/items.txt" >"$bench/items.h.new"
 # Its resources: those of the setup program's payload.rc that /X writes (the
 # uninstaller, resource 19, it does not).
 awk 'FNR == NR { if ($1 == "F") used[$2] = 1; next }
@@ -110,7 +149,7 @@ if [ -z "$nsis_note" ]; then
     } >"$script"
     makensis -V1 "$script" >/dev/null
   done
-  nsis_args=("NSIS $nsis_version" 'T:\bench\nsis-off.exe' 'T:\bench\nsis-on.exe')
+  nsis_args=(--nsis "NSIS $nsis_version" 'T:\bench\nsis-off.exe' 'T:\bench\nsis-on.exe')
 fi
 
 "$root/tools/ide-standin.sh" install --prefix "$ZORV_PREFIX" Delphi5 Delphi6 CBuilder6 >/dev/null
@@ -118,7 +157,7 @@ fi
 say "Running $rounds rounds (load average $(cut -d' ' -f1-3 /proc/loadavg), $(nproc) CPUs)"
 rm -f "$bench/table.txt"
 status=0
-run 'T:\bin\bench-driver.exe' "$rounds" 'T:\bench\table.txt' "${nsis_args[@]}" || status=$?
+run 'T:\bin\bench-driver.exe' "$rounds" 'T:\bench\table.txt' "${against_args[@]}" "${nsis_args[@]}" || status=$?
 say ""
 if [ -f "$bench/table.txt" ]; then cat "$bench/table.txt"; fi
 # The payload's distinct resources: pkgsetup.exe and the limit writer hold

@@ -1,8 +1,8 @@
 /* The limit of the benchmark (tools/bench.sh): what writing the payload of
    pkgsetup.exe /X costs at the least. The same folders and files, each file
    with one write straight from its resource, nothing else. items.h is made
-   by the benchmark from bench-list's output; the resources are the setup
-   program's own payload.rc. */
+   by the benchmark from bench-list's output, its list ended by an item
+   without a path; the resources are the setup program's own payload.rc. */
 #include <windows.h>
 
 typedef struct {
@@ -17,7 +17,7 @@ int WINAPI WinMain(HINSTANCE instance, HINSTANCE previous, LPSTR commandLine, in
   (void)previous;
   (void)commandLine;
   (void)show;
-  for (i = 0; i < sizeof Items / sizeof Items[0]; ++i) {
+  for (i = 0; Items[i].Path; ++i) {
     HRSRC info;
     const void* data;
     HANDLE file;

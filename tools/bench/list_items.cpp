@@ -15,10 +15,10 @@ int main(int argc, char** argv) {
   if (argc != 2) return 2;
   std::FILE* out = std::fopen(argv[1], "wb");
   if (!out) return 1;
-  RootPath = "";  // paths relative to the folder that is written into
+  TRunContext here;  // no destination: paths relative to the folder that is written into
   for (const TScriptItem& item : ScriptItems) {
     if (!RunsInCopyOnly(item.Opcode)) continue;
-    std::string path = FullPath(item);
+    std::string path = FullPath(here, item);
     if (item.Opcode == siCreateDirectory && !path.empty()) std::fprintf(out, "D %s\n", path.c_str());
     if (item.Opcode == siExtractFile) std::fprintf(out, "F %d %s\n", static_cast<int>(item.Value), path.c_str());
   }
