@@ -72,7 +72,7 @@ fi
 say "Building the shipped programs and the benchmark's own"
 cmake -S "$root" -B "$build" -DCMAKE_TOOLCHAIN_FILE="$root/cmake/mingw32.cmake" >/dev/null
 cmake --build "$build" -j"$(nproc)" --target pkgsetup unqnw keeper ide-standin standin-dcc32 standin-make \
-  bench-list bench-empty bench-driver -- -s >/dev/null
+  bench-list bench-empty bench-driver >/dev/null
 
 # The reference: REV's two programs, built in a clone of its own inside the
 # build tree (drive T: of the prefix).
@@ -89,7 +89,7 @@ if [ -n "$against" ]; then
   fi
   git -C "$ref/src" checkout --quiet --detach "$commit"
   cmake -S "$ref/src" -B "$ref/build" -DCMAKE_TOOLCHAIN_FILE="$ref/src/cmake/mingw32.cmake" >/dev/null
-  cmake --build "$ref/build" -j"$(nproc)" --target pkgsetup unqnw -- -s >/dev/null
+  cmake --build "$ref/build" -j"$(nproc)" --target pkgsetup unqnw >/dev/null
   against_args=(--against "$label" "T:\\against\\$label\\build\\bin")
 fi
 
@@ -99,7 +99,7 @@ export ZORV_PREFIX=$build/wine/bench ZORV_GRAPHICS=null
 export WINEPREFIX=$ZORV_PREFIX WINEARCH=win32 WINEDEBUG=-all HOME=$build/wine/home
 session=$root/tools/wine-session.sh
 trap '"$session" stop "$build" >/dev/null 2>&1 || true' EXIT
-"$session" start "$build"
+"$session" start --fresh "$build"  # the benchmark's own prefix, made anew
 run() { (cd "$build" && "$build/wine-run" "$@"); }
 
 # What /X writes, in its order: the limit writer's table and the NSIS script.
@@ -119,7 +119,7 @@ for f in items.h payload.rc; do
   cmp -s "$bench/$f.new" "$bench/$f" 2>/dev/null || mv "$bench/$f.new" "$bench/$f"
   rm -f "$bench/$f.new"
 done
-cmake --build "$build" --target bench-limit -- -s >/dev/null
+cmake --build "$build" --target bench-limit >/dev/null
 
 nsis_args=()
 if [ -z "$nsis_note" ]; then
