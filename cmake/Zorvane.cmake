@@ -60,7 +60,8 @@ endfunction()
 # A shipped program: the runtime parts it does not use replaced
 # (common/URuntime.cpp), unreferenced sections dropped, and after the link
 # its symbols moved into <program>.debug beside it, which the program names
-# for a debugger (.gnu_debuglink).
+# for a debugger (.gnu_debuglink). The linker's map of what went where,
+# <program>.map beside it, is what tools/size-map.py reads.
 # The link and the strip run through tools/source-date.sh, which gives them
 # SOURCE_DATE_EPOCH (the commit's time unless the caller sets it): the
 # header's time stamp is then the same in every build of one commit. Where
@@ -68,7 +69,7 @@ endfunction()
 function(zorv_release_program target)
   zorv_product_code(${target})
   target_sources(${target} PRIVATE ${PROJECT_SOURCE_DIR}/common/URuntime.cpp)
-  target_link_options(${target} PRIVATE -Wl,--gc-sections)
+  target_link_options(${target} PRIVATE -Wl,--gc-sections "-Wl,-Map=$<TARGET_FILE:${target}>.map")
   set(stamp ${PROJECT_SOURCE_DIR}/tools/source-date.sh)
   execute_process(COMMAND ${stamp} ${PROJECT_SOURCE_DIR} true
     RESULT_VARIABLE failed ERROR_VARIABLE why)
