@@ -42,9 +42,19 @@ endfunction()
 
 # The product's own code (its libraries and programs): compiled for size,
 # each function and object in a section of its own for the linker.
+# It is compiled as C++20, the rest of the build (tests, stand-ins) as C++17:
+# in C++17 mode the library declares std::string an explicit instantiation
+# of its own (extern template), so every use calls into its string-inst.o,
+# and the program carries all of that object's 200 members: GNU ld for PE
+# keeps every piece of .eh_frame (its script's KEEP), and each member's
+# unwind entry keeps its code. In C++20 mode the library leaves std::string
+# to be instantiated where it is used: the programs hold only the members
+# they call. The code needs nothing else of C++20 and stays valid C++17,
+# which the tests that include its headers are compiled as.
 function(zorv_product_code target)
   target_compile_options(${target} PRIVATE
     "$<$<COMPILE_LANGUAGE:C,CXX>:-Os;-ffunction-sections;-fdata-sections>")
+  set_target_properties(${target} PROPERTIES CXX_STANDARD 20)
 endfunction()
 
 # Calls into user32, gdi32 and shell32 go through the import stubs instead of
