@@ -112,9 +112,12 @@ function(zorv_release_program target)
   set(exe $<TARGET_FILE:${target}>)
   # objcopy stamps the header anew, with SOURCE_DATE_EPOCH where it is set.
   set(stamped ${stamp} ${PROJECT_SOURCE_DIR})
+  # cmake/runtime-check.cmake fails the build of a program that took one of
+  # the runtime's parts that common/URuntime.cpp and C++20 mode keep out.
   add_custom_command(TARGET ${target} POST_BUILD
     COMMAND ${stamped} ${CMAKE_OBJCOPY} --only-keep-debug ${exe} ${exe}.debug
     COMMAND ${stamped} ${CMAKE_OBJCOPY} --strip-all --add-gnu-debuglink=${exe}.debug ${exe}
+    COMMAND ${CMAKE_COMMAND} -DMAP=${exe}.map -P ${PROJECT_SOURCE_DIR}/cmake/runtime-check.cmake
     VERBATIM)
 endfunction()
 

@@ -17,9 +17,11 @@
 // printf (another 60 KB); here terminate goes straight to abort(), as the
 // library's handler does after it has written its text.
 //
-// A function of this family that a later change needs and this file lacks
-// brings the library's own versions back, and the link fails with a
-// duplicate definition: add it here then.
+// A helper that a later change needs and this file lacks brings
+// the library's own versions back (functexcept.o, with the exception
+// classes above), and the link does not fail on the twice defined helpers:
+// the build's check after the link (cmake/runtime-check.cmake) does, naming
+// the helper. Add it here then.
 #include <cstdlib>
 #include <exception>
 #include <new>
