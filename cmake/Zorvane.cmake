@@ -62,9 +62,13 @@ endfunction()
 # Each object also carries the compiler's own form of its code for the
 # shipped programs' link-time optimisation (zorv_release_program), beside
 # the ordinary code ("fat"), which every other link takes (-fno-lto above).
+# -Os gives each unit a private copy of the common body of a constructor's
+# or destructor's two entry points (-fdeclone-ctor-dtor), which the link can
+# neither share nor drop: std::string's copy and move constructors came
+# once per unit that uses them, 25 copies in the setup program.
 function(zorv_product_code target)
   target_compile_options(${target} PRIVATE
-    "$<$<COMPILE_LANGUAGE:C,CXX>:-Os;-ffunction-sections;-fdata-sections;-flto;-ffat-lto-objects>")
+    "$<$<COMPILE_LANGUAGE:C,CXX>:-Os;-fno-declone-ctor-dtor;-ffunction-sections;-fdata-sections;-flto;-ffat-lto-objects>")
   set_target_properties(${target} PROPERTIES CXX_STANDARD 20)
 endfunction()
 
