@@ -402,16 +402,7 @@ def resources(pe):
         return []
 
     def entries(rva):
-        off = pe.offset(rva)
-        named, ids = struct.unpack_from("<HH", pe.data, off + 12)
-        for i in range(named + ids):
-            name, target = struct.unpack_from("<II", pe.data, off + 16 + 8 * i)
-            if name & 0x80000000:
-                at = pe.offset(base + (name & 0x7FFFFFFF))
-                length = struct.unpack_from("<H", pe.data, at)[0]
-                key = pe.data[at + 2:at + 2 + 2 * length].decode("utf-16-le")
-            else:
-                key = name
+        for key, target in pe.resource_entries(rva):
             yield key, base + (target & 0x7FFFFFFF)
 
     found = []
