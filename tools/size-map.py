@@ -70,6 +70,7 @@ LINKER = "linker"
 PRODUCT = "product "
 SHARED = PRODUCT + "(several units: templates, inline functions)"
 UNNAMED = PRODUCT + "(no unit: string literals, shared unwind entries)"
+STRING = "std::__cxx11::basic_string<char, std::char_traits<char>, std::allocator<char> >"
 LIBRARY = ("std::", "void std::", "bool std::", "__gnu_cxx::")
 PAYLOAD = "payload (resources ZORVANE)"
 OWN_RESOURCES = "resources (program's own)"
@@ -156,6 +157,7 @@ class Units:
         self.target = os.path.splitext(os.path.basename(program))[0]
         self.by_symbol = collections.defaultdict(set)
         self.definitions = None
+        self.readable = {}
         self.supcxx = {}
 
     def resolve(self, path):
@@ -234,7 +236,6 @@ class Units:
                             m = DEFINITION.match(line)
                             if m:
                                 self.definitions[m.group(1)].add(unit)
-            self.readable = {}
         if name not in self.readable:
             self.readable.update(demangle([name]))
         readable = self.readable[name].replace("(anonymous namespace)::", "")
@@ -627,6 +628,7 @@ def demangle(names):
         return dict(zip(names, plain))
     out = subprocess.run([filt, "--no-strip-underscore"], input="\n".join(plain),
                          capture_output=True, text=True).stdout.splitlines()
+    out = [line.replace(STRING, "std::string") for line in out]
     return dict(zip(names, out if len(out) == len(names) else plain))
 
 
