@@ -7,6 +7,14 @@
 # here, raise it (ZORV_WINDOWS_VERSION at the top of their folders).
 set(ZORV_WINDOWS_VERSION 0x0501)
 
+# The product's objects carry the compiler's own form of their code for the
+# shipped programs' link-time optimisation (zorv_release_program) beside
+# their ordinary code. Every other link of the build (tests, stand-ins,
+# layer checks, the benchmark) takes the ordinary code: GCC would otherwise
+# optimise each of them at its link as well. A shipped program's -flto
+# comes later on its link line, and the last one counts.
+add_link_options(-fno-lto)
+
 # Warnings on and treated as errors, the Windows version the headers target,
 # and the ANSI ("A") API throughout.
 function(zorv_target_options target)
@@ -42,9 +50,26 @@ endfunction()
 
 # The product's own code (its libraries and programs): compiled for size,
 # each function and object in a section of its own for the linker.
+# It is compiled as C++20, the rest of the build (tests, stand-ins) as C++17:
+# in C++17 mode the library declares std::string an explicit instantiation
+# of its own (extern template), so every use calls into its string-inst.o,
+# and the program carries all of that object's 200 members: GNU ld for PE
+# keeps every piece of .eh_frame (its script's KEEP), and each member's
+# unwind entry keeps its code. In C++20 mode the library leaves std::string
+# to be instantiated where it is used: the programs hold only the members
+# they call. The code needs nothing else of C++20 and stays valid C++17,
+# which the tests that include its headers are compiled as.
+# Each object also carries the compiler's own form of its code for the
+# shipped programs' link-time optimisation (zorv_release_program), beside
+# the ordinary code ("fat"), which every other link takes (-fno-lto above).
+# -Os gives each unit a private copy of the common body of a constructor's
+# or destructor's two entry points (-fdeclone-ctor-dtor), which the link can
+# neither share nor drop: std::string's copy and move constructors came
+# once per unit that uses them, 25 copies in the setup program.
 function(zorv_product_code target)
   target_compile_options(${target} PRIVATE
-    "$<$<COMPILE_LANGUAGE:C,CXX>:-Os;-ffunction-sections;-fdata-sections>")
+    "$<$<COMPILE_LANGUAGE:C,CXX>:-Os;-fno-declone-ctor-dtor;-ffunction-sections;-fdata-sections;-flto;-ffat-lto-objects>")
+  set_target_properties(${target} PROPERTIES CXX_STANDARD 20)
 endfunction()
 
 # Calls into user32, gdi32 and shell32 go through the import stubs instead of
@@ -58,9 +83,18 @@ function(zorv_import_through_stubs target)
 endfunction()
 
 # A shipped program: the runtime parts it does not use replaced
-# (common/URuntime.cpp), unreferenced sections dropped, and after the link
-# its symbols moved into <program>.debug beside it, which the program names
-# for a debugger (.gnu_debuglink).
+# (common/URuntime.cpp), the product's code optimised as a whole at the link
+# (LTO), unreferenced sections dropped, and after the link its symbols
+# moved into <program>.debug beside it, which the program names for a
+# debugger (.gnu_debuglink). The linker's map of what went where,
+# <program>.map beside it, is what tools/size-map.py reads.
+# LTO is what drops the functions that nothing calls: GNU ld for PE keeps
+# every .eh_frame piece, and through its unwind entry every function of an
+# object that the link takes in (unqnw.exe kept the setup program's
+# WriteProductRecord for the IDE catalogue beside it in ide/UBorland.cpp).
+# The optimisation runs as one partition: GCC 12 split into several failed
+# on this code (an internal compiler error in binds_to_current_def_p), and
+# one gives the same code whatever the machine's number of cores.
 # The link and the strip run through tools/source-date.sh, which gives them
 # SOURCE_DATE_EPOCH (the commit's time unless the caller sets it): the
 # header's time stamp is then the same in every build of one commit. Where
@@ -68,7 +102,8 @@ endfunction()
 function(zorv_release_program target)
   zorv_product_code(${target})
   target_sources(${target} PRIVATE ${PROJECT_SOURCE_DIR}/common/URuntime.cpp)
-  target_link_options(${target} PRIVATE -Wl,--gc-sections)
+  target_link_options(${target} PRIVATE -flto -flto-partition=one
+    -Wl,--gc-sections "-Wl,-Map=$<TARGET_FILE:${target}>.map")
   set(stamp ${PROJECT_SOURCE_DIR}/tools/source-date.sh)
   execute_process(COMMAND ${stamp} ${PROJECT_SOURCE_DIR} true
     RESULT_VARIABLE failed ERROR_VARIABLE why)
@@ -81,9 +116,12 @@ function(zorv_release_program target)
   set(exe $<TARGET_FILE:${target}>)
   # objcopy stamps the header anew, with SOURCE_DATE_EPOCH where it is set.
   set(stamped ${stamp} ${PROJECT_SOURCE_DIR})
+  # cmake/runtime-check.cmake fails the build of a program that took one of
+  # the runtime's parts that common/URuntime.cpp and C++20 mode keep out.
   add_custom_command(TARGET ${target} POST_BUILD
     COMMAND ${stamped} ${CMAKE_OBJCOPY} --only-keep-debug ${exe} ${exe}.debug
     COMMAND ${stamped} ${CMAKE_OBJCOPY} --strip-all --add-gnu-debuglink=${exe}.debug ${exe}
+    COMMAND ${CMAKE_COMMAND} -DMAP=${exe}.map -P ${PROJECT_SOURCE_DIR}/cmake/runtime-check.cmake
     VERBATIM)
 endfunction()
 

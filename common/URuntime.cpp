@@ -17,13 +17,16 @@
 // printf (another 60 KB); here terminate goes straight to abort(), as the
 // library's handler does after it has written its text.
 //
-// A function of this family that a later change needs and this file lacks
-// brings the library's own versions back, and the link fails with a
-// duplicate definition: add it here then.
+// The helpers of std::bad_cast and std::bad_typeid are left out: nothing in
+// the programs calls them, and each would bring its class's object of the
+// library along, called or not. A helper that a later change needs and this
+// file lacks brings the library's own versions back (functexcept.o, with the
+// exception classes above), and the link does not fail on the twice defined
+// helpers: the build's check after the link (cmake/runtime-check.cmake)
+// does, naming the helper. Add it here then.
 #include <cstdlib>
 #include <exception>
 #include <new>
-#include <typeinfo>
 
 namespace {
 
@@ -44,8 +47,6 @@ namespace std {
 
 void __throw_bad_alloc() { throw bad_alloc(); }
 void __throw_bad_array_new_length() { throw bad_array_new_length(); }
-void __throw_bad_cast() { throw bad_cast(); }
-void __throw_bad_typeid() { throw bad_typeid(); }
 void __throw_bad_exception() { throw bad_exception(); }
 void __throw_logic_error(const char* text) { Raise(text); }
 void __throw_domain_error(const char* text) { Raise(text); }

@@ -106,22 +106,30 @@ class Pe:
                 yield self.text(name - base).lower(), fn
 
 
+    def resource_entries(self, rva):
+        """The entries of one table of the resource directory: (name or
+        number, target: the next table's offset with the high bit set, or
+        a leaf's offset), offsets from the directory's start."""
+        base = self.dirs[2][0]
+        off = self.offset(rva)
+        named, ids = struct.unpack_from("<HH", self.data, off + 12)
+        for i in range(named + ids):
+            name, target = struct.unpack_from("<II", self.data, off + 16 + 8 * i)
+            if name & 0x80000000:
+                at = self.offset(base + (name & 0x7FFFFFFF))
+                length = struct.unpack_from("<H", self.data, at)[0]
+                key = self.data[at + 2:at + 2 + 2 * length].decode("utf-16-le")
+            else:
+                key = name
+            yield key, target
+
     def resource(self, kind, ident):
         """The bytes of resource kind/ident (first language), or None."""
         base = self.dirs[2][0]
 
         def entries(rva):
-            off = self.offset(rva)
-            named, ids = struct.unpack_from("<HH", self.data, off + 12)
-            for i in range(named + ids):
-                name, target = struct.unpack_from("<II", self.data, off + 16 + 8 * i)
-                if name & 0x80000000:
-                    at = self.offset(base + (name & 0x7FFFFFFF))
-                    length = struct.unpack_from("<H", self.data, at)[0]
-                    key = self.data[at + 2:at + 2 + 2 * length].decode("utf-16-le").upper()
-                else:
-                    key = name
-                yield key, target
+            for key, target in self.resource_entries(rva):
+                yield (key.upper() if isinstance(key, str) else key), target
 
         def find(rva, key):
             for k, target in entries(rva):
