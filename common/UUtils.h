@@ -51,8 +51,9 @@ DWORD DeleteTree(const std::string& folder, bool keepFolder);
 
 // Writes payload resource number n (type "ZORVANE") of the program's own
 // module to path, replacing an existing file, in one write straight from the
-// resource. A write that fails leaves no file under that name. Returns 0 or
-// a Win32 error.
+// resource. A write that fails leaves no file under that name; a name that
+// is a hard link of another file is replaced as a name, the other names
+// keeping their content. Returns 0 or a Win32 error.
 DWORD ExtractResource(int32_t n, const std::string& path);
 
 // The product version of a file's version information, as its two 32-bit
