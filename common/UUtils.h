@@ -156,6 +156,10 @@ DWORD CopyFileStaged(const std::string& from, const std::string& to);
 // until then. Windows carries the rename out before any program can load
 // the file again. 0 or the Win32 error; on failure no staging file remains.
 DWORD CopyFileAtRestart(const std::string& from, const std::string& to);
+// The same for payload resource n written to a path that another program
+// holds open: written under the staging name, which replaces path at the
+// next restart.
+DWORD ExtractResourceAtRestart(int32_t n, const std::string& path);
 
 // Gives a folder the rights that Program Files has: the system and the
 // administrators full control, the users read and execute, nothing
