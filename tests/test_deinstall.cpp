@@ -673,7 +673,7 @@ TEST_F(Engine, HelpRewriteCutShortEndsAsAnUninterruptedRemoval) {
   const std::string ohiAfter = ":Base bcb6.hlp\r\n";
   const std::string ohiStaging = help + "\\bcb6.ohi.zvnew";
   TLog log;
-  log.Fact(ufRootPath, Dir / "dest")
+  log.Fact(ufRootPath, Dir.Path())
       .Fact(ufReverse, "")
       .Add(siSelectProduct, CBuilder6, 0, "")
       .Add(siAppendText, 1, bfProductHelp, index)
@@ -880,7 +880,7 @@ TEST_F(Engine, TheFolderHoldingTheLogLosesItLast) {
   outside.Run();
   EXPECT_TRUE(FileExists(dest + "\\readme.txt"));
   EXPECT_TRUE(FileExists(Dir / "outside.log"));
-  EXPECT_TRUE(outside.Outcome().Has(lrSkipped));
+  EXPECT_TRUE(outside.Outcome().Empty()) << "not replayed at all";
 }
 
 TEST_F(Engine, RecordsWithoutTheirFolderAreSkipped) {

@@ -289,6 +289,9 @@ struct THostileCase {
   // Changes the bytes of a real uninst.log; dest is the installation's
   // folder, canaries what must survive.
   std::function<std::string(const std::string& log, const std::string& dest, const Canaries& canaries)> Edit;
+  // unqnw.exe /SILENT's code: a log that names another folder than the one
+  // that holds it is refused whole.
+  int Code;
 };
 
 // The records appended to a real log, each outside what an installation can
@@ -319,21 +322,24 @@ const THostileCase HostileCases[] = {
                               .Add(siSelectProduct, 3, 0, "")
                               .Add(siDeleteFile, 0, bfProductRoot, "Help\\delphi5.ohi")
                               .Add(siCreateDirectory, 0, bfProductRoot, "Help"));
-     }},
+     },
+     0},
     {"DestinationMovedToTheIdesFolder",
      [](const std::string& log, const std::string&, const Canaries& c) {
        return MovedTo(log, c.IdeHelp.substr(0, c.IdeHelp.size() - 5));
-     }},
+     },
+     5},
     {"DestinationMovedToWindows",
-     [](const std::string& log, const std::string&, const Canaries& c) { return MovedTo(log, c.Windows); }},
+     [](const std::string& log, const std::string&, const Canaries& c) { return MovedTo(log, c.Windows); }, 5},
     {"DestinationMovedToTheUsersDocuments",
-     [](const std::string& log, const std::string&, const Canaries& c) { return MovedTo(log, c.Documents); }},
+     [](const std::string& log, const std::string&, const Canaries& c) { return MovedTo(log, c.Documents); }, 5},
     {"AHelpTextThatIsNotTheScripts",
      [](const std::string& log, const std::string&, const Canaries&) {
        return Append(log, TUndoLogBuilder()
                               .Add(siSelectProduct, 3, 0, "")
                               .Add(siAppendText, 1, bfProductHelp, "\r\n:Index VCL Reference=delphi5vcl.hlp"));
-     }},
+     },
+     0},
 };
 
 class HostileLogs : public Ownership, public testing::WithParamInterface<THostileCase> {};
@@ -356,7 +362,7 @@ TEST_P(HostileLogs, NothingOutsideTheInstallationIsTouched) {
       int code = RunSilent("/SILENT /DIR=" + Quoted(Dest) + " /ITEMS=" + Items);
       EXPECT_TRUE(code == seInstalled || code == seRefused) << code;
     } else {
-      EXPECT_EQ(RunProcess(Quoted(BinDir() + "\\unqnw.exe") + " /SILENT " + Quoted(log)), 0);
+      EXPECT_EQ(RunProcess(Quoted(BinDir() + "\\unqnw.exe") + " /SILENT " + Quoted(log)), c.Code);
     }
     canaries.ExpectAlive(helpFiles, c.Name);
     std::string ohi = ReadFileBytes(D5->HelpFile("delphi5.ohi"));
