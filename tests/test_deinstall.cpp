@@ -986,6 +986,43 @@ TEST_F(Engine, RegistryRecordsRemoveOnlyTheirOwnKeys) {
   DeleteRegValue(HKEY_LOCAL_MACHINE, HelpKey, otherHelp);
 }
 
+// The product key goes only while its product record names this
+// destination (in any letter case), or there is none yet: another
+// installation's record is not this removal's to take.
+TEST_F(Engine, TheProductKeyGoesOnlyWhileItsRecordNamesThisDestination) {
+  const std::string dest = Dir / "dest";
+  MakeDirs(dest);
+  TLog log;
+  log.Fact(ufTitle, ProductTitle).Fact(ufVersion, ProductVersion).Fact(ufRootPath, dest).Fact(ufReverse, "")
+      .Add(siCreateRegKey, HklmValue, 0, ProductRegKey, ukUndo | ukSkippable);
+  log.Write(dest + "\\uninst.log");
+  std::string upper = dest;
+  CharUpperA(&upper[0]);
+  const struct {
+    const char* What;
+    bool Recorded;        // the key holds a product record
+    std::string RootDir;  // its destination
+    bool Removed;
+  } cases[] = {
+      {"no product record yet", false, "", true},
+      {"this destination", true, dest, true},
+      {"this destination in capitals", true, upper, true},
+      {"another destination", true, "C:\\Other\\Zorvane", false},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.What);
+    CreateRegKey(HKEY_LOCAL_MACHINE, ProductRegKey);
+    if (c.Recorded) SetRegText(HKEY_LOCAL_MACHINE, ProductRegKey, "RootDir", c.RootDir);
+    TDeinstall engine;
+    ASSERT_EQ(Load(engine, dest + "\\uninst.log"), 0);
+    engine.Run();
+    EXPECT_EQ(KeyExists(HKEY_LOCAL_MACHINE, ProductRegKey), !c.Removed);
+    EXPECT_EQ(engine.Outcome().Has(lrSkipped), !c.Removed);
+    DeleteKeyTree(HKEY_LOCAL_MACHINE, ProductRegKey);
+  }
+  RegDeleteKeyA(HKEY_LOCAL_MACHINE, "Software\\Quorvelworks");  // only when nothing else is in it
+}
+
 // A removal killed after it deleted the product key but before the key's
 // emptied parents went: run again, it finishes the parents.
 TEST_F(Engine, KeyRemovalCutShortIsFinishedWhenRunAgain) {
