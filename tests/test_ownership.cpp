@@ -596,6 +596,12 @@ TEST_F(Ownership, ACopyOfTheFolderChangesNothingOfTheLiveInstallation) {
             std::string::npos)
       << ReadFileBytes(outcome);
   EXPECT_EQ(TSnapshot::Diff(before, watch.Take()), "");
+  // Without /LOG= the temporary-files folder tells it.
+  const std::string told = FixedFolder(bfTemp) + "zorvane-uninstall.log";
+  DeleteFileA(told.c_str());
+  EXPECT_EQ(RunProcess(Quoted(copy + "\\unqnw.exe") + " /SILENT " + Quoted(copy + "\\uninst.log")), 5);
+  EXPECT_NE(ReadFileBytes(told).find("belongs to " + Dest + "\r\n"), std::string::npos);
+  EXPECT_EQ(TSnapshot::Diff(before, watch.Take()), "");
 
   // The dialog's box says which folder the log belongs to.
   TProcess program;

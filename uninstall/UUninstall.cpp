@@ -273,11 +273,14 @@ std::string OutcomeText(int exitCode, bool logRefused, const std::string& belong
 }
 
 // The outcome into the file of /LOG=, or when that is a file of the
-// installation into the temporary-files folder.
+// installation into the temporary-files folder; there too without /LOG=
+// for a quiet removal that refused a log of another folder, which no box
+// names.
 void WriteOutcomeLog(int exitCode, bool logRefused, const std::string& belongsTo) {
-  if (OutcomeLogFile.empty()) return;
+  bool untold = OutcomeLogFile.empty() && SilentReplay && exitCode == ueForeignLog;
+  if (OutcomeLogFile.empty() && !untold) return;
   try {
-    std::string path = logRefused ? DefaultUninstallOutcomePath() : OutcomeLogFile;
+    std::string path = logRefused || untold ? DefaultUninstallOutcomePath() : OutcomeLogFile;
     if (!path.empty()) ReplaceFileContent(path, OutcomeText(exitCode, logRefused, belongsTo));
   } catch (...) {
   }
