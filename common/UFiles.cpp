@@ -148,3 +148,13 @@ DWORD CopyFileAtRestart(const std::string& from, const std::string& to) {
   staging.Moved = true;  // it waits for the restart under its name
   return 0;
 }
+
+DWORD ExtractResourceAtRestart(int32_t n, const std::string& path) {
+  if (StagingPath(path).size() > MaxPathLength) return ERROR_FILENAME_EXCED_RANGE;
+  TStagingFile staging(path);
+  if (DWORD error = ExtractResource(n, staging.Path)) return error;
+  if (!MoveFileExA(staging.Path.c_str(), path.c_str(), MOVEFILE_DELAY_UNTIL_REBOOT | MOVEFILE_REPLACE_EXISTING))
+    return GetLastError();
+  staging.Moved = true;  // it waits for the restart under its name
+  return 0;
+}

@@ -194,5 +194,7 @@ std::string SystemMessage(DWORD error) {
                            sizeof buf, nullptr);
   std::string text(buf, n);
   while (!text.empty() && (text.back() == '\r' || text.back() == '\n' || text.back() == ' ')) text.pop_back();
+  // The code of a change refused at a link has no text in Windows XP.
+  if (text.empty() && error == ErrorLeadsElsewhere) return "The path leads through a link to another place.";
   return text.empty() ? "Error " + std::to_string(error) + "." : text;
 }

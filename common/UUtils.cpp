@@ -33,6 +33,14 @@ bool IsDriveRoot(const std::string& path) {
 // folder removes that folder instead. It stays behind, reported.
 DWORD KeepLinkedFolder() { return dtFolderNotRemoved; }
 
+// Whether a file has names besides this one (hard links).
+bool HasOtherNames(const std::string& path) {
+  TFileHandle file(CreateFileA(path.c_str(), FILE_READ_ATTRIBUTES, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE,
+                               nullptr, OPEN_EXISTING, 0, nullptr));
+  BY_HANDLE_FILE_INFORMATION info;
+  return file && GetFileInformationByHandle(file.Get(), &info) && info.nNumberOfLinks > 1;
+}
+
 DWORD DeleteChildren(const std::string& folder) {
   DWORD result = 0;
   std::string mask = folder + "\\*.*";
@@ -112,6 +120,9 @@ DWORD ExtractResource(int32_t n, const std::string& path) {
   if (!data) return GetLastError();
   DWORD size = SizeofResource(nullptr, info);
 
+  // A hard link is replaced as a name: written in place, the new bytes
+  // would reach the file's other names too.
+  if (HasOtherNames(path)) DeleteFileA(path.c_str());
   TFileHandle file(CreateFileA(path.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS,
                                FILE_ATTRIBUTE_NORMAL, nullptr));
   if (!file) return GetLastError();

@@ -51,8 +51,9 @@ DWORD DeleteTree(const std::string& folder, bool keepFolder);
 
 // Writes payload resource number n (type "ZORVANE") of the program's own
 // module to path, replacing an existing file, in one write straight from the
-// resource. A write that fails leaves no file under that name. Returns 0 or
-// a Win32 error.
+// resource. A write that fails leaves no file under that name; a name that
+// is a hard link of another file is replaced as a name, the other names
+// keeping their content. Returns 0 or a Win32 error.
 DWORD ExtractResource(int32_t n, const std::string& path);
 
 // The product version of a file's version information, as its two 32-bit
@@ -68,6 +69,52 @@ struct TFileVersions {
 };
 // False when the file has no version information.
 bool GetFileVersions(const std::string& path, TFileVersions& versions);
+
+// ---- Links (ULinks.cpp) -------------------------------------------------------
+//
+// The text of a path does not always say where the file system takes it: a
+// junction, a symbolic link or a mount point on the way leads elsewhere
+// (under Wine a Unix symbolic link, which for a file shows no attribute at
+// all, and through which DeleteFileA deletes the file it leads to). Before
+// either program writes, clears, renames or deletes anything below a folder
+// of its own (the destination, an IDE's help folder), it makes sure that the
+// path leads inside that folder.
+
+// GetFinalPathNameByHandleA, which Windows has since Vista (and Wine),
+// looked up at run time; null where Windows lacks it.
+using TFinalPathFunction = DWORD(WINAPI*)(HANDLE, LPSTR, DWORD, DWORD);
+TFinalPathFunction FinalPathFunction();
+
+// Where an existing file or folder really is, as finalPath tells it of a
+// handle opened on it (folders too), in the plain form "C:\x" or
+// "\\server\share\x"; empty when it cannot be opened or finalPath is null.
+std::string FinalPathName(const std::string& path, TFinalPathFunction finalPath = FinalPathFunction());
+
+// Where path really leads: its final path, or for a path that does not
+// exist yet its nearest existing folder's followed by the rest of the
+// path; empty when that cannot be told.
+std::string RealPath(const std::string& path, TFinalPathFunction finalPath = FinalPathFunction());
+
+// Whether a change at path (root itself, or a path inside it) reaches what
+// its text names: no step of path below root is a reparse point or a name
+// that is there but cannot be looked at; and, where finalPath tells final
+// paths, path (or its nearest existing folder, for one that does not exist
+// yet) really lies inside the real place of root. A hard link is a name of
+// its own and passes. When it does not, link is the step that leads
+// elsewhere (the path itself when it is not inside root at all).
+bool LeadsInside(const std::string& root, const std::string& path, std::string* link = nullptr,
+                 TFinalPathFunction finalPath = FinalPathFunction());
+
+// The code of a change refused because its path leads elsewhere
+// (ERROR_REPARSE_POINT_ENCOUNTERED of later Windows versions).
+constexpr DWORD ErrorLeadsElsewhere = 4395;
+
+// Whether every step of a path is a name that Windows holds as it is
+// written: no control character, none of < > : " | ? * (but the colon of a
+// drive letter), and no step that ends with a blank or a dot, which Windows
+// drops, so that the path would name another file ("." and ".." are steps
+// that the full path resolves, not names).
+bool IsHoldablePath(const std::string& path);
 
 // ---- Whole files -------------------------------------------------------------
 
@@ -109,6 +156,10 @@ DWORD CopyFileStaged(const std::string& from, const std::string& to);
 // until then. Windows carries the rename out before any program can load
 // the file again. 0 or the Win32 error; on failure no staging file remains.
 DWORD CopyFileAtRestart(const std::string& from, const std::string& to);
+// The same for payload resource n written to a path that another program
+// holds open: written under the staging name, which replaces path at the
+// next restart.
+DWORD ExtractResourceAtRestart(int32_t n, const std::string& path);
 
 // Gives a folder the rights that Program Files has: the system and the
 // administrators full control, the users read and execute, nothing

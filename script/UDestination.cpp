@@ -142,10 +142,10 @@ TDestinationCheck CheckWritable(const std::string& folder) {
 
 }  // namespace
 
-std::size_t LongestInstalledPath(const std::string& folder, int32_t items, int32_t products) {
-  std::size_t longest = 0;
+std::vector<std::string> InstalledPaths(const std::string& folder, int32_t items, int32_t products) {
+  std::vector<std::string> paths;
   auto below = [&](int32_t base, const char* path) {
-    if (base == bfRootPath) longest = std::max(longest, JoinPath(folder, path ? path : "").size());
+    if (base == bfRootPath) paths.push_back(JoinPath(folder, path ? path : ""));
   };
   for (const char* name : LogNames) below(bfRootPath, name);
   ForEachSelectedItem(ScriptItems, ScriptItemCount, items, products, [&](const TScriptItem& item) {
@@ -153,7 +153,30 @@ std::size_t LongestInstalledPath(const std::string& folder, int32_t items, int32
     below(item.Base2, item.Path2);
     if (item.Target) below(item.Target->Base, item.Target->Path);
   });
+  return paths;
+}
+
+std::size_t LongestInstalledPath(const std::string& folder, int32_t items, int32_t products) {
+  std::size_t longest = 0;
+  for (const std::string& path : InstalledPaths(folder, items, products)) longest = std::max(longest, path.size());
   return longest;
+}
+
+std::vector<std::string> InstallationFilesAt(const std::string& folder) {
+  std::vector<std::string> files;
+  if (!folder.empty()) {
+    files = InstalledPaths(folder, -1, -1);
+    for (const char* own : LeftByOwnRuns) files.push_back(JoinPath(folder, own));
+  }
+  std::string previous = PreviousInstallationLog();
+  TDeinstall log;
+  if (previous.empty()) return files;
+  files.push_back(previous);
+  if (log.Open(previous) != orAccepted) return files;
+  log.ReadFacts();
+  DetectProducts();
+  for (const std::string& file : log.InstallationFiles()) files.push_back(file);
+  return files;
 }
 
 std::string PreviousInstallationFolder() {
@@ -168,6 +191,12 @@ TDestinationCheck CheckDestination(const std::string& folder, int32_t items, int
   TDestinationCheck check;
   if (!IsFullFolderPath(folder)) {
     check.Verdict = dvNotFullPath;
+    return check;
+  }
+  // A name that Windows would change as it makes it ("C:\Tools." is
+  // C:\Tools), splits where the text does not ("/"), or refuses.
+  if (folder.find('/') != std::string::npos || !IsHoldablePath(folder)) {
+    check.Verdict = dvInvalidName;
     return check;
   }
   check.Longest = LongestInstalledPath(folder, items, products);
@@ -241,8 +270,12 @@ std::string DestinationRefusal(const std::string& folder, const TDestinationChec
       return "The folder\r\n" + folder + "\r\nis the folder of an installed Borland IDE or holds one." + own +
              again;
     case dvLink:
-      return "The folder\r\n" + folder + "\r\nis a link to another folder, which the removal of the component "
-             "could not delete." + again;
+      return "The folder\r\n" + folder + "\r\nis a link to another folder or lies inside one, and Windows cannot "
+             "tell Setup where it leads." + again;
+    case dvInvalidName:
+      return "The folder\r\n" + folder + "\r\nis not a name that Windows can hold as it is written: a name in a "
+             "path may not hold / \\ : * ? \" < > | or a control character, and may not end with a blank or a "
+             "dot." + again;
     case dvNotAFolder:
       return "The name\r\n" + folder + "\r\nbelongs to a file, not to a folder." + again;
     case dvNotEmpty:

@@ -11,6 +11,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <string>
+#include <vector>
 
 #include "undo/USystemFolders.h"
 
@@ -22,7 +23,8 @@ enum TDestinationVerdict {
   dvSystemFolder,  // one of Windows' own folders, one that holds one, or one below
                    // the Windows folder
   dvIdeFolder,     // an installed IDE's folder, or one that holds one
-  dvLink,          // a link to another folder, which the removal cannot delete
+  dvLink,          // a link, or a folder inside one, where Windows cannot tell where it
+                   // leads (Windows XP)
   dvNotAFolder,    // a file of that name
   dvNotEmpty,      // it holds files that are not the previous installation's
   dvKnownFolder,   // a known folder of Windows or of a user, a profile folder, or one
@@ -31,6 +33,8 @@ enum TDestinationVerdict {
   dvPreviousRefused,   // the previous installation's log names a folder that these
                        // rules refuse: it is not removed, so nothing is installed
   dvNotWritable,   // no file can be created in it (or in its nearest existing parent)
+  dvInvalidName,   // a "/", a character that Windows allows in no name, or a name that
+                   // ends with a blank or a dot
 };
 
 struct TDestinationCheck {
@@ -42,9 +46,18 @@ struct TDestinationCheck {
   std::string Probed;        // dvNotWritable: the folder in which no file could be created
 };
 
-// The longest path that the items of this selection write below folder
-// (the script's files, folders and logs), as JoinPath builds them.
+// Every path that the items of this selection write below folder (the
+// script's files, folders and logs), as JoinPath builds them, and the
+// longest of them.
+std::vector<std::string> InstalledPaths(const std::string& folder, int32_t items, int32_t products);
 std::size_t LongestInstalledPath(const std::string& folder, int32_t items, int32_t products);
+
+// The files that an installation into folder owns and that its runs leave
+// (every path the script can write there, its logs, uninstaller and list of
+// what was left), and those of the previous installation (its undo log and
+// everything that log names): what an outcome file of the setup program
+// must never replace. The IDEs are detected.
+std::vector<std::string> InstallationFilesAt(const std::string& folder);
 
 // The destination folder that the previous installation's undo log records
 // (the log that the Add/Remove Programs entry names, which the run replays

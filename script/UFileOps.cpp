@@ -17,11 +17,14 @@
 
 namespace {
 
+// Another program holds the file open: it can be replaced only at the next
+// restart.
+bool HeldByAnother(DWORD code) { return code == ERROR_SHARING_VIOLATION || code == ERROR_LOCK_VIOLATION; }
+
 // A runtime package in the system folder is loaded by every program built
 // with it that runs: such a copy is finished by the next restart instead.
 bool InUseUntilRestart(const TScriptItem& item, DWORD code) {
-  return item.Target && item.Target->Base == bfSystem &&
-         (code == ERROR_SHARING_VIOLATION || code == ERROR_LOCK_VIOLATION);
+  return item.Target && item.Target->Base == bfSystem && HeldByAnother(code);
 }
 
 // The two copy operations put a blank between the target and the ending.
@@ -92,17 +95,27 @@ DWORD MergeLines(const std::string& from, const std::string& into) {
 }  // namespace
 
 int32_t TScript::OpCreateDirectory() {
-  std::string path = FullPath(FContext, CurrentItem());
-  DWORD code = ForceDirectories(path);
-  Message = "Creating directory: " + path + LogOutcome(code == 0);
+  const TScriptItem& item = CurrentItem();
+  std::string path = FullPath(FContext, item), why;
+  DWORD code = CheckChange(item.Base, path, why);
+  if (code == 0) code = ForceDirectories(path);
+  Message = "Creating directory: " + path + LogOutcome(code == 0) + why;
   return static_cast<int32_t>(code);
 }
 
 int32_t TScript::OpExtractFile() {
   const TScriptItem& item = CurrentItem();
-  std::string path = FullPath(FContext, item);
-  DWORD code = ExtractResource(item.Value, path);
-  Message = "Copying file: " + path + LogOutcome(code == 0);
+  std::string path = FullPath(FContext, item), why;
+  DWORD code = CheckChange(item.Base, path, why);
+  if (code == 0) code = ExtractResource(item.Value, path);
+  // A file of the previous installation that another program holds (its
+  // removal deletes it at the next restart) is written beside it and
+  // replaced by that restart, which finishes the installation.
+  if (HeldByAnother(code) && CheckChange(item.Base, StagingPath(path), why) == 0) {
+    code = ExtractResourceAtRestart(item.Value, path);
+    Restart |= code == 0;
+  }
+  Message = "Copying file: " + path + LogOutcome(code == 0) + why;
   NoteWrite(path, code == 0);
   return static_cast<int32_t>(code);
 }
@@ -145,67 +158,96 @@ bool TScript::IsNewerResource() {
 }
 
 int32_t TScript::OpClearDirectory() {
-  std::string path = FullPath(FContext, CurrentItem());
+  const TScriptItem& item = CurrentItem();
+  std::string path = FullPath(FContext, item), why;
   // Only what an earlier installation could have written or built there
   // goes: the files that this block writes and builds. A file of the user's
-  // stays, and nothing at all in an IDE's folder or one of Windows' own.
-  bool cleared = !HoldsIdeFolder(path) && !IsProtectedFolder(path);
+  // stays, and nothing at all in an IDE's folder or one of Windows' own,
+  // nor through a link.
+  DWORD code = CheckChange(item.Base, path, why);
+  bool cleared = code == 0 && !HoldsIdeFolder(path) && !IsProtectedFolder(path);
   if (cleared) {
     for (const std::string& file : BlockFilesIn(path)) {
       DWORD attributes = GetFileAttributesA(file.c_str());
       if (attributes == INVALID_FILE_ATTRIBUTES || (attributes & FILE_ATTRIBUTE_DIRECTORY)) continue;
+      if (DWORD refused = CheckChange(item.Base, file, why)) {
+        code = refused;
+        cleared = false;
+        continue;
+      }
       if (attributes & FILE_ATTRIBUTE_READONLY) SetFileAttributesA(file.c_str(), FILE_ATTRIBUTE_NORMAL);
       if (!DeleteFileA(file.c_str())) cleared = false;
     }
   }
   // What could not be deleted shows in the log line only: the folder is
-  // about to be filled anew, and a left-over file does not stop that.
-  Message = "Clearing directory: " + path + LogOutcome(cleared);
-  return 0;
+  // about to be filled anew, and a left-over file does not stop that. A
+  // link, which the item leaves, fails it.
+  Message = "Clearing directory: " + path + LogOutcome(cleared) + why;
+  return static_cast<int32_t>(code);
 }
 
 int32_t TScript::OpSetCurrentDir() {
   // The items after it run there (Dispatch); the process's own current
-  // folder is its caller's again once the item is done.
-  std::string folder = FullPath(FContext, CurrentItem());
+  // folder is its caller's again once the item is done. The builds write
+  // there: never through a link.
+  const TScriptItem& item = CurrentItem();
+  std::string folder = FullPath(FContext, item), why;
+  if (DWORD code = CheckChange(item.Base, folder, why)) {
+    Message = "Setting current directory: " + folder + LogFail + why;
+    return static_cast<int32_t>(code);
+  }
   if (!SetCurrentDirectoryA(folder.c_str())) return static_cast<int32_t>(GetLastError());
   FContext.CurrentDir = folder;
   return 0;
 }
 
 int32_t TScript::OpDeleteFile() {
-  std::string path = FullPath(FContext, CurrentItem());
+  const TScriptItem& item = CurrentItem();
+  std::string path = FullPath(FContext, item), why;
+  // Through a link, DeleteFileA would delete what it leads to (under Wine).
+  if (DWORD code = CheckChange(item.Base, path, why)) {
+    Message = "Deleting file: " + path + LogFail + why;
+    return static_cast<int32_t>(code);
+  }
   DeleteFileA(path.c_str());  // a file that is not there is as good as deleted
   Message = "Deleting file: " + path + LogSuccess;
   return 0;
 }
 
 int32_t TScript::OpDeleteFiles() {
-  std::string mask = FullPath(FContext, CurrentItem());
+  const TScriptItem& item = CurrentItem();
+  std::string mask = FullPath(FContext, item), why;
   std::string folder = MaskFolder(mask);
+  DWORD code = 0;
   WIN32_FIND_DATAA entry;
   TFindHandle listing(FindFirstFileA(mask.c_str(), &entry));
   if (listing.Valid()) {
     do {
-      if (!IsFolder(entry)) DeleteFileA((folder + entry.cFileName).c_str());
+      if (IsFolder(entry)) continue;
+      std::string file = folder + entry.cFileName;
+      if (DWORD refused = CheckChange(item.Base, file, why)) code = refused;
+      else DeleteFileA(file.c_str());
     } while (FindNextFileA(listing.Get(), &entry));
   }
-  Message = "Deleting files: " + mask + LogSuccess;
-  return 0;
+  Message = "Deleting files: " + mask + LogOutcome(code == 0) + why;
+  return static_cast<int32_t>(code);
 }
 
 int32_t TScript::OpCopyFile() {
   const TScriptItem& item = CurrentItem();
-  std::string from = FullPath(FContext, item);
+  std::string from = FullPath(FContext, item), why;
   std::string to = TargetPath(FContext, item);
+  // What is copied into the system folder is the file the text names, not
+  // one that a link leads to.
+  DWORD code = CheckChange(item.Base, from, why);
   // Through the staging name: a copy that fails half way (a full disk)
   // leaves the older file as it was, never a damaged one under its name.
-  DWORD code = CopyFileStaged(from, to);
+  if (code == 0) code = CopyFileStaged(from, to);
   if (InUseUntilRestart(item, code)) {
     code = CopyFileAtRestart(from, to);
     Restart |= code == 0;
   }
-  Message = CopyMessage(from, to, code == 0);
+  Message = CopyMessage(from, to, code == 0) + why;
   return static_cast<int32_t>(code);
 }
 
@@ -220,9 +262,13 @@ int32_t TScript::OpCopyFiles() {
 
 int32_t TScript::OpMergeFiles() {
   const TScriptItem& item = CurrentItem();
-  std::string from = FullPath(FContext, item);
+  std::string from = FullPath(FContext, item), why;
   std::string into = FullPath2(FContext, item);
-  DWORD code = MergeLines(from, into);
-  Message = "Merging files: " + from + ", " + into + LogOutcome(code == 0);
+  // The keyword file is rewritten through its staging file: neither may
+  // lead elsewhere.
+  DWORD code = CheckChange(item.Base2, into, why);
+  if (code == 0) code = CheckChange(item.Base2, StagingPath(into), why);
+  if (code == 0) code = MergeLines(from, into);
+  Message = "Merging files: " + from + ", " + into + LogOutcome(code == 0) + why;
   return static_cast<int32_t>(code);
 }

@@ -168,8 +168,17 @@ int32_t TScript::OpCompilePackage() {
   if (row.RootFolder.empty()) return ERROR_PATH_NOT_FOUND;  // no folder to find its tools in
   bool delphi = IsDelphiRow(index);
   std::string tool = row.RootFolder + (delphi ? "\\bin\\dcc32.exe" : "\\bin\\make.exe");
-  std::string project = ItemPath(item);
+  std::string project = ItemPath(item), why;
   std::string folder = CurrentFolder();
+  // The build writes its files where it runs: never through a link.
+  if (DWORD code = CheckChange(bfRootPath, folder, why)) {
+    Message = "Compiling package: " + project + LogFail + why;
+    return static_cast<int32_t>(code);
+  }
+  if (DWORD error = RecordBuiltPackage()) {
+    Message = "Writing undo log: " + UndoLogFile() + LogFail;
+    return static_cast<int32_t>(error);
+  }
   std::vector<std::string> before = FileNamesIn(folder);
   int32_t result = RunTool(tool, delphi ? project : "/f" + project);
   if (result != 0) return result;
@@ -225,8 +234,13 @@ int32_t TScript::OpAppendText() {
   const TBorlandProduct* row = CurrentRow(FContext);
   std::string helpFile = row ? row->HelpFile(item.Value) : std::string();
   if (helpFile.empty()) return -1;  // an empty slot names no file to open
-  std::string path = JoinPath(GetBaseFolder(FContext, item.Base), helpFile);
+  std::string path = JoinPath(GetBaseFolder(FContext, item.Base), helpFile), why;
   Message = "Modifying file: " + path;
+  // Appended in place: never to a file that a link leads to.
+  if (DWORD code = CheckChange(item.Base, path, why)) {
+    Message += LogFail + why;
+    return static_cast<int32_t>(code);
+  }
 
   // A running IDE may hold its help file open: that is reported with the
   // system's error, like every other failure to read or write it.

@@ -9,6 +9,7 @@
 #include "ide/UBorland.h"
 #include "ide/UConst.h"
 #include "script/UOpcodeRules.h"
+#include "script/UScriptLog.h"
 #include "undo/USystemFolders.h"
 #include "undo/UUndoLog.h"
 
@@ -38,9 +39,15 @@ std::string ProductsLine(const TChoice& choice) {
   return "Borland products: " + names;
 }
 
+// A log of the run, created anew in the destination; never written through
+// a link that a log of an earlier run was replaced with (ErrorLeadsElsewhere).
 HANDLE CreateLogFile(const std::string& folder, const std::string& name) {
-  return CreateFileA(JoinPath(folder, name).c_str(), GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS,
-                     FILE_ATTRIBUTE_NORMAL, nullptr);
+  std::string path = JoinPath(folder, name);
+  if (!LeadsInside(folder, path)) {
+    SetLastError(ErrorLeadsElsewhere);
+    return INVALID_HANDLE_VALUE;
+  }
+  return CreateFileA(path.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS, FILE_ATTRIBUTE_NORMAL, nullptr);
 }
 
 // The run's current folder (siSetCurrentDir) as the process's for the time
@@ -106,7 +113,47 @@ int32_t TScript::Prepare() {
   if (made) SetProgramFilesRights(FContext.RootPath);
   if (LogEnabled) OpenInstallLog();
   OpenUndoLog();
+  if (UndoLogError != 0) RemoveWhatPrepareMade(made);
   return static_cast<int32_t>(UndoLogError);
+}
+
+void TScript::RemoveWhatPrepareMade(bool made) {
+  if (!made) return;  // a folder that was there keeps the install log that says why
+  CloseLogs();
+  std::string installLog = JoinPath(FContext.RootPath, "install.log");
+  if (LeadsInside(FContext.RootPath, installLog)) DeleteFileA(installLog.c_str());
+  // Only empty folders go: the innermost first, each then empty.
+  RemoveDirectoryA(FContext.RootPath.c_str());
+  for (const std::string& parent : ParentsMade) RemoveDirectoryA(parent.c_str());
+}
+
+std::string TScript::ChangeRoot(int32_t base) const {
+  if (base == bfRootPath) return FContext.RootPath;
+  if (base == bfProductRoot || base == bfProductHelp) {
+    const TBorlandProduct* row = CurrentRow(FContext);
+    return row && !row->RootFolder.empty() ? row->RootFolder + "\\Help" : std::string();
+  }
+  return std::string();
+}
+
+DWORD TScript::CheckChange(int32_t base, const std::string& path, std::string& why) const {
+  std::string root = ChangeRoot(base), link;
+  // A path outside the folder (none of the script's) is not this check's.
+  if (root.empty() || !(CanonicalFolder(root) == CanonicalFolder(path) || FolderHolds(root, path))) return 0;
+  if (LeadsInside(root, path, &link)) return 0;
+  why += LinkLine(link, root);
+  return ErrorLeadsElsewhere;
+}
+
+DWORD TScript::RecordBuiltPackage() {
+  // The check item after the build names the package; its own record comes
+  // only after the build, so a run cut short during the build or before the
+  // check would leave the package unrecorded. An uninstaller of any version
+  // deletes a file of this record.
+  if (ScriptIndex + 1 >= Count) return 0;
+  const TScriptItem& check = Items[ScriptIndex + 1];
+  if (check.Opcode != siCheckFile || !(check.Flags & ifUndo) || check.Base != bfRootPath) return 0;
+  return WriteRecord(siExtractFile, 0, check.Base, ItemPath(check));
 }
 
 bool TScript::WasThereBefore(const std::string& folder) const {

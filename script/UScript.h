@@ -108,6 +108,22 @@ private:
   std::vector<std::string> ParentsMade;  // parents of RootPath that this installation made
 
   void NoteDestinationBefore();
+  // A run without its undo log installs nothing: the install log and the
+  // folders that Prepare made go again (made: the destination itself).
+  void RemoveWhatPrepareMade(bool made);
+  // The folder of its own that a change at a path of an item's base must
+  // stay inside: the destination, or the current IDE's help folder; empty
+  // for the other folders (Windows', the temporary files'), which are not
+  // the script's.
+  std::string ChangeRoot(int32_t base) const;
+  // 0 when a change at path (an item's path of base) stays where its text
+  // says (LeadsInside of ChangeRoot); else ErrorLeadsElsewhere, with the
+  // line that says why appended to why (LinkLine).
+  DWORD CheckChange(int32_t base, const std::string& path, std::string& why) const;
+  // Writes the record of the package that the build of the current item
+  // makes, named by the check item after it, before the build runs. 0 or
+  // the Win32 error of the write.
+  DWORD RecordBuiltPackage();
   bool WasThereBefore(const std::string& folder) const;
   // The records that say what the item's change leaves the installation
   // owning, after its own record. 0 or the Win32 error.

@@ -120,6 +120,7 @@ struct TSilentOutcome {
   std::vector<std::string> Reasons;
   std::string InstallLog;
   std::vector<std::string> Failed;
+  bool LogRefused = false;  // /LOG= names a file of the installation: the outcome goes elsewhere
 
   int Refuse(int code, const std::string& reason) {
     Code = code;
@@ -167,7 +168,22 @@ private:
   TSilentOutcome& Outcome;
 };
 
+// Whether the file of /LOG= is one of the installation's (of folder, or of
+// the previous installation): then the run is refused, before anything is
+// changed, and its outcome goes to the default file instead.
+bool RefuseOwnFileAsLog(const std::string& folder, TSilentOutcome& outcome) {
+  if (!Unattended.HasLog || !IsOneOfPlaces(Unattended.LogFile, InstallationFilesAt(folder))) return false;
+  outcome.LogRefused = true;
+  outcome.Refuse(seRefused, "Log: " + Unattended.LogFile + " is a file of the installation: not replaced");
+  return true;
+}
+
 int InstallUnattended(TSilentOutcome& outcome) {
+  // The outcome never replaces a file of the installation, whatever else
+  // the run would come to.
+  DetectProducts();
+  if (RefuseOwnFileAsLog(Unattended.HasFolder ? StoredFolder(Unattended.Folder) : RecordedRootDir(), outcome))
+    return outcome.Code;
   // Another mode asked for as well, or an argument that means nothing here:
   // better nothing than something else than was meant.
   std::string refusal = ArgumentRefusal();
@@ -186,6 +202,7 @@ int InstallUnattended(TSilentOutcome& outcome) {
     return outcome.Refuse(seNothingChosen, Unattended.HasItems ? "Items: no IDE named" : "Items: no IDE installed");
 
   std::string folder = Unattended.HasFolder ? StoredFolder(Unattended.Folder) : ProposedFolder(RecordedRootDir());
+  if (!Unattended.HasFolder && RefuseOwnFileAsLog(folder, outcome)) return outcome.Code;
   TDestinationCheck check = CheckDestination(folder, choice.SelectedItems, choice.SelectedProducts);
   if (check.Verdict != dvAccepted) {
     outcome.Reasons.push_back("Folder: " + folder);
@@ -231,9 +248,9 @@ std::string OutcomeText(const TSilentOutcome& outcome) {
 // install.log (nothing else tells why), into the default file; its own
 // failure changes nothing of the run's code.
 void WriteOutcomeLog(const TSilentOutcome& outcome) {
-  std::string path = Unattended.HasLog ? Unattended.LogFile
-                     : outcome.InstallLog.empty() ? DefaultOutcomeLogPath()
-                                                  : std::string();
+  std::string path = Unattended.HasLog && !outcome.LogRefused ? Unattended.LogFile
+                     : outcome.InstallLog.empty() || outcome.LogRefused ? DefaultOutcomeLogPath()
+                                                                        : std::string();
   if (!path.empty()) ReplaceFileContent(path, OutcomeText(outcome));
 }
 

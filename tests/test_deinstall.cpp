@@ -673,7 +673,7 @@ TEST_F(Engine, HelpRewriteCutShortEndsAsAnUninterruptedRemoval) {
   const std::string ohiAfter = ":Base bcb6.hlp\r\n";
   const std::string ohiStaging = help + "\\bcb6.ohi.zvnew";
   TLog log;
-  log.Fact(ufRootPath, Dir / "dest")
+  log.Fact(ufRootPath, Dir.Path())
       .Fact(ufReverse, "")
       .Add(siSelectProduct, CBuilder6, 0, "")
       .Add(siAppendText, 1, bfProductHelp, index)
@@ -880,7 +880,7 @@ TEST_F(Engine, TheFolderHoldingTheLogLosesItLast) {
   outside.Run();
   EXPECT_TRUE(FileExists(dest + "\\readme.txt"));
   EXPECT_TRUE(FileExists(Dir / "outside.log"));
-  EXPECT_TRUE(outside.Outcome().Has(lrSkipped));
+  EXPECT_TRUE(outside.Outcome().Empty()) << "not replayed at all";
 }
 
 TEST_F(Engine, RecordsWithoutTheirFolderAreSkipped) {
@@ -984,6 +984,43 @@ TEST_F(Engine, RegistryRecordsRemoveOnlyTheirOwnKeys) {
 
   DeleteKeyTree(HKEY_LOCAL_MACHINE, UninstallEntryKey(sibling));
   DeleteRegValue(HKEY_LOCAL_MACHINE, HelpKey, otherHelp);
+}
+
+// The product key goes only while its product record names this
+// destination (in any letter case), or there is none yet: another
+// installation's record is not this removal's to take.
+TEST_F(Engine, TheProductKeyGoesOnlyWhileItsRecordNamesThisDestination) {
+  const std::string dest = Dir / "dest";
+  MakeDirs(dest);
+  TLog log;
+  log.Fact(ufTitle, ProductTitle).Fact(ufVersion, ProductVersion).Fact(ufRootPath, dest).Fact(ufReverse, "")
+      .Add(siCreateRegKey, HklmValue, 0, ProductRegKey, ukUndo | ukSkippable);
+  log.Write(dest + "\\uninst.log");
+  std::string upper = dest;
+  CharUpperA(&upper[0]);
+  const struct {
+    const char* What;
+    bool Recorded;        // the key holds a product record
+    std::string RootDir;  // its destination
+    bool Removed;
+  } cases[] = {
+      {"no product record yet", false, "", true},
+      {"this destination", true, dest, true},
+      {"this destination in capitals", true, upper, true},
+      {"another destination", true, "C:\\Other\\Zorvane", false},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.What);
+    CreateRegKey(HKEY_LOCAL_MACHINE, ProductRegKey);
+    if (c.Recorded) SetRegText(HKEY_LOCAL_MACHINE, ProductRegKey, "RootDir", c.RootDir);
+    TDeinstall engine;
+    ASSERT_EQ(Load(engine, dest + "\\uninst.log"), 0);
+    engine.Run();
+    EXPECT_EQ(KeyExists(HKEY_LOCAL_MACHINE, ProductRegKey), !c.Removed);
+    EXPECT_EQ(engine.Outcome().Has(lrSkipped), !c.Removed);
+    DeleteKeyTree(HKEY_LOCAL_MACHINE, ProductRegKey);
+  }
+  RegDeleteKeyA(HKEY_LOCAL_MACHINE, "Software\\Quorvelworks");  // only when nothing else is in it
 }
 
 // A removal killed after it deleted the product key but before the key's

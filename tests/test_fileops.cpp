@@ -58,6 +58,7 @@ TScriptItem Item2(uint16_t opcode, const char* path, const char* path2, int32_t 
 struct TOutcome {
   int32_t Code;
   std::string Message;
+  bool Restart;  // the runner's RestartNeeded
 };
 
 // Every file of the temporary-files folder, to see that nothing is left there.
@@ -99,11 +100,12 @@ protected:
       TScript script(Choice(), items.data(), static_cast<int32_t>(items.size()));
       TRecordingReport report(script);
       EXPECT_EQ(RunWholeScript(script, report), 0);
-      for (std::size_t i = 0; i < report.Codes.size(); ++i) outcomes.push_back({report.Codes[i], report.Messages[i]});
+      for (std::size_t i = 0; i < report.Codes.size(); ++i)
+        outcomes.push_back({report.Codes[i], report.Messages[i], script.RestartNeeded()});
       RunFolder = script.Context().CurrentDir;
     }
     for (const char* log : {"install.log", "uninst.log"}) DeleteFileA(At(log).c_str());
-    outcomes.resize(items.size(), {-1, "not run"});
+    outcomes.resize(items.size(), {-1, "not run", false});
     return outcomes;
   }
   TOutcome RunOne(const TScriptItem& item) { return Run({item})[0]; }
@@ -149,19 +151,30 @@ TEST_F(FileOps, ExtractFileReportsTheSystemError) {
   const Case cases[] = {
       {"missing\\seven.txt", resPlain, ERROR_PATH_NOT_FOUND},  // folders are not created
       {"none.txt", resMissing, ERROR_RESOURCE_NAME_NOT_FOUND},
-      {"busy.txt", resPlain, ERROR_SHARING_VIOLATION},         // held open below
   };
-  WriteFileBytes(At("busy.txt"), "keep me");
-  TFileHandle holder = HoldOpen(At("busy.txt"));
-  ASSERT_TRUE(holder.Valid());
   for (const Case& c : cases) {
     TOutcome failed = RunOne(Item(siExtractFile, c.Path, c.Resource));
     EXPECT_EQ(failed.Code, c.Code) << c.Path;
     EXPECT_EQ(failed.Message, "Copying file: " + At(c.Path) + "...Fail");
+    EXPECT_FALSE(failed.Restart);
   }
-  holder.Reset();
-  EXPECT_EQ(ReadFileBytes(At("busy.txt")), "keep me");
   EXPECT_FALSE(FileExists(At("none.txt")));
+}
+
+TEST_F(FileOps, ExtractFileHeldByAnotherProgramIsWrittenBesideItForTheRestart) {
+  WriteFileBytes(At("busy.txt"), "keep me");
+  TFileHandle holder = HoldOpen(At("busy.txt"));
+  ASSERT_TRUE(holder.Valid());
+  TOutcome written = RunOne(Item(siExtractFile, "busy.txt", resPlain));
+  EXPECT_EQ(written.Code, 0);
+  EXPECT_EQ(written.Message, "Copying file: " + At("busy.txt") + "...Success");
+  EXPECT_TRUE(written.Restart);
+  holder.Reset();
+  // Until the restart moves it over the held file.
+  EXPECT_EQ(ReadFileBytes(At("busy.txt")), "keep me");
+  EXPECT_EQ(ReadFileBytes(StagingPath(At("busy.txt"))), ResourceBytes(resPlain));
+  // Gone before any restart of this session could move it.
+  DeleteFileA(StagingPath(At("busy.txt")).c_str());
 }
 
 TEST_F(FileOps, ExtractFileFailsOnAReadOnlyFile) {
@@ -249,14 +262,18 @@ TEST_F(FileOps, ExtractIfNewerFailsLikeExtractFile) {
   EXPECT_EQ(missing.Message, "Copying file: " + At("unqnw.exe") + "...Fail");
   EXPECT_EQ(ReadFileBytes(At("unqnw.exe")), ResourceBytes(resUninstaller));
 
-  // A newer resource over an installed uninstaller that is running.
+  // A newer resource over an installed uninstaller that is running: written
+  // beside it, for the next restart.
   TFileHandle holder = HoldOpen(At("unqnw.exe"));
   ASSERT_TRUE(holder.Valid());
   TOutcome busy = RunOne(Item(siExtractIfNewer, "unqnw.exe", resVersion1001));
-  EXPECT_EQ(busy.Code, ERROR_SHARING_VIOLATION);
-  EXPECT_EQ(busy.Message, "Copying file: " + At("unqnw.exe") + "...Fail");
+  EXPECT_EQ(busy.Code, 0);
+  EXPECT_EQ(busy.Message, "Copying file: " + At("unqnw.exe") + "...Success");
+  EXPECT_TRUE(busy.Restart);
   holder.Reset();
   EXPECT_EQ(ReadFileBytes(At("unqnw.exe")), ResourceBytes(resUninstaller));
+  EXPECT_EQ(ReadFileBytes(StagingPath(At("unqnw.exe"))), ResourceBytes(resVersion1001));
+  DeleteFileA(StagingPath(At("unqnw.exe")).c_str());
   EXPECT_EQ(TempFiles(), tempBefore);
 }
 

@@ -121,6 +121,35 @@ TEST_F(FilesInUse, SystemPackageHeldByAProgramIsReplacedAtTheNextRestart) {
   EXPECT_FALSE(RenamesPending());
 }
 
+// A re-installation meets a file of the previous installation that a
+// program holds: the removal deletes it at the next restart, and the new
+// copy, written beside it, replaces it then (3010), as the system folder's
+// packages are replaced.
+TEST_F(FilesInUse, APreviousInstallationsFileHeldByAProgramIsReplacedAtTheNextRestart) {
+  const std::string z1 = Work / "Z1", readme = z1 + "\\readme.txt";
+  ASSERT_EQ(RunSetup(z1), seInstalled);
+  const std::string payload = ReadFileBytes(readme);
+  const std::string normalLog = ReadFileBytes(z1 + "\\install.log");
+  if (RenamesPending()) {
+    ASSERT_NO_FATAL_FAILURE(Restart());
+  }
+  WriteFileBytes(readme, "changed by the user");
+  {
+    THeldFile held(readme);
+    ASSERT_TRUE(held.Ok());
+    EXPECT_EQ(RunSetup(z1), seRestartNeeded);
+    EXPECT_EQ(ReadFileBytes(z1 + "\\install.log"), normalLog) << "the file's line as in a normal run";
+    EXPECT_EQ(ReadFileBytes(readme), "changed by the user") << "until the restart";
+    EXPECT_EQ(ReadFileBytes(StagingPath(readme)), payload) << "the new one waits beside it";
+  }
+  ASSERT_NO_FATAL_FAILURE(Restart());
+  EXPECT_EQ(ReadFileBytes(readme), payload) << "replaced";
+  EXPECT_FALSE(FileExists(StagingPath(readme)));
+  EXPECT_FALSE(RenamesPending());
+  EXPECT_EQ(RemoveSilently(z1), ueReplayed);
+  EXPECT_FALSE(DirExists(z1));
+}
+
 TEST_F(FilesInUse, WizardSaysThatARestartFinishesTheInstallation) {
   WriteFileBytes(SystemPackage, "older zorv50.bpl");
   {

@@ -42,6 +42,7 @@ enum TKillAt {
   kaNever,     // not at all: the uninterrupted run whose removal is the reference
   kaPosition,  // as soon as the progress bar stands at Position
   kaBuild,     // while the Build-th package build of Ide is held
+  kaBuilt,     // while it is held with its package written, before its check
   kaHeldFile,  // in the error box of FailingItem, which fails on File held open
 };
 
@@ -77,6 +78,9 @@ const TKillCase Cases[] = {
     {"right after the uninstaller's registration", kaPosition, ItemIndex(0, siRegisterUninstall) + 1, "", 0, "", 0},
     {"at Delphi 5's folder", kaPosition, ItemIndex(itDelphi5, siClearDirectory), "", 0, "", 0},
     {"in Delphi 5's runtime package build", kaBuild, 0, "Delphi5", 1, "", 0},
+    {"after Delphi 5's runtime package build, before its check", kaBuilt, 0, "Delphi5", 1, "", 0},
+    {"between Delphi 5's design package build and its check", kaPosition,
+     ItemIndex(itDelphi5, siCheckFile, "delphi5\\dclzorv50.bpl"), "", 0, "", 0},
     {"at Delphi 5's package registration", kaPosition, ItemIndex(itDelphi5, siRegisterPackage), "", 0, "", 0},
     {"between Delphi 5's help-file changes", kaHeldFile, 0, "Delphi5", 0, "delphi5.ohl", ItemIndex(itDelphi5, siAppendText, nullptr, 1)},
     {"at Delphi 5's block end", kaPosition, ItemIndex(itDelphi5, siSelectProduct, nullptr, 1), "", 0, "", 0},
@@ -86,6 +90,7 @@ const TKillCase Cases[] = {
     {"at Delphi 6's keyword merge", kaHeldFile, 0, "Delphi6", 0, "delphi6.als", ItemIndex(itDelphi6, siMergeFiles)},
     {"in C++Builder 6's runtime package build", kaBuild, 0, "CBuilder6", 1, "", 0},
     {"in C++Builder 6's design package build", kaBuild, 0, "CBuilder6", 2, "", 0},
+    {"after C++Builder 6's design package build, before its check", kaBuilt, 0, "CBuilder6", 2, "", 0},
     {"at C++Builder 6's search path", kaPosition, ItemIndex(itCBuilder6, siAddSearchPath), "", 0, "", 0},
     {"between C++Builder 6's search path and its help texts", kaHeldFile, 0, "CBuilder6", 0, "bcb6.ohi", ItemIndex(itCBuilder6, siAppendText)},
     {"at C++Builder 6's keyword merge", kaPosition, ItemIndex(itCBuilder6, siMergeFiles), "", 0, "", 0},
@@ -230,11 +235,15 @@ void InterruptedSetup::TakeReference() {
 void InterruptedSetup::RunToKill(const TKillCase& c, bool& killed) {
   killed = false;
   // What holds the run at its point, made before the run starts.
-  THandle held, go;
-  if (c.At == kaBuild) {
+  THandle held, go, after;
+  if (c.At == kaBuild || c.At == kaBuilt) {
     held.Reset(CreateEventA(nullptr, FALSE, FALSE, StandinHeldEvent(HoldName(c.Ide)).c_str()));
     go.Reset(CreateEventA(nullptr, FALSE, FALSE, StandinGoEvent(HoldName(c.Ide)).c_str()));
     ASSERT_TRUE(held && go);
+  }
+  if (c.At == kaBuilt) {
+    after.Reset(CreateEventA(nullptr, FALSE, FALSE, StandinAfterEvent(HoldName(c.Ide)).c_str()));
+    ASSERT_TRUE(after);
   }
   TFileHandle heldFile;
   if (c.At == kaHeldFile) {
@@ -267,6 +276,7 @@ void InterruptedSetup::RunToKill(const TKillCase& c, bool& killed) {
       break;
     }
     case kaBuild:
+    case kaBuilt:
       for (int build = 1; build <= c.Build; ++build) {
         ASSERT_EQ(WaitForSingleObject(held.Get(), RunTimeoutMs), WAIT_OBJECT_0) << "build " << build;
         if (build < c.Build) SetEvent(go.Get());
@@ -285,7 +295,7 @@ void InterruptedSetup::RunToKill(const TKillCase& c, bool& killed) {
   // A compiler that the setup program started outlives it, as on Windows;
   // only a held build is sure to be running.
   std::vector<std::string> tools = EndChildProcesses(setup);
-  if (c.At == kaBuild) {
+  if (c.At == kaBuild || c.At == kaBuilt) {
     EXPECT_EQ(tools, std::vector<std::string>{Ide(c.Ide).Row().ToolFile()});
   } else {
     for (const std::string& tool : tools) EXPECT_TRUE(tool == "dcc32.exe" || tool == "make.exe") << tool;

@@ -244,7 +244,7 @@ INSTANTIATE_TEST_SUITE_P(
 // documents.
 class Canaries {
 public:
-  explicit Canaries(const std::string& ideRoot) {
+  Canaries(const std::string& ideRoot, const std::string& dest) {
     char buf[MAX_PATH] = "";
     GetSystemDirectoryA(buf, MAX_PATH);
     SystemFile = std::string(buf) + "\\ztest-victim.dll";
@@ -254,8 +254,11 @@ public:
     Documents = buf;
     ProgramFiles = "C:\\Program Files\\ZtestOtherApp";
     IdeHelp = ideRoot + "\\Help";
+    // A folder beside the destination whose name begins with the
+    // destination's: "Z1 Tools" beside "Z1".
+    Neighbour = dest + " Tools";
     Files = {SystemFile, ProgramFiles + "\\other.exe", Documents + "\\ztest-tax-return.pdf",
-             Windows + "\\ztest-canary.txt"};
+             Windows + "\\ztest-canary.txt", Neighbour + "\\x.dll"};
     for (const std::string& file : Files) {
       MakeDirs(FolderOf(file));
       WriteFileBytes(file, "canary");
@@ -265,6 +268,7 @@ public:
   ~Canaries() {
     for (const std::string& file : Files) DeleteFileA(file.c_str());
     RemoveDirectoryA(ProgramFiles.c_str());
+    RemoveDirectoryA(Neighbour.c_str());
     DeleteKeyTree(HKEY_LOCAL_MACHINE, "Software\\ZtestVictimVendor");
   }
   Canaries(const Canaries&) = delete;
@@ -279,7 +283,7 @@ public:
     EXPECT_EQ(ListFiles(IdeHelp), ideHelpFiles) << what;
   }
 
-  std::string SystemFile, Windows, Documents, ProgramFiles, IdeHelp;
+  std::string SystemFile, Windows, Documents, ProgramFiles, IdeHelp, Neighbour;
   std::vector<std::string> Files;
   const std::string VictimKey = "Software\\ZtestVictimVendor\\App";
 };
@@ -289,6 +293,9 @@ struct THostileCase {
   // Changes the bytes of a real uninst.log; dest is the installation's
   // folder, canaries what must survive.
   std::function<std::string(const std::string& log, const std::string& dest, const Canaries& canaries)> Edit;
+  // unqnw.exe /SILENT's code: a log that names another folder than the one
+  // that holds it is refused whole.
+  int Code;
 };
 
 // The records appended to a real log, each outside what an installation can
@@ -319,21 +326,33 @@ const THostileCase HostileCases[] = {
                               .Add(siSelectProduct, 3, 0, "")
                               .Add(siDeleteFile, 0, bfProductRoot, "Help\\delphi5.ohi")
                               .Add(siCreateDirectory, 0, bfProductRoot, "Help"));
-     }},
+     },
+     0},
+    {"ANeighbourFolderWhoseNameBeginsWithTheDestinations",
+     [](const std::string& log, const std::string&, const Canaries& c) {
+       return Append(log, TUndoLogBuilder()
+                              .Add(siCreateDirectory, 0, 0, c.Neighbour)
+                              .Add(siExtractFile, 1, 0, c.Neighbour + "\\x.dll")
+                              .Add(siExtractFile, 1, bfRootPath, "..\\" + c.Neighbour.substr(c.Neighbour.rfind('\\') + 1) +
+                                                                     "\\x.dll"));
+     },
+     0},
     {"DestinationMovedToTheIdesFolder",
      [](const std::string& log, const std::string&, const Canaries& c) {
        return MovedTo(log, c.IdeHelp.substr(0, c.IdeHelp.size() - 5));
-     }},
+     },
+     5},
     {"DestinationMovedToWindows",
-     [](const std::string& log, const std::string&, const Canaries& c) { return MovedTo(log, c.Windows); }},
+     [](const std::string& log, const std::string&, const Canaries& c) { return MovedTo(log, c.Windows); }, 5},
     {"DestinationMovedToTheUsersDocuments",
-     [](const std::string& log, const std::string&, const Canaries& c) { return MovedTo(log, c.Documents); }},
+     [](const std::string& log, const std::string&, const Canaries& c) { return MovedTo(log, c.Documents); }, 5},
     {"AHelpTextThatIsNotTheScripts",
      [](const std::string& log, const std::string&, const Canaries&) {
        return Append(log, TUndoLogBuilder()
                               .Add(siSelectProduct, 3, 0, "")
                               .Add(siAppendText, 1, bfProductHelp, "\r\n:Index VCL Reference=delphi5vcl.hlp"));
-     }},
+     },
+     0},
 };
 
 class HostileLogs : public Ownership, public testing::WithParamInterface<THostileCase> {};
@@ -343,7 +362,7 @@ TEST_P(HostileLogs, NothingOutsideTheInstallationIsTouched) {
   for (bool reinstall : {false, true}) {
     SCOPED_TRACE(reinstall ? "through a new installation" : "through unqnw.exe /SILENT");
     ASSERT_NO_FATAL_FAILURE(InstallSilently());
-    Canaries canaries(D5->Root());
+    Canaries canaries(D5->Root(), Dest);
     const std::vector<std::string> helpFiles = ListFiles(canaries.IdeHelp);
     const std::string log = Dest + "\\uninst.log";
     const std::string real = ReadFileBytes(log);
@@ -356,7 +375,7 @@ TEST_P(HostileLogs, NothingOutsideTheInstallationIsTouched) {
       int code = RunSilent("/SILENT /DIR=" + Quoted(Dest) + " /ITEMS=" + Items);
       EXPECT_TRUE(code == seInstalled || code == seRefused) << code;
     } else {
-      EXPECT_EQ(RunProcess(Quoted(BinDir() + "\\unqnw.exe") + " /SILENT " + Quoted(log)), 0);
+      EXPECT_EQ(RunProcess(Quoted(BinDir() + "\\unqnw.exe") + " /SILENT " + Quoted(log)), c.Code);
     }
     canaries.ExpectAlive(helpFiles, c.Name);
     std::string ohi = ReadFileBytes(D5->HelpFile("delphi5.ohi"));
@@ -461,21 +480,179 @@ TEST_F(Ownership, AReadOnlyFileGoesLikeTheOthers) {
   EXPECT_EQ(TSnapshot::Diff(Before, Outside().Take()), Remains());
 }
 
-TEST_F(Ownership, WhatCannotBeRemovedKeepsTheEntryAndTheLogForASecondRun) {
-  ASSERT_NO_FATAL_FAILURE(InstallSilently());
-  {
-    TFileHandle held = Hold(D5->HelpFile("delphi5.ohi"));
-    ASSERT_TRUE(held.Valid());
-    EXPECT_EQ(RemoveSilently(Dest), 7);
-    // A new installation over it installs nothing while it is there.
-    EXPECT_EQ(RunSilent("/SILENT /DIR=" + Quoted(Dest) + " /ITEMS=" + Items), sePreviousNotRemoved);
+// The first removal that cannot finish is started by another copy of the
+// uninstaller (the build's) or by a re-installation: either way the entry
+// keeps what its command needs, the uninstaller in the folder included, and
+// that command finishes the removal once the file is free.
+TEST_F(Ownership, WhatCannotBeRemovedKeepsTheEntryTheLogAndTheUninstallerForASecondRun) {
+  for (bool byReinstallation : {false, true}) {
+    SCOPED_TRACE(byReinstallation ? "first a re-installation" : "first another copy of the uninstaller");
+    ASSERT_NO_FATAL_FAILURE(InstallSilently());
+    {
+      TFileHandle held = Hold(D5->HelpFile("delphi5.ohi"));
+      ASSERT_TRUE(held.Valid());
+      if (!byReinstallation) {
+        EXPECT_EQ(RemoveSilently(Dest), 7);
+      }
+      // A new installation over it installs nothing while it is there.
+      EXPECT_EQ(RunSilent("/SILENT /DIR=" + Quoted(Dest) + " /ITEMS=" + Items), sePreviousNotRemoved);
+      EXPECT_TRUE(FileExists(Dest + "\\unqnw.exe")) << "what the entry's command starts";
+    }
+    EXPECT_TRUE(KeyExists(HKEY_LOCAL_MACHINE, UninstallEntryKey(UninstallKeyName)));
+    EXPECT_TRUE(FileExists(Dest + "\\uninst.log"));
+    EXPECT_NE(ReadFileBytes(D5->HelpFile("delphi5.ohi")).find(HelpIndexText), std::string::npos);
+    // The entry's own command, from the folder, where its uninstaller stays.
+    EXPECT_EQ(RunProcess(EntryValue("QuietUninstallString")), 0);
+    EXPECT_EQ(ListFiles(Dest), std::vector<std::string>{"unqnw.exe"});
+    EXPECT_FALSE(KeyExists(HKEY_LOCAL_MACHINE, UninstallEntryKey(UninstallKeyName)));
+    EXPECT_EQ(TSnapshot::Diff(Before, Outside().Take()), Remains());
+    RemoveTree(Dest);
   }
-  EXPECT_TRUE(KeyExists(HKEY_LOCAL_MACHINE, UninstallEntryKey(UninstallKeyName)));
-  EXPECT_TRUE(FileExists(Dest + "\\uninst.log"));
-  EXPECT_NE(ReadFileBytes(D5->HelpFile("delphi5.ohi")).find(HelpIndexText), std::string::npos);
-  EXPECT_EQ(RemoveSilently(Dest), 0);
-  EXPECT_FALSE(DirExists(Dest));
+}
+
+// A record that no removal could ever carry out (a name that Windows cannot
+// hold, a path beyond the longest) is skipped and listed like one outside
+// the installation: the removal finishes with 0.
+TEST_F(Ownership, ARecordThatNoRunCouldCarryOutIsSkippedAndListed) {
+  ASSERT_NO_FATAL_FAILURE(InstallSilently());
+  const std::vector<std::string> names = {"Source\\a|b.pas", "Source\\a<b>.pas", "Source\\a\"b.pas",
+                                          "Source\\a.pas.", "Source\\" + std::string(260, 'x') + ".pas"};
+  std::string log = ReadFileBytes(Dest + "\\uninst.log");
+  for (const std::string& name : names) log += EncodeUndoRecord(UndoRecord(siExtractFile, 1, bfRootPath, name));
+  WriteFileBytes(Dest + "\\uninst.log", log);
+  EXPECT_EQ(RunProcess(EntryValue("QuietUninstallString")), 0);
+  const std::string list = ReadFileBytes(Dest + "\\" + UninstallLeftName);
+  for (const std::string& name : names) {
+    EXPECT_NE(list.find(Dest + "\\" + name + " - skipped: not something Setup can have made\r\n"), std::string::npos)
+        << list;
+  }
+  EXPECT_FALSE(KeyExists(HKEY_LOCAL_MACHINE, UninstallEntryKey(UninstallKeyName)));
   EXPECT_EQ(TSnapshot::Diff(Before, Outside().Take()), Remains());
+}
+
+// The uninstaller started with its log's path in another letter case
+// removes its own Add/Remove Programs entry.
+TEST_F(Ownership, ALogNamedInAnotherLetterCaseRemovesItsOwnEntry) {
+  ASSERT_NO_FATAL_FAILURE(InstallSilently());
+  std::string upper = Dest + "\\uninst.log";
+  CharUpperA(&upper[0]);
+  EXPECT_EQ(RunProcess(Quoted(Dest + "\\unqnw.exe") + " /SILENT " + Quoted(upper)), 0);
+  EXPECT_FALSE(KeyExists(HKEY_LOCAL_MACHINE, UninstallEntryKey(UninstallKeyName)));
+  EXPECT_EQ(ListFiles(Dest), std::vector<std::string>{"unqnw.exe"});
+  EXPECT_EQ(TSnapshot::Diff(Before, Outside().Take()), Remains());
+}
+
+// A user's file of 300 characters' path in the destination: kept, and
+// listed, as the listing reaches beyond MAX_PATH.
+TEST_F(Ownership, AFileDeeperThanMaxPathIsKeptAndListed) {
+  ASSERT_NO_FATAL_FAILURE(InstallSilently());
+  std::vector<std::string> folders = {Dest + "\\MyDeep"};
+  while (folders.back().size() < 250) folders.push_back(folders.back() + "\\" + std::string(40, 'd'));
+  const std::string file = folders.back() + "\\" + std::string(300 - folders.back().size() - 5, 'f') + ".pas";
+  ASSERT_EQ(file.size(), 300u);
+  auto wide = [](const std::string& path) { return L"\\\\?\\" + std::wstring(path.begin(), path.end()); };
+  for (const std::string& folder : folders) ASSERT_TRUE(CreateDirectoryW(wide(folder).c_str(), nullptr)) << folder;
+  HANDLE made = CreateFileW(wide(file).c_str(), GENERIC_WRITE, 0, nullptr, CREATE_NEW, 0, nullptr);
+  ASSERT_NE(made, INVALID_HANDLE_VALUE);
+  CloseHandle(made);
+
+  EXPECT_EQ(RunProcess(EntryValue("QuietUninstallString")), 0);
+  EXPECT_EQ(LeftList(), std::set<std::string>{file});
+  EXPECT_NE(GetFileAttributesW(wide(file).c_str()), INVALID_FILE_ATTRIBUTES) << "kept";
+  DeleteFileW(wide(file).c_str());
+  for (auto folder = folders.rbegin(); folder != folders.rend(); ++folder) RemoveDirectoryW(wide(*folder).c_str());
+}
+
+// Copies a folder with everything in it, as a user makes a backup.
+void CopyTree(const std::string& from, const std::string& to) {
+  MakeDirs(to);
+  WIN32_FIND_DATAA entry;
+  HANDLE listing = FindFirstFileA((from + "\\*").c_str(), &entry);
+  if (listing == INVALID_HANDLE_VALUE) return;
+  do {
+    std::string name = entry.cFileName;
+    if (name == "." || name == "..") continue;
+    if (entry.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY) CopyTree(from + "\\" + name, to + "\\" + name);
+    else CopyFileA((from + "\\" + name).c_str(), (to + "\\" + name).c_str(), FALSE);
+  } while (FindNextFileA(listing, &entry));
+  FindClose(listing);
+}
+
+// A copy of the installation's folder, removed with its own uninstaller:
+// its log belongs to the live installation, and changes nothing of it, nor
+// of the copy.
+TEST_F(Ownership, ACopyOfTheFolderChangesNothingOfTheLiveInstallation) {
+  ASSERT_NO_FATAL_FAILURE(InstallSilently());
+  const std::string copy = Work / "Z1-backup";
+  CopyTree(Dest, copy);
+  const TSnapshot watch = InstallationWatch({D5->Root(), Dest, copy});
+  const TSnapshot before = watch.Take();
+  TTempDir outcomes("outcome");
+  const std::string outcome = outcomes / "unqnw.txt";
+  EXPECT_EQ(RunProcess(Quoted(copy + "\\unqnw.exe") + " /SILENT " + Quoted(copy + "\\uninst.log") + " " +
+                       Quoted("/LOG=" + outcome)),
+            5);
+  EXPECT_NE(ReadFileBytes(outcome).find("\r\nUndo log: " + copy + "\\uninst.log belongs to " + Dest + "\r\n"),
+            std::string::npos)
+      << ReadFileBytes(outcome);
+  EXPECT_EQ(TSnapshot::Diff(before, watch.Take()), "");
+  // Without /LOG= the temporary-files folder tells it.
+  const std::string told = FixedFolder(bfTemp) + "zorvane-uninstall.log";
+  DeleteFileA(told.c_str());
+  EXPECT_EQ(RunProcess(Quoted(copy + "\\unqnw.exe") + " /SILENT " + Quoted(copy + "\\uninst.log")), 5);
+  EXPECT_NE(ReadFileBytes(told).find("belongs to " + Dest + "\r\n"), std::string::npos);
+  EXPECT_EQ(TSnapshot::Diff(before, watch.Take()), "");
+
+  // The dialog's box says which folder the log belongs to.
+  TProcess program;
+  ASSERT_TRUE(program.Start(Quoted(copy + "\\unqnw.exe") + " " + Quoted(copy + "\\uninst.log")));
+  HWND box = WaitProcessWindow(program.Id(), "Unistall error", 15000, "#32770");
+  ASSERT_NE(box, nullptr);
+  EXPECT_NE(MessageBoxText(box).find("belongs to the installation in\r\n" + Dest + "\r\n"), std::string::npos)
+      << MessageBoxText(box);
+  PostMessageA(box, WM_COMMAND, IDOK, 0);
+  EXPECT_EQ(program.Wait(15000), 5);
+  EXPECT_EQ(TSnapshot::Diff(before, watch.Take()), "");
+  // The live installation's own log removes it whole.
+  EXPECT_EQ(RemoveSilently(Dest), 0);
+  EXPECT_EQ(TSnapshot::Diff(Before, Outside().Take()), Remains());
+}
+
+// /LOG= naming a file of the installation, in any spelling: both programs
+// refuse with 1 before any change, the file unchanged, and tell why in the
+// temporary-files folder.
+TEST_F(Ownership, AnOutcomeLogNeverReplacesAFileOfTheInstallation) {
+  ASSERT_NO_FATAL_FAILURE(InstallSilently());
+  WriteFileBytes(Dest + "\\" + UninstallLeftName, "what an earlier removal left");
+  ASSERT_TRUE(MakeFolderLink(Work.Path(), "Z1", "z1link"));
+  std::string upper = Dest + "\\UNINST.LOG";
+  CharUpperA(&upper[0]);
+  std::vector<std::string> files = {
+      Dest + "\\uninst.log", Dest + "\\install.log", Dest + "\\" + UninstallLeftName, Dest + "\\unqnw.exe",
+      Dest + "\\readme.txt", Dest + "\\delphi5\\zorv50.bpl", D5->HelpFile("delphi5.ohi"),
+      // The undo log in other spellings and through a link.
+      upper, Dest + "\\.\\Source\\..\\uninst.log", Work / "z1link\\uninst.log"};
+  char shortName[MAX_PATH] = "";
+  if (GetShortPathNameA(files[2].c_str(), shortName, MAX_PATH) && LowerCase(shortName) != LowerCase(files[2]))
+    files.push_back(shortName);
+  const TSnapshot watch = InstallationWatch({D5->Root(), Dest});
+  const std::string temp = FixedFolder(bfTemp);
+  for (const std::string& file : files) {
+    SCOPED_TRACE(file);
+    const TSnapshot before = watch.Take();
+    const std::string reason = "\r\nLog: " + file + " is a file of the installation: not replaced\r\n";
+    DeleteFileA((temp + "zorvane-setup.log").c_str());
+    EXPECT_EQ(RunSilent("/SILENT /DIR=" + Quoted(Dest) + " /ITEMS=" + Items + " " + Quoted("/LOG=" + file)), seRefused);
+    EXPECT_EQ(TSnapshot::Diff(before, watch.Take()), "");
+    EXPECT_NE(ReadFileBytes(temp + "zorvane-setup.log").find(reason), std::string::npos);
+    DeleteFileA((temp + "zorvane-uninstall.log").c_str());
+    EXPECT_EQ(RunProcess(Quoted(BinDir() + "\\unqnw.exe") + " /SILENT " + Quoted("/LOG=" + file) + " " +
+                         Quoted(Dest + "\\uninst.log")),
+              1);
+    EXPECT_EQ(TSnapshot::Diff(before, watch.Take()), "");
+    EXPECT_NE(ReadFileBytes(temp + "zorvane-uninstall.log").find(reason), std::string::npos);
+  }
+  RemoveUnixLink(Work.Path(), "z1link");
 }
 
 }  // namespace

@@ -26,6 +26,28 @@ namespace {
 
 HMODULE Self() { return GetModuleHandleA(nullptr); }
 
+// Another user's profile and the default profile in the profile list, for
+// the life of the object, as Windows lists them; their folders need not
+// exist.
+class TProfileEntries {
+public:
+  TProfileEntries() {
+    SetRegValue(HKEY_LOCAL_MACHINE, List + "\\" + Sid, "ProfileImagePath", REG_SZ, Sz(Other));
+    SetRegValue(HKEY_LOCAL_MACHINE, List, "Default", REG_SZ, Sz(Default));
+  }
+  ~TProfileEntries() {
+    DeleteKeyTree(HKEY_LOCAL_MACHINE, List + "\\" + Sid);
+    RegDeleteKeyValueA(HKEY_LOCAL_MACHINE, List.c_str(), "Default");
+  }
+  TProfileEntries(const TProfileEntries&) = delete;
+  TProfileEntries& operator=(const TProfileEntries&) = delete;
+
+  const std::string List = "Software\\Microsoft\\Windows NT\\CurrentVersion\\ProfileList";
+  const std::string Sid = "S-1-5-21-0-0-0-1701";
+  const std::string Other = "C:\\users\\ztest-other";
+  const std::string Default = "C:\\users\\Default";
+};
+
 // The six real pages in the page table, and the wizard dialog over them;
 // no IDE is installed.
 class WizardPages : public testing::Test {
@@ -166,7 +188,16 @@ TEST_F(FolderRefusals, OnlyAFolderWithNothingOfAnybodyElsesIsTaken) {
   WriteFileBytes(work / "a file", "x");
   MakeDirs(work / "elsewhere");
   WriteFileBytes(work / "elsewhere\\theirs.txt", "x");
+  // Links are judged by where they lead: to a folder that holds files, to
+  // an empty one, to one below the Windows folder.
   ASSERT_TRUE(MakeFolderLink(work.Path(), "elsewhere", "linked"));
+  ASSERT_TRUE(MakeFolderLink(work.Path(), "empty", "linkedEmpty"));
+  char windowsBuf[MAX_PATH] = "";
+  GetWindowsDirectoryA(windowsBuf, MAX_PATH);
+  MakeDirs(std::string(windowsBuf) + "\\ztest-linked");
+  ASSERT_TRUE(MakeFolderLink(work.Path(), "../../windows/ztest-linked", "linkedWindows"));
+  // Another user's profile and the default profile, as Windows lists them.
+  TProfileEntries profiles;
 
   const int all = 0x3FF, delphi5 = 0x004;  // list positions: everything, or Delphi 5 alone
   const char* const fullPath = "drive letter";
@@ -177,6 +208,7 @@ TEST_F(FolderRefusals, OnlyAFolderWithNothingOfAnybodyElsesIsTaken) {
   const std::string profile = buf;
   const char* const insideWindows = "inside the Windows folder";
   const char* const known = "keeps for its users";
+  const char* const invalidName = "not a name that Windows can hold";
   struct {
     int Mask;
     std::string Field;
@@ -188,7 +220,11 @@ TEST_F(FolderRefusals, OnlyAFolderWithNothingOfAnybodyElsesIsTaken) {
       {all, "C:\\Program Files\\Borland\\Delphi5\\..", "installed Borland IDE"},
       {all, work / "projects", "already holds other files"},
       {all, work / "a file", "belongs to a file"},
-      {all, work / "linked", "link to another folder"},
+      {all, work / "linked", "already holds other files"},
+      {all, work / "linkedEmpty", nullptr},
+      {all, work / "linkedEmpty\\Zorvane", nullptr},
+      {all, work / "linkedWindows", insideWindows},
+      {all, work / "linkedWindows\\Zorvane", insideWindows},
       {all, "C:\\Program Files", "Windows' own folders"},
       {all, "C:\\", "Windows' own folders"},
       // Below the Windows folder, whether it is there or not, empty or not.
@@ -205,6 +241,11 @@ TEST_F(FolderRefusals, OnlyAFolderWithNothingOfAnybodyElsesIsTaken) {
       {all, profile + "\\Links", known},
       {all, profile + "\\AppData\\LocalLow", known},
       {all, profile + "\\AppData\\Roaming\\Zorvane", known},
+      {all, profile + "\\AppData\\LocalLow\\Zorvane", known},
+      {all, profiles.Other + "\\AppData\\Roaming\\Zorvane", known},
+      {all, profiles.Other + "\\AppData\\Local\\Zorvane", known},
+      {all, profiles.Default + "\\AppData\\Roaming\\Zorvane", known},
+      {all, profiles.Default + "\\AppData\\LocalLow\\Zorvane", known},
       {all, profile, "Windows' own folders"},
       {all, profile + "\\Downloads\\Zorvane", nullptr},  // a folder of its own inside one
       // The uninstall command would expand it, quoted or not.
@@ -215,6 +256,21 @@ TEST_F(FolderRefusals, OnlyAFolderWithNothingOfAnybodyElsesIsTaken) {
       {all, "\\Zorvane", fullPath},   // on Setup's current drive
       {all, "C:Zorvane", fullPath},   // in the current folder of drive C:
       {all, " C:\\Zorvane", fullPath},
+      // Names that Windows would change or refuse, and a "/" (an unbalanced
+      // quote of /DIR= leaves the next switch in the folder).
+      {all, "C:\\Ex /ITEMS=delphi5", invalidName},
+      {all, "C:/Zorvane", invalidName},
+      {all, work / "Zorvane.", invalidName},
+      {all, work / "Zorvane ", invalidName},
+      {all, work / "dots.\\Zorvane", invalidName},
+      {all, work / "a ..\\Zorvane", invalidName},
+      {all, work / "a|b", invalidName},
+      {all, work / "a<b>", invalidName},
+      {all, work / "a\"b", invalidName},
+      {all, work / "a?b", invalidName},
+      {all, work / "a*b", invalidName},
+      {all, work / "a:b", invalidName},
+      {all, work / "tab\tname", invalidName},
       {all, "\\\\server", fullPath},  // a server without a share
       {all, "\\\\server\\", fullPath},
       {all, work / "empty", nullptr},
@@ -275,7 +331,8 @@ TEST_F(FolderRefusals, OnlyAFolderWithNothingOfAnybodyElsesIsTaken) {
   ASSERT_EQ(answer.Boxes.size(), 1u);
   EXPECT_NE(answer.Boxes[0].Text.find("for example " + work / "projects\\Zorvane."), std::string::npos)
       << answer.Boxes[0].Text;
-  RemoveUnixLink(work.Path(), "linked");
+  for (const char* link : {"linked", "linkedEmpty", "linkedWindows"}) RemoveUnixLink(work.Path(), link);
+  RemoveDirectoryA((std::string(windowsBuf) + "\\ztest-linked").c_str());
 }
 
 namespace {

@@ -206,6 +206,70 @@ private:
   HANDLE H;
 };
 
+TEST(ExtractResource, ReplacesAHardLinkAsAName) {
+  TTempDir dir;
+  WriteFileBytes(dir / "theirs.txt", "another name's content");
+  ASSERT_TRUE(CreateHardLinkA((dir / "seven.txt").c_str(), (dir / "theirs.txt").c_str(), nullptr));
+  EXPECT_EQ(ExtractResource(7, dir / "seven.txt"), 0u);
+  EXPECT_EQ(ReadFileBytes(dir / "seven.txt"), std::string("seven\r\n\0", 8));
+  EXPECT_EQ(ReadFileBytes(dir / "theirs.txt"), "another name's content");
+}
+
+// A change below a folder of its own stays inside it: judged by the final
+// paths where Windows tells them (Vista and later, and Wine), by the
+// attributes of the steps alone where it does not (Windows XP), where a
+// link to a file shows as a plain file under Wine.
+TEST(LeadsInside, FindsTheLinkOnTheWay) {
+  TTempDir dir;
+  MakeDirs(dir / "install\\sub");
+  MakeDirs(dir / "elsewhere");
+  WriteFileBytes(dir / "install\\ours.txt", "ours");
+  WriteFileBytes(dir / "elsewhere\\precious.txt", "not ours");
+  ASSERT_TRUE(MakeFolderLink(dir / "install", "../elsewhere", "folder"));
+  ASSERT_TRUE(MakeFolderLink(dir / "install", "../elsewhere/precious.txt", "file"));
+  // A link that leads nowhere, as one does once its target is gone.
+  WriteFileBytes(dir / "elsewhere\\gone.txt", "gone");
+  ASSERT_TRUE(MakeFolderLink(dir / "install", "../elsewhere/gone.txt", "nowhere"));
+  ASSERT_TRUE(DeleteFileA((dir / "elsewhere\\gone.txt").c_str()));
+  const std::string root = dir / "install";
+  const struct {
+    std::string Path;
+    bool Inside;        // where final paths are known
+    bool InsideOnXp;    // from the attributes alone
+    std::string Link;   // the step named when not inside
+  } cases[] = {
+      {root, true, true, ""},
+      {root + "\\ours.txt", true, true, ""},
+      {root + "\\sub\\new\\file.txt", true, true, ""},  // not there yet: its nearest folder counts
+      {root + "\\folder", false, false, root + "\\folder"},
+      {root + "\\folder\\precious.txt", false, false, root + "\\folder"},
+      {root + "\\FOLDER\\new.txt", false, false, root + "\\FOLDER"},
+      {root + "\\file", false, true, root + "\\file"},
+      {root + "\\nowhere", false, false, root + "\\nowhere"},  // a write would make its target
+      {root + "\\sub\\..\\folder\\x.txt", false, false, root + "\\folder"},
+      {dir / "elsewhere\\precious.txt", false, false, dir / "elsewhere\\precious.txt"},  // not in root at all
+  };
+  for (const auto& c : cases) {
+    std::string link;
+    EXPECT_EQ(LeadsInside(root, c.Path, &link), c.Inside) << c.Path;
+    EXPECT_EQ(link, c.Inside ? "" : c.Link) << c.Path;
+    EXPECT_EQ(LeadsInside(root, c.Path, nullptr, nullptr), c.InsideOnXp) << c.Path << " without final paths";
+  }
+  EXPECT_EQ(RealPath(root + "\\folder\\new.txt"), dir / "elsewhere\\new.txt");
+  EXPECT_EQ(RealPath(root + "\\ours.txt", nullptr), "") << "Windows XP cannot tell";
+  for (const char* name : {"folder", "file", "nowhere"}) EXPECT_TRUE(RemoveUnixLink(root, name)) << name;
+}
+
+TEST(IsHoldablePath, RefusesWhatWindowsWouldChangeOrRefuse) {
+  for (const char* path : {"C:\\Zorvane", "C:\\Program Files\\Zorvane", "\\\\server\\share\\x", "Source\\a.pas",
+                           "C:\\a\\..\\b", ".\\x", "C:/x", "C:\\x\\"})
+    EXPECT_TRUE(IsHoldablePath(path)) << path;
+  for (const char* path : {"C:\\Zorvane.", "C:\\Zorvane ", "C:\\a.\\b", "C:\\a \\b", "Source\\a|b.pas",
+                           "C:\\a<b", "C:\\a>b", "C:\\a\"b", "C:\\a?b", "C:\\a*b", "C:\\a:b", "ab:", "C:\\a\tb",
+                           "C:\\a\x01"})
+    EXPECT_FALSE(IsHoldablePath(path)) << path;
+}
+
 TEST(WholeFiles, ReadWholeFileReportsWhyItCouldNot) {
   TTempDir dir;
   std::string content = "left over";

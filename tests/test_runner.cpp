@@ -113,6 +113,67 @@ TEST_F(Runner, WithoutAnUndoLogNothingIsChanged) {
   EXPECT_FALSE(KeyExists(HKEY_CURRENT_USER, "Software\\ZorvaneTests\\NoUndoLog"));
 }
 
+TEST_F(Runner, WithoutAnUndoLogTheFoldersItMadeGo) {
+  // A destination that fits, but whose logs do not: neither can be
+  // created, and the folders made for them go again.
+  TTempDir parent{"made"};
+  std::string root = parent / "a\\b";
+  root += "\\" + std::string(MaxPathLength - 7 - root.size(), 'z');
+  Choice.RootPath = root;
+  TScript script(Choice, nullptr, 0);
+  EXPECT_NE(script.Prepare(), 0);
+  EXPECT_FALSE(DirExists(parent / "a"));
+  EXPECT_TRUE(DirExists(parent.Path()));
+}
+
+namespace {
+
+// The handle of this process that names file (GetFinalPathNameByHandleA),
+// or null: the runner's own, which a test closes under it, as a disk that
+// fails would stop its writes.
+HANDLE HandleOf(const std::string& file) {
+  for (ULONG_PTR value = 4; value < 16384; value += 4) {
+    HANDLE handle = reinterpret_cast<HANDLE>(value);
+    char path[MAX_PATH] = "";
+    if (GetFileType(handle) == FILE_TYPE_DISK && GetFinalPathNameByHandleA(handle, path, MAX_PATH, 0) &&
+        LowerCase(path) == LowerCase("\\\\?\\" + file))
+      return handle;
+  }
+  return nullptr;
+}
+
+}  // namespace
+
+TEST_F(Runner, TheProductKeyIsRecordedOnlyOnceItsUndoRecordIsWritten) {
+  // The product record goes into the product key at the end of the run,
+  // and only while the key's undo record is in the log: without it no
+  // removal could take the record away again.
+  const std::vector<TScriptItem> items = {
+      Item(siCreateRegKey, ifUndo | ifSkippable, ProductRegKey, static_cast<int32_t>(0x80000002))};
+  {
+    TScript script(Choice, items.data(), 1);
+    ASSERT_EQ(script.Prepare(), 0);
+    EXPECT_FALSE(script.ProductKeyRecorded());
+    EXPECT_EQ(script.RunItem(), 0);
+    EXPECT_TRUE(script.ProductKeyRecorded());
+  }
+  EXPECT_EQ(Records().size(), 1u);
+  DeleteKeyTree(HKEY_LOCAL_MACHINE, ProductRegKey);
+
+  // The log fails under the record: the key is neither made nor counted.
+  TScript script(Choice, items.data(), 1);
+  ASSERT_EQ(script.Prepare(), 0);
+  HANDLE log = HandleOf(Dest / "uninst.log");
+  ASSERT_NE(log, nullptr);
+  ASSERT_TRUE(CloseHandle(log));
+  // The runner's handle now names an event, which no write goes to.
+  HANDLE standIn = CreateEventA(nullptr, FALSE, FALSE, nullptr);
+  ASSERT_EQ(standIn, log) << "the handle's value was not taken again";
+  EXPECT_NE(script.RunItem(), 0);
+  EXPECT_FALSE(script.ProductKeyRecorded());
+  EXPECT_FALSE(KeyExists(HKEY_LOCAL_MACHINE, ProductRegKey));
+}
+
 TEST_F(Runner, ASkippedBlockLeavesNoTrace) {
   Choice.SelectedItems = 0x2;
   std::vector<TScriptItem> items = {

@@ -148,6 +148,7 @@ TEST_F(SilentSetup, FolderAndItemsAreCheckedAsThePagesCheckThem) {
   MakeDirs(occupied);
   WriteFileBytes(occupied + "\\notes.txt", "not the installation's");
   const int32_t proposed = 0x004 | 0x080 | 0x100 | 0x200;  // Delphi 5 and the extras
+  const std::string invalid = " is not a name that Windows can hold as it is written";
   const struct {
     std::string Arguments;
     int Code;
@@ -170,6 +171,18 @@ TEST_F(SilentSetup, FolderAndItemsAreCheckedAsThePagesCheckThem) {
       {"/SILENT /DIR=" + occupied, seRefused, "", 0, "Folder: " + occupied + "\r\nRule: The folder " + occupied +
        " already holds other files."},
       {"/SILENT /DIR=", seRefused, "", 0, "Folder: \r\nRule: Please enter the full path"},  // an empty name
+      // Names that Windows would change or refuse, nothing made: a name
+      // that ends with a dot or a blank, characters that no name may hold.
+      {"/SILENT \"/DIR=" + Work / "Dots.\\Zorvane" + "\"", seRefused, "", 0,
+       "Folder: " + Work / "Dots.\\Zorvane" + "\r\nRule: The folder " + Work / "Dots.\\Zorvane" + invalid},
+      {"/SILENT \"/DIR=" + Work / "Blank \\Zorvane" + "\"", seRefused, "", 0,
+       "Folder: " + Work / "Blank \\Zorvane" + "\r\nRule: The folder " + Work / "Blank \\Zorvane" + invalid},
+      {"/SILENT \"/DIR=" + Work / "a|b" + "\"", seRefused, "", 0,
+       "Folder: " + Work / "a|b" + "\r\nRule: The folder " + Work / "a|b" + invalid},
+      {"/SILENT \"/DIR=" + Work / "a<b>" + "\"", seRefused, "", 0,
+       "Folder: " + Work / "a<b>" + "\r\nRule: The folder " + Work / "a<b>" + invalid},
+      {"/SILENT /DIR=" + Work / "sub/Zorvane", seRefused, "", 0,
+       "Folder: " + Work / "sub/Zorvane" + "\r\nRule: The folder " + Work / "sub/Zorvane" + invalid},
       // No "=": two arguments that mean nothing.
       {"/SILENT /DIR " + dest, seRefused, "", 0, "Argument: /DIR is not understood\r\n"},
       {"/SILENT /ITEMS=delphi5,pascal", seRefused, "", 0, "Item: pascal is not an install item\r\n"},
@@ -204,6 +217,21 @@ TEST_F(SilentSetup, FolderAndItemsAreCheckedAsThePagesCheckThem) {
     EXPECT_EQ(log.find("...Fail"), std::string::npos) << c.Arguments;
     ASSERT_NO_FATAL_FAILURE(Fresh());
   }
+}
+
+// An unbalanced quote leaves the next switch in the folder's name, which a
+// "/" makes one that Windows would split: refused, nothing made.
+TEST_F(SilentSetup, AnUnbalancedQuoteInTheFolderMakesNothing) {
+  const TSnapshot before = Watched().Take();
+  const std::string outcome = DefaultOutcomeLogPath();
+  DeleteFileA(outcome.c_str());
+  EXPECT_EQ(RunSilent("/SILENT \"/DIR=" + Work / "E\"x\" /ITEMS=delphi5"), seRefused);
+  EXPECT_EQ(TSnapshot::Diff(before, Watched().Take()), "");
+  EXPECT_FALSE(DirExists(Work / "Ex"));
+  EXPECT_NE(ReadFileBytes(outcome).find("\r\nRule: The folder " + Work / "Ex /ITEMS=delphi5" +
+                                        " is not a name that Windows can hold"),
+            std::string::npos)
+      << ReadFileBytes(outcome);
 }
 
 TEST_F(SilentSetup, WithoutItsUndoLogNothingIsInstalled) {

@@ -224,13 +224,15 @@ std::string Record(uint16_t opcode, int32_t value, int32_t base, const std::stri
   return EncodeUndoRecord(UndoRecord(opcode, value, base, text));
 }
 
-// The magic and the facts that the dialog shows: a log that the uninstaller
-// opens its dialog on, and that replays nothing.
-std::string FactsLog() {
+// The magic and the facts that the dialog shows, and the destination folder
+// that the log lies in: a log that the uninstaller opens its dialog on, and
+// that replays nothing.
+std::string FactsLog(const std::string& folder) {
   return TUndoLogBuilder()
       .Fact(ufTitle, ProductTitle)
       .Fact(ufVersion, ProductVersion)
       .Fact(ufEdition, EditionLabel)
+      .Fact(ufRootPath, folder)
       .Bytes;
 }
 
@@ -774,7 +776,7 @@ TEST(UnqnwProgram, ReportsALogItCannotUseAndEnds) {
     std::string Text;
     int Code;
   } cases[] = {
-      {"", "No file with uninstall info.", ueNoArgument},
+      {"", "No file with uninstall info.", ueRefused},
       {"/P", "Could not open  file.", ueCannotOpen},  // no path: nothing between the words
       {"\\\\server\\share\\uninst.log", "Could not open  file.", ueCannotOpen},  // a switch, not a path
       {Quoted(missing), "Could not open " + missing + " file.", ueCannotOpen},
@@ -857,7 +859,7 @@ TEST(UnqnwProgram, SkipsRecordsItCannotTakeWhole) {
   // Each hostile record after one that shows its own text: in replay order
   // "Skipping" and "Removing file" take turns.
   // A log of the installation in dest, which holds it.
-  const std::string factsLog = FactsLog() + Record(siUndoInfo, ufRootPath, 0, dest);
+  const std::string factsLog = FactsLog(dest);
   std::string records = Record(siUndoInfo, ufReverse, 0, "");
   std::vector<std::string> statuses;
   for (const auto& h : hostile) {
@@ -1036,7 +1038,7 @@ TEST(UnqnwProgram, LoadsNoDllFromItsOwnFolder) {
   ASSERT_TRUE(CopyFileA(Unqnw().c_str(), exe.c_str(), FALSE));
   for (const char* name : {"version.dll", "comctl32.dll", "uxtheme.dll"})
     ASSERT_TRUE(CopyFileA((BinDir() + "\\zmarker.dll").c_str(), (dir / name).c_str(), FALSE));
-  WriteFileBytes(dir / "uninst.log", FactsLog());  // accepted, and nothing to replay
+  WriteFileBytes(dir / "uninst.log", FactsLog(dir.Path()));  // accepted, and nothing to replay
   DeleteFileA("C:\\ztest-markers.log");
   const std::string overrides = "Software\\Wine\\AppDefaults\\unqnw.exe\\DllOverrides";
   SetRegValue(HKEY_CURRENT_USER, overrides, "comctl32", REG_SZ, std::string("native,builtin", 15));
@@ -1049,7 +1051,7 @@ TEST(UnqnwProgram, LoadsNoDllFromItsOwnFolder) {
     ASSERT_NE(window, nullptr) << arguments;
     // The box's OK and the dialog's Cancel both end the program.
     PostMessageA(window, WM_COMMAND, arguments.empty() ? IDOK : IDCANCEL, 0);
-    EXPECT_EQ(program.Wait(15000), arguments.empty() ? ueNoArgument : ueCancelled) << arguments;
+    EXPECT_EQ(program.Wait(15000), arguments.empty() ? ueRefused : ueCancelled) << arguments;
   }
   DeleteKeyTree(HKEY_CURRENT_USER, "Software\\Wine\\AppDefaults\\unqnw.exe");
   EXPECT_FALSE(FileExists("C:\\ztest-markers.log")) << ReadFileBytes("C:\\ztest-markers.log");
@@ -1095,7 +1097,7 @@ void CALLBACK ReadBoxProc(HWND, UINT, UINT_PTR timer, DWORD) {
 // A program without the dialog's template: the start-up cannot create it.
 TEST(UnqnwProgram, ReportsADialogItCannotCreateWithTheErrorIcon) {
   TTempDir dir("unqnw-fatal");
-  WriteFileBytes(dir / "uninst.log", FactsLog());
+  WriteFileBytes(dir / "uninst.log", FactsLog(dir.Path()));
   TLibrary noDialog(LoadLibraryExA((BinDir() + "\\zmarker.dll").c_str(), nullptr, LOAD_LIBRARY_AS_DATAFILE));
   ASSERT_TRUE(noDialog);
   ASSERT_NE(SetTimer(nullptr, 0, 20, ReadBoxProc), 0u);

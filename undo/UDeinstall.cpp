@@ -119,12 +119,56 @@ bool TDeinstall::NextRecord(TUndoRecord& record) {
   return true;
 }
 
+bool TDeinstall::InItsOwnFolder() const {
+  if (FLogRootPath.empty() || LogPath.empty()) return false;
+  std::string folder = CanonicalFolder(FLogRootPath);
+  return !folder.empty() && folder == CanonicalFolder(FolderOf(LogPath));
+}
+
 std::string TDeinstall::Destination() const {
   // A log moved beside another folder, or a destination fact changed to one
-  // of Windows', a user's or an IDE's folder, steers nothing.
-  if (FLogRootPath.empty() || LogPath.empty() || DestinationRule(FLogRootPath) != frAccepted) return std::string();
-  std::string folder = CanonicalFolder(FLogRootPath);
-  return !folder.empty() && folder == CanonicalFolder(FolderOf(LogPath)) ? FLogRootPath : std::string();
+  // of Windows', a user's or an IDE's folder (or to a link to one), steers
+  // nothing.
+  return InItsOwnFolder() && DestinationRule(FLogRootPath) == frAccepted ? FLogRootPath : std::string();
+}
+
+std::vector<std::string> TDeinstall::InstallationFiles() const {
+  std::vector<std::string> files;
+  if (LogPath.empty()) return files;
+  files.push_back(LogPath);
+  for (const std::string& folder : {FolderOf(LogPath), FLogRootPath}) {
+    if (folder.empty()) continue;
+    files.push_back(folder);
+    files.push_back(JoinPath(folder, "uninst.log"));
+    for (const char* const* own = OwnRunFiles; *own; ++own) files.push_back(JoinPath(folder, *own));
+  }
+  // What each record names, with the IDE that its selection records make
+  // current, in file order.
+  TUndoContext context;
+  context.Run.RootPath = FLogRootPath;
+  std::size_t end = EndOfWholeRecords(LogData), length = 0;
+  TUndoRecord record;
+  for (std::size_t at = UndoLogMagicSize; at < end && ReadUndoRecordAt(LogData, at, end, record, length);
+       at += length) {
+    std::string path;
+    switch (record.Opcode()) {
+      case siSelectProduct: UndoSelectProduct(record, context); break;
+      case siAppendText:
+      case urAppendTextAlt:
+        if (const TBorlandProduct* row = CurrentRow(context.Run))
+          if (!row->HelpFile(record.Value).empty())
+            path = JoinPath(GetBaseFolder(context.Run, record.Base), row->HelpFile(record.Value));
+        break;
+      case siCreateDirectory: case siExtractFile: case siExtractIfMissing: case siCheckFile: case siCopyFile:
+      case siDeleteFile: case urFolderExisted:
+        path = UndoRecordPath(record, context);
+        break;
+      case urParentFolder: path = record.Text; break;
+      default: break;
+    }
+    if (!path.empty() && path.find('\0') == std::string::npos) files.push_back(path);
+  }
+  return files;
 }
 
 std::vector<int32_t> TDeinstall::LoggedProducts() const {
@@ -156,6 +200,9 @@ int32_t TDeinstall::Run() {
   Context.RunningProgram = RunningProgram();
   FOwnFoldersLeft.clear();
   FRecordedFolders.clear();
+  // A log that lies outside the folder it records (a copy, a folder moved)
+  // is not that installation's to remove: it changes nothing at all.
+  if (!InItsOwnFolder()) return 0;
   NoteKeptFolders();
   std::size_t span = FReverse ? FStart - FLimit : FLimit - FStart;
   TProgressSession session(Progress, FFullName, span);
@@ -272,7 +319,12 @@ void TDeinstall::Finish(const TReplayEnd& end) {
     }
     if (Context.Outcome.Incomplete() || end.LogFolder.empty()) return;
     if (Progress) Progress->LastStep(lsLog);
-    RemoveOwnedFile(LogPath, Context);
+    // What the entry's command needs goes with it: the uninstaller (unless
+    // it is the program that runs, which cannot delete itself), then the log.
+    std::string uninstaller = JoinPath(end.LogFolder, UninstallerName);
+    if (CanonicalFolder(uninstaller) != CanonicalFolder(Context.RunningProgram))
+      RemoveOwnedFile(uninstaller, Context.Destination, Context);
+    RemoveOwnedFile(LogPath, Context.Destination, Context);
     if (Progress) Progress->LastStep(lsFolders);
     if (!Contains(Context.KeptFolders, CanonicalFolder(end.LogFolder))) UndoFolder(end.LogFolder, Context);
     std::vector<std::string> parents = end.Parents;
@@ -297,27 +349,51 @@ bool IsOwnRunFile(const std::string& file, const std::string& destination) {
   return false;
 }
 
-// Every file and every empty folder below folder, as far as listing
-// reaches; never through a link.
-void ListBelow(const std::string& folder, std::vector<std::string>& files, std::vector<std::string>& emptyFolders,
-               int depth) {
-  if (depth > 32 || files.size() > 100000) return;
-  WIN32_FIND_DATAA entry;
-  TFindHandle listing(FindFirstFileA((folder + "\\*").c_str(), &entry));
-  if (!listing.Valid()) return;
+// A path in the form of the wide calls that reach beyond MAX_PATH:
+// "\\?\C:\x", "\\?\UNC\server\share\x".
+std::wstring LongForm(const std::string& path) {
+  int n = MultiByteToWideChar(CP_ACP, 0, path.c_str(), static_cast<int>(path.size()), nullptr, 0);
+  std::wstring wide(static_cast<std::size_t>(n > 0 ? n : 0), L'\0');
+  if (n > 0) MultiByteToWideChar(CP_ACP, 0, path.c_str(), static_cast<int>(path.size()), &wide[0], n);
+  if (wide.compare(0, 2, L"\\\\") == 0) return L"\\\\?\\UNC\\" + wide.substr(2);
+  return L"\\\\?\\" + wide;
+}
+
+std::string AnsiName(const wchar_t* name) {
+  int n = WideCharToMultiByte(CP_ACP, 0, name, -1, nullptr, 0, nullptr, nullptr);
+  std::string text(static_cast<std::size_t>(n > 1 ? n - 1 : 0), '\0');
+  if (n > 1) WideCharToMultiByte(CP_ACP, 0, name, -1, &text[0], n, nullptr, nullptr);
+  return text;
+}
+
+// What a listing below the destination finds.
+struct TBelow {
+  std::vector<std::string> Files, Links, EmptyFolders;
+};
+
+// Every file, link and empty folder below folder, as far as listing
+// reaches, also beyond MAX_PATH (the wide calls with the long form); never
+// through a link.
+void ListBelow(const std::string& folder, TBelow& below, int depth) {
+  if (depth > 64 || below.Files.size() > 100000) return;
+  WIN32_FIND_DATAW entry;
+  HANDLE found = FindFirstFileW((LongForm(folder) + L"\\*").c_str(), &entry);
+  if (found == INVALID_HANDLE_VALUE) return;
+  TFindHandle listing(found);
   bool any = false;
   do {
-    std::string name = entry.cFileName;
-    if (name == "." || name == "..") continue;
+    if (!wcscmp(entry.cFileName, L".") || !wcscmp(entry.cFileName, L"..")) continue;
     any = true;
-    std::string path = folder + "\\" + name;
+    std::string path = folder + "\\" + AnsiName(entry.cFileName);
     bool isFolder = (entry.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY) != 0;
-    if (isFolder && !(entry.dwFileAttributes & FILE_ATTRIBUTE_REPARSE_POINT))
-      ListBelow(path, files, emptyFolders, depth + 1);
+    if (entry.dwFileAttributes & FILE_ATTRIBUTE_REPARSE_POINT)
+      below.Links.push_back(path);
+    else if (isFolder)
+      ListBelow(path, below, depth + 1);
     else
-      files.push_back(path);
-  } while (FindNextFileA(listing.Get(), &entry));
-  if (!any && depth > 0) emptyFolders.push_back(folder);
+      below.Files.push_back(path);
+  } while (FindNextFileW(listing.Get(), &entry));
+  if (!any && depth > 0) below.EmptyFolders.push_back(folder);
 }
 
 }  // namespace
@@ -328,16 +404,22 @@ void TDeinstall::ListWhatIsLeft() {
   const std::string& destination = Context.Destination;
   DWORD attributes = destination.empty() ? INVALID_FILE_ATTRIBUTES : GetFileAttributesA(destination.c_str());
   if (attributes == INVALID_FILE_ATTRIBUTES || !(attributes & FILE_ATTRIBUTE_DIRECTORY)) return;
-  std::vector<std::string> files, emptyFolders;
-  ListBelow(destination, files, emptyFolders, 0);
+  TBelow below;
+  ListBelow(destination, below, 0);
   std::string running = CanonicalFolder(Context.RunningProgram);
   std::string log = CanonicalFolder(LogPath);
-  for (const std::string& file : files) {
+  for (const std::string& link : below.Links)
+    if (!Context.Outcome.Lists(link)) Context.Outcome.Leave(link, lrLink);
+  for (const std::string& file : below.Files) {
     std::string canonical = CanonicalFolder(file);
     if (canonical == running || canonical == log || IsOwnRunFile(file, destination)) continue;
-    if (!Context.Outcome.Lists(file)) Context.Outcome.Leave(file, lrNotInstalled);
+    if (Context.Outcome.Lists(file)) continue;
+    // Under Wine a link to a file shows as a plain file: its real place
+    // tells it.
+    bool link = file.size() <= MaxPathLength && !LeadsInside(destination, file);
+    Context.Outcome.Leave(file, link ? lrLink : lrNotInstalled);
   }
-  for (const std::string& folder : emptyFolders) {
+  for (const std::string& folder : below.EmptyFolders) {
     std::string canonical = CanonicalFolder(folder);
     if (!Contains(Context.KeptFolders, canonical) && !Context.Outcome.Lists(folder))
       Context.Outcome.Leave(folder + "\\", lrNotInstalled);
@@ -362,6 +444,7 @@ std::string LeftLine(const TLeftThing& thing) {
     case lrSkipped: return thing.What + " - skipped: not something Setup can have made";
     case lrAtRestart: return thing.What + " - in use, deleted when Windows restarts";
     case lrNotRemoved: return thing.What + " - could not be removed: " + SystemMessage(thing.Error);
+    case lrLink: return thing.What + " - link, kept";
   }
   return thing.What;
 }
@@ -379,9 +462,13 @@ std::string TDeinstall::WriteLeftList() const {
   if (Context.Outcome.Empty()) return std::string();
   std::string folder = FolderOf(LogPath);
   DWORD attributes = folder.empty() ? INVALID_FILE_ATTRIBUTES : GetFileAttributesA(folder.c_str());
+  std::string besideLog = JoinPath(folder, UninstallLeftName);
+  // Never written through a link that a list or its staging file was
+  // replaced with.
   bool beside = attributes != INVALID_FILE_ATTRIBUTES && (attributes & FILE_ATTRIBUTE_DIRECTORY) &&
-                !Context.Outcome.Lists(folder);
-  std::string path = JoinPath(beside ? folder : FixedFolder(bfTemp), UninstallLeftName);
+                !Context.Outcome.Lists(folder) && LeadsInside(folder, besideLog) &&
+                LeadsInside(folder, StagingPath(besideLog));
+  std::string path = beside ? besideLog : JoinPath(FixedFolder(bfTemp), UninstallLeftName);
   std::string text;
   for (const TLeftThing& thing : Context.Outcome.Things()) text += LeftLine(thing) + "\r\n";
   return ReplaceFileContent(path, text) == 0 ? path : std::string();

@@ -58,7 +58,8 @@ public:
   // folder the log records, CurrentProduct as the log's selection records
   // set it; the caller's state is not touched. Every record is checked first against what an installation
   // can have made (UndoRecordInFootprint); one outside is skipped and listed.
-  // Returns 0; what the replay left is Outcome().
+  // A log that is not InItsOwnFolder is not replayed at all. Returns 0; what
+  // the replay left is Outcome().
   int32_t Run();
   // What the last Run left, and why: the user's files in the destination,
   // records skipped, files waiting for a restart, what could not be removed.
@@ -72,10 +73,22 @@ public:
   // written, or empty.
   std::string WriteLeftList() const;
 
-  // The log's destination folder (the fact ufRootPath) when it passes the
-  // destination rules and holds the log itself; empty when it does not: the
-  // replay then acts on no file or folder. The IDEs must have been detected.
+  // Whether the log lies in the folder it records (the fact ufRootPath),
+  // compared canonically. A log that does not (a copy of the installation's
+  // folder, a folder moved) is another installation's record: Run changes
+  // nothing at all for it.
+  bool InItsOwnFolder() const;
+  // The log's destination folder when the log lies in it and it passes the
+  // destination rules (also by where it really leads); empty when it does
+  // not: the replay then acts on no file or folder. The IDEs must have been
+  // detected.
   std::string Destination() const;
+  // Every file and folder that the log names or that belongs to its
+  // installation's own runs: the log, its folder and the recorded one with
+  // their logs, uninstaller and list of what was left, and the path of every
+  // record that names one (the files, folders, help files and caches). The
+  // IDEs must have been detected.
+  std::vector<std::string> InstallationFiles() const;
 
   bool KeepMarked() const { return FKeepMarked; }
   int32_t LogSize() const { return static_cast<int32_t>(LogData.size()); }

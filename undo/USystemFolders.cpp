@@ -251,10 +251,24 @@ bool IsStrictlyBelow(const std::string& folder, const std::string& other) {
 
 bool HoldsCommandCharacter(const std::string& folder) { return folder.find('%') != std::string::npos; }
 
-bool IsLinkedFolder(const std::string& folder) {
-  DWORD attributes = GetFileAttributesA(folder.c_str());
-  return attributes != INVALID_FILE_ATTRIBUTES && (attributes & FILE_ATTRIBUTE_DIRECTORY) &&
-         (attributes & FILE_ATTRIBUTE_REPARSE_POINT);
+// Whether folder is a link or lies inside one, or holds a name that
+// cannot be looked at on its way: every existing step from the drive down.
+bool PassesLink(const std::string& folder) {
+  std::string full = FullPathName(folder);
+  std::size_t root = RootLength(full);
+  if (root == 0) return false;
+  std::string drive = full.substr(0, root);
+  return !LeadsInside(drive, full, nullptr, nullptr);
+}
+
+// The rules that a folder's text is judged by.
+TFolderRule RuleOfText(const std::string& folder) {
+  if (!IsFullFolderPath(folder)) return frNotFullPath;
+  if (HoldsCommandCharacter(folder)) return frCommandCharacter;
+  if (IsProtectedFolder(folder) || IsBelowWindowsFolder(folder)) return frSystemFolder;
+  if (IsKnownFolder(folder)) return frKnownFolder;
+  if (HoldsIdeFolder(folder)) return frIdeFolder;
+  return frAccepted;
 }
 
 }  // namespace
@@ -333,11 +347,27 @@ bool IsKnownFolder(const std::string& folder) {
 }
 
 TFolderRule DestinationRule(const std::string& folder) {
-  if (!IsFullFolderPath(folder)) return frNotFullPath;
-  if (HoldsCommandCharacter(folder)) return frCommandCharacter;
-  if (IsProtectedFolder(folder) || IsBelowWindowsFolder(folder)) return frSystemFolder;
-  if (IsKnownFolder(folder)) return frKnownFolder;
-  if (HoldsIdeFolder(folder)) return frIdeFolder;
-  if (IsLinkedFolder(folder)) return frLink;
-  return frAccepted;
+  TFolderRule rule = RuleOfText(folder);
+  if (rule != frAccepted) return rule;
+  // A folder that is a link or lies inside one is judged by where it really
+  // leads; where Windows cannot tell that (Windows XP), it is refused.
+  TFinalPathFunction finalPath = FinalPathFunction();
+  if (!finalPath) return PassesLink(folder) ? frLink : frAccepted;
+  std::string real = RealPath(folder, finalPath);
+  if (real.empty() || CanonicalFolder(real) == CanonicalFolder(folder)) return frAccepted;
+  rule = RuleOfText(real);
+  return rule == frNotFullPath ? frLink : rule;  // a place that no drive letter names
+}
+
+bool IsOneOfPlaces(const std::string& path, const std::vector<std::string>& places) {
+  std::string canonical = CanonicalFolder(path), real = CanonicalFolder(RealPath(path));
+  if (canonical.empty()) return false;
+  for (const std::string& place : places) {
+    std::string other = CanonicalFolder(place);
+    if (other.empty()) continue;
+    if (other == canonical || other == real) return true;
+    std::string otherReal = CanonicalFolder(RealPath(place));
+    if (!otherReal.empty() && (otherReal == canonical || otherReal == real)) return true;
+  }
+  return false;
 }

@@ -9,6 +9,7 @@
 #pragma once
 
 #include <string>
+#include <vector>
 
 // Whether a destination folder (as the field holds it, a trailing "\" or
 // "/" allowed) names one fixed place: a drive letter, a colon and then
@@ -29,10 +30,19 @@ enum TFolderRule {
   frKnownFolder,       // a known folder of Windows or of a user profile, a profile
                        // folder, or a folder below a profile's AppData
   frIdeFolder,         // an installed IDE's folder, or one that holds one
-  frLink,              // a link to another folder
+  frLink,              // a link to another folder, or a folder inside one, where Windows
+                       // cannot tell where it leads (Windows XP)
 };
-// The rules in this order; the IDEs must have been detected.
+// The rules in this order, applied to the folder's text and, where it is or
+// lies inside a link, to where it really leads; the IDEs must have been
+// detected.
 TFolderRule DestinationRule(const std::string& folder);
+
+// Whether path names the same file or folder as one of places: compared
+// canonically and, where Windows tells final paths, by where they really
+// lead, so that another spelling, a short name or a link cannot pass for
+// another place.
+bool IsOneOfPlaces(const std::string& path, const std::vector<std::string>& places);
 
 // Whether folder lies below the Windows folder (not the folder itself).
 bool IsBelowWindowsFolder(const std::string& folder);

@@ -12,7 +12,7 @@
 #include "undo/USystemFolders.h"
 #include "undo/UUndoProfiles.h"
 
-const char* const OwnRunFiles[] = {"unqnw.exe", "install.log", UninstallLeftName, nullptr};
+const char* const OwnRunFiles[] = {UninstallerName, "install.log", UninstallLeftName, nullptr};
 
 namespace {
 
@@ -42,6 +42,41 @@ std::string RecordPath(const TUndoRecord& record, const TUndoContext& context) {
 
 void Leave(TUndoContext& context, const std::string& what, TLeftReason reason, DWORD error = 0) {
   context.Outcome.Leave(what, reason, error);
+}
+
+// A link met on the way of a change: it stays, and what it leads to, once
+// listed.
+void LeaveLink(TUndoContext& context, const std::string& link) {
+  if (!context.Outcome.Lists(link)) Leave(context, link, lrLink);
+}
+
+// Whether a change at path stays inside root (LeadsInside); a link on its
+// way is left and listed.
+bool ChangeStaysInside(const std::string& root, const std::string& path, TUndoContext& context) {
+  std::string link;
+  if (!root.empty() && LeadsInside(root, path, &link)) return true;
+  LeaveLink(context, link.empty() ? path : link);
+  return false;
+}
+
+// The help folder of the current IDE, where its help files and caches lie.
+std::string HelpFolderOf(const TBorlandProduct& row) { return row.RootFolder + "\\Help"; }
+
+// The folder that the changes of the destination's records stay inside:
+// the destination (the replay acts on a file only when it has one), else
+// the folder the run context names.
+std::string DestinationRoot(const TUndoContext& context) {
+  return context.Destination.empty() ? context.Run.RootPath : context.Destination;
+}
+
+// The folder that a record's change must stay inside: the current IDE's
+// help folder for its help files and caches, the destination for the rest.
+std::string ChangeRoot(const TUndoRecord& record, const TUndoContext& context) {
+  if (record.Base == bfProductRoot || record.Base == bfProductHelp) {
+    const TBorlandProduct* row = CurrentRow(context.Run);
+    return row && !row->RootFolder.empty() ? HelpFolderOf(*row) : std::string();
+  }
+  return DestinationRoot(context);
 }
 
 // The outcome of an action that failed with error: what stays is noted, and
@@ -98,10 +133,13 @@ bool IsKept(const std::string& folder, const TUndoContext& context) {
 // of one of them that was cut short (the removal killed, or the setup
 // program killed while it merged or appended) leaves at most these. Only
 // these exact names are deleted.
-void RemoveHelpStaging(const TBorlandProduct& row, const std::string& folder) {
+void RemoveHelpStaging(const TBorlandProduct& row, const std::string& folder, TUndoContext& context) {
   for (int32_t slot = 1; slot <= 3; ++slot) {
     std::string helpFile = row.HelpFile(slot);
-    if (!helpFile.empty()) DeleteFileA(StagingPath(JoinPath(folder, helpFile)).c_str());
+    if (helpFile.empty()) continue;
+    std::string staging = StagingPath(JoinPath(folder, helpFile));
+    if (GetFileAttributesA(staging.c_str()) == INVALID_FILE_ATTRIBUTES) continue;  // a link leading nowhere aside
+    if (ChangeStaysInside(folder, staging, context)) DeleteFileA(staging.c_str());
   }
 }
 
@@ -189,7 +227,25 @@ bool IsHelpCache(const std::string& path, const TUndoContext& context) {
   if (!row || row->RootFolder.empty() || path.empty() || HasWildcard(path)) return false;
   std::string lower = LowerCase(path);
   return lower.size() > 4 && lower.compare(lower.size() - 4, 4, ".gid") == 0 &&
-         SameFolder(FolderOf(path), row->RootFolder + "\\Help");
+         SameFolder(FolderOf(path), HelpFolderOf(*row));
+}
+
+// Whether a record's path can ever be acted on: a name that Windows holds
+// as the record writes it, within the longest path; a record that no run
+// could carry out is skipped and listed, never left waiting for a run that
+// would finish it.
+bool CanBeCarriedOut(const TUndoRecord& record, const std::string& path) {
+  return IsHoldablePath(record.Text) && !path.empty() && path.size() <= MaxPathLength;
+}
+
+// The product record in the product's key names this destination (its
+// RootDir), or there is none yet (an installation cut short before its
+// end): another installation's record is not this removal's to take.
+bool ProductRecordIsThisOne(const TUndoContext& context) {
+  std::string rootDir;
+  if (!ReadRegString(HKEY_LOCAL_MACHINE, ProductRegKey, "RootDir", rootDir)) return true;
+  std::string recorded = CanonicalFolder(rootDir);
+  return !recorded.empty() && recorded == CanonicalFolder(context.Run.RootPath);
 }
 
 bool IsScriptHelpText(const TUndoRecord& record) {
@@ -257,8 +313,13 @@ int32_t UndoSelectProfile(const TUndoRecord& record, TUndoContext& context) {
   return 0;
 }
 
-int32_t RemoveOwnedFile(const std::string& path, TUndoContext& context) {
+int32_t RemoveOwnedFile(const std::string& path, const std::string& root, TUndoContext& context) {
   if (path.empty()) return 0;
+  // A file that two records name (a package recorded before its build and
+  // by the check after it) is taken once.
+  if (context.Outcome.Lists(path)) return 0;
+  // Through a link, DeleteFileA would delete what it leads to (under Wine).
+  if (!ChangeStaysInside(root, path, context)) return 0;
   DWORD attributes = GetFileAttributesA(path.c_str());
   if (attributes == INVALID_FILE_ATTRIBUTES) {
     DWORD error = GetLastError();
@@ -278,7 +339,7 @@ int32_t RemoveOwnedFile(const std::string& path, TUndoContext& context) {
 }
 
 int32_t UndoFile(const TUndoRecord& record, TUndoContext& context) {
-  return RemoveOwnedFile(RecordPath(record, context), context);
+  return RemoveOwnedFile(RecordPath(record, context), ChangeRoot(record, context), context);
 }
 
 std::string UndoRecordPath(const TUndoRecord& record, const TUndoContext& context) {
@@ -292,8 +353,14 @@ int32_t UndoFolder(const std::string& folder, TUndoContext& context) {
   DWORD attributes = GetFileAttributesA(folder.c_str());
   if (attributes == INVALID_FILE_ATTRIBUTES || !(attributes & FILE_ATTRIBUTE_DIRECTORY)) return 0;
   // A link put in the folder's place is left as it is: removing it would
-  // remove the folder it leads to under Wine.
-  if (IsLinkAttributes(attributes)) return 0;
+  // remove the folder it leads to under Wine. So is a folder below the
+  // destination that a link on its way takes elsewhere.
+  if (IsLinkAttributes(attributes)) {
+    LeaveLink(context, folder);
+    return 0;
+  }
+  std::string root = DestinationRoot(context);
+  if (FolderHolds(root, folder) && !ChangeStaysInside(root, folder, context)) return 0;
   if (RemoveDirectoryA(folder.c_str())) return 0;
   DWORD error = GetLastError();
   if (IsGone(error)) return 0;
@@ -310,11 +377,13 @@ int32_t UndoDirectory(const TUndoRecord& record, TUndoContext& context) {
   std::string path = RecordPath(record, context);
   if (path.empty()) return 0;
   if (record.Text.empty() && record.Base == bfRootPath) {
-    // The files of the installation's own runs, which no record names.
+    // The files of the installation's own runs, which no record names; the
+    // uninstaller, which the Add/Remove Programs entry starts, stays with
+    // the entry until the removal is finished.
     for (const char* const* name = OwnRunFiles; *name; ++name) {
       std::string file = JoinPath(path, *name);
-      if (SameFolder(file, context.RunningProgram)) continue;  // it cannot delete itself
-      RemoveOwnedFile(file, context);
+      if (std::string(*name) == UninstallerName || SameFolder(file, context.RunningProgram)) continue;
+      RemoveOwnedFile(file, DestinationRoot(context), context);
     }
   }
   if (IsKept(path, context)) return 0;
@@ -351,7 +420,9 @@ int32_t UndoAppendText(const TUndoRecord& record, TUndoContext& context) {
   std::string helpFile = row->HelpFile(record.Value);
   if (helpFile.empty()) return 0;
   std::string path = JoinPath(folder, helpFile);
-  RemoveHelpStaging(*row, folder);
+  RemoveHelpStaging(*row, folder, context);
+  // The help file and the staging file that its rewrite goes through.
+  if (!ChangeStaysInside(folder, path, context) || !ChangeStaysInside(folder, StagingPath(path), context)) return 0;
 
   std::string content;
   if (DWORD error = ReadWholeFile(path, content)) {
@@ -424,17 +495,21 @@ int32_t UninstallEntry(const TUndoRecord&, TUndoContext& context) {
 // The footprint checks.
 bool DirectoryInFootprint(const TUndoRecord& record, const TUndoContext& context) {
   std::string path = RecordPath(record, context);
-  return !context.Destination.empty() && (SameFolder(path, context.Destination) || InsideDestination(path, context));
+  return !context.Destination.empty() && CanBeCarriedOut(record, path) &&
+         (SameFolder(path, context.Destination) || InsideDestination(path, context));
 }
 bool InDestination(const TUndoRecord& record, const TUndoContext& context) {
-  return InsideDestination(RecordPath(record, context), context);
+  std::string path = RecordPath(record, context);
+  return CanBeCarriedOut(record, path) && InsideDestination(path, context);
 }
 bool HelpCacheInFootprint(const TUndoRecord& record, const TUndoContext& context) {
-  return IsHelpCache(RecordPath(record, context), context);
+  std::string path = RecordPath(record, context);
+  return CanBeCarriedOut(record, path) && IsHelpCache(path, context);
 }
 bool HelpTextInFootprint(const TUndoRecord& record, const TUndoContext&) { return IsScriptHelpText(record); }
-bool ProductKeyInFootprint(const TUndoRecord& record, const TUndoContext&) {
-  return static_cast<uint32_t>(record.Value) == 0x80000002u && LowerCase(record.Text) == LowerCase(ProductRegKey);
+bool ProductKeyInFootprint(const TUndoRecord& record, const TUndoContext& context) {
+  return static_cast<uint32_t>(record.Value) == 0x80000002u && LowerCase(record.Text) == LowerCase(ProductRegKey) &&
+         ProductRecordIsThisOne(context);
 }
 bool OwnEntryInFootprint(const TUndoRecord&, const TUndoContext& context) { return IsOwnEntry(context); }
 bool ParentInFootprint(const TUndoRecord& record, const TUndoContext& context) {

@@ -40,6 +40,7 @@ enum TLeftReason {
   lrSkipped,       // a record outside what an installation can have made
   lrAtRestart,     // in use: deleted at the next restart
   lrNotRemoved,    // could neither be removed nor scheduled; a second run finishes it
+  lrLink,          // a link on the way of a change: it stays, and what it leads to
 };
 
 struct TLeftThing {
@@ -91,6 +92,10 @@ struct TUndoContext {
 
 // The list of what a removal left, beside the log.
 inline constexpr char UninstallLeftName[] = "uninst-left.txt";
+// The uninstaller in the destination folder, which the Add/Remove Programs
+// entry starts: it goes with the entry and the log, when the removal is
+// finished.
+inline constexpr char UninstallerName[] = "unqnw.exe";
 
 // The files of the installation's own runs in its destination folder, which
 // no record names: the uninstaller and the install log (the undo log is the
@@ -103,21 +108,28 @@ int32_t UndoSelectProduct(const TUndoRecord& record, TUndoContext& context);
 // names.
 int32_t UndoSelectProfile(const TUndoRecord& record, TUndoContext& context);
 // 0x000B, 0x0013, 0x8002, 0x8010, 0x8014: deletes the file, its read-only
-// attribute cleared first; one in use is deleted at the next restart.
+// attribute cleared first; one in use is deleted at the next restart. The
+// change stays inside the destination (a help cache: inside the IDE's help
+// folder).
 int32_t UndoFile(const TUndoRecord& record, TUndoContext& context);
 // 0x8001: removes the folder when it is empty, unless it was there before
 // the installation (context's KeptFolders). The record of the destination
 // itself (empty text, Base 3) first deletes the files of the installation's
-// own runs there (OwnRunFiles, never the running program).
+// own runs there (OwnRunFiles, but the uninstaller, which the engine deletes
+// with the entry, and never the running program).
 int32_t UndoDirectory(const TUndoRecord& record, TUndoContext& context);
 // Removes a folder that is empty, never a drive root, one of Windows' own
 // folders, a known folder or an installed IDE's folder or a parent of one,
-// never a link; one that holds nothing but files waiting for the next
-// restart waits with them. 0 when it is gone or held by the user's files
-// (which the engine lists), otherwise the error.
+// never a link nor a folder of the destination that a link on its way
+// takes elsewhere (listed); one that holds nothing but files waiting for the
+// next restart waits with them. 0 when it is gone or held by the user's
+// files (which the engine lists), otherwise the error.
 int32_t UndoFolder(const std::string& folder, TUndoContext& context);
-// Deletes a file that the installation owns (see UndoFile).
-int32_t RemoveOwnedFile(const std::string& path, TUndoContext& context);
+// Deletes a file that the installation owns (see UndoFile), when the change
+// stays inside root (LeadsInside): a link on its way is left, with what it
+// leads to, and listed. A file taken once already (listed) is not taken
+// again.
+int32_t RemoveOwnedFile(const std::string& path, const std::string& root, TUndoContext& context);
 // The path of a record: its Text joined to the folder of its Base in the
 // context's run; empty when it names nothing.
 std::string UndoRecordPath(const TUndoRecord& record, const TUndoContext& context);
@@ -138,7 +150,8 @@ int32_t UndoUninstallEntry(const std::string& uninstallKey, TUndoContext& contex
 // case ignored) from help-file slot Value of the current IDE. It also
 // deletes what a rewrite cut short leaves beside any of the IDE's help-file
 // slots 1..3, the removal's own or the setup program's: the staging file of
-// that slot (StagingPath), by its exact name.
+// that slot (StagingPath), by its exact name. Nothing is changed through a
+// link on the way of the help file or its staging file (listed).
 int32_t UndoAppendText(const TUndoRecord& record, TUndoContext& context);
 // 0x0015: removes the folder from the current IDE's library search path.
 int32_t UndoSearchPath(const TUndoRecord& record, TUndoContext& context);
@@ -154,11 +167,13 @@ bool UndoRecordTakenWhole(const TUndoRecord& record, const std::string& uninstal
 // Whether the record names only what an installation of this product can
 // have made: files and folders inside the context's destination (parents of
 // it for urParentFolder), the help caches in the current IDE's help folder,
-// the product's own key and Add/Remove Programs entry (the one that names
-// this log), Known Packages values and search-path entries inside the
-// destination, the two help texts that the script appends, and the Windows
-// help values of the product's help files that name a folder inside the
-// destination. Records without an action pass.
+// each a name that Windows can hold (IsHoldablePath) within the longest
+// path, so that every such record can be carried out; the product's own key
+// (while its product record names no other destination) and Add/Remove
+// Programs entry (the one that names this log), Known Packages values and
+// search-path entries inside the destination, the two help texts that the
+// script appends, and the Windows help values of the product's help files
+// that name a folder inside the destination. Records without an action pass.
 bool UndoRecordInFootprint(const TUndoRecord& record, const TUndoContext& context);
 // A key path that names a key below a first-level key (Software\X, not
 // Software): no NUL byte, and at least two names. The root key itself or

@@ -8,6 +8,7 @@
 #include "ide/URunningIde.h"
 #include "uninstall/UUninstallIds.h"
 #include "uninstall/UUninstallProgress.h"
+#include "undo/USystemFolders.h"
 
 std::unique_ptr<TDeinstall> Deinstall;
 std::string LogFileName;
@@ -181,7 +182,7 @@ int ReportOpenResult(int32_t result) {
   switch (result) {
     case plNoArgument:
       if (!SilentReplay) ShowUninstallError(NoLogText, ErrorCaption);
-      return ueNoArgument;
+      return ueRefused;
     case orCannotOpen:
       if (!SilentReplay) ShowUninstallError("Could not open " + LogFileName + " file.", ErrorCaption);
       return ueCannotOpen;
@@ -221,25 +222,70 @@ int RunDialog(HINSTANCE module) {
   return LOWORD(ended) == IDC_UNINSTALL_START ? ueReplayed : ueCancelled;
 }
 
+// This program's own file.
+std::string RunningProgramFile() {
+  char buf[2 * MAX_PATH] = "";
+  DWORD n = GetModuleFileNameA(nullptr, buf, sizeof buf);
+  return n > 0 && n < sizeof buf ? std::string(buf, n) : std::string();
+}
+
+// Whether /LOG= names a file of the installation (the log, whatever it
+// names, the uninstaller), which the outcome must not replace: another
+// spelling, a short name or a link as well. opened: the log was accepted.
+bool OutcomeWouldReplaceOwnFile(bool opened) {
+  if (OutcomeLogFile.empty()) return false;
+  std::vector<std::string> own = {LogFileName, RunningProgramFile()};
+  if (opened) {
+    DetectProducts();
+    for (const std::string& file : Deinstall->InstallationFiles()) own.push_back(file);
+  }
+  return IsOneOfPlaces(OutcomeLogFile, own);
+}
+
+// The box for a refused /LOG=, or with /SILENT its code alone.
+int ReportOutcomeFileRefused() {
+  if (!SilentReplay)
+    ShowUninstallError("The outcome file\r\n" + OutcomeLogFile + "\r\nthat /LOG= names is a file of the "
+                       "installation, which it would replace. Nothing has been removed.", ErrorCaption);
+  return ueRefused;
+}
+
+// The box for a log that lies outside the folder it records.
+int ReportForeignLog() {
+  if (!SilentReplay)
+    ShowUninstallError("The undo log\r\n" + LogFileName + "\r\nbelongs to the installation in\r\n" +
+                       Deinstall->LogRootPath() + "\r\nand removes nothing outside that folder: it is a copy, "
+                       "or its folder was moved. Nothing has been removed.", ErrorCaption);
+  return ueForeignLog;
+}
+
 // The outcome in a few plain lines: the code and its meaning, then which
 // log, and why it could not be used.
-std::string OutcomeText(int exitCode) {
+std::string OutcomeText(int exitCode, bool logRefused, const std::string& belongsTo) {
   std::string text = "Exit code: " + std::to_string(exitCode) + " (" + UninstallExitMeaning(exitCode) + ")\r\n";
+  if (logRefused) return text + "Log: " + OutcomeLogFile + " is a file of the installation: not replaced\r\n";
   switch (exitCode) {
-    case ueNoArgument: text += "Argument: none given\r\n"; break;
+    case ueRefused: text += "Argument: none given\r\n"; break;
     case ueCannotOpen:
       text += LogFileName.empty() ? "Argument: no undo log named\r\n" : "Undo log: " + LogFileName + " cannot be opened\r\n";
       break;
     case ueInvalidLog: text += "Undo log: " + LogFileName + " is empty or not an undo log\r\n"; break;
+    case ueForeignLog: text += "Undo log: " + LogFileName + " belongs to " + belongsTo + "\r\n"; break;
     default: text += "Undo log: " + LogFileName + "\r\n"; break;
   }
   return text;
 }
 
-void WriteOutcomeLog(int exitCode) {
-  if (OutcomeLogFile.empty()) return;
+// The outcome into the file of /LOG=, or when that is a file of the
+// installation into the temporary-files folder; there too without /LOG=
+// for a quiet removal that refused a log of another folder, which no box
+// names.
+void WriteOutcomeLog(int exitCode, bool logRefused, const std::string& belongsTo) {
+  bool untold = OutcomeLogFile.empty() && SilentReplay && exitCode == ueForeignLog;
+  if (OutcomeLogFile.empty() && !untold) return;
   try {
-    ReplaceFileContent(OutcomeLogFile, OutcomeText(exitCode));
+    std::string path = logRefused || untold ? DefaultUninstallOutcomePath() : OutcomeLogFile;
+    if (!path.empty()) ReplaceFileContent(path, OutcomeText(exitCode, logRefused, belongsTo));
   } catch (...) {
   }
 }
@@ -268,10 +314,11 @@ std::string ReplayEndText(const TRemovalOutcome& outcome, const std::string& lis
 const char* UninstallExitMeaning(int code) {
   switch (code) {
     case ueReplayed: return "removed: the whole undo log was replayed";
-    case ueNoArgument: return "no argument: no undo log named";
+    case ueRefused: return "refused: no undo log named, or /LOG= names a file of the installation; nothing changed";
     case ueCannotOpen: return "the undo log cannot be opened";
     case ueInvalidLog: return "the undo log is empty or not an undo log";
     case ueCutShort: return "cut short by a fault of the uninstaller";
+    case ueForeignLog: return "refused: the undo log belongs to an installation in another folder; nothing changed";
     case ueIdeRunning: return "an IDE that the undo log names is running: nothing changed";
     case ueNotFinished: return "not finished: something could not be removed; the entry and the log are kept";
     case ueCancelled: return "cancelled: nothing changed";
@@ -288,8 +335,14 @@ int RunUninstaller(HINSTANCE module, const char* commandLine) {
     if (!NamesItsProduct(*Deinstall)) result = orInvalid;
   }
   int exitCode = ueReplayed;
-  if (result != orAccepted) {
+  bool logRefused = result != plNoArgument && OutcomeWouldReplaceOwnFile(result == orAccepted);
+  std::string belongsTo = Deinstall->LogRootPath();
+  if (logRefused) {
+    exitCode = ReportOutcomeFileRefused();
+  } else if (result != orAccepted) {
     exitCode = ReportOpenResult(result);
+  } else if (!Deinstall->InItsOwnFolder()) {
+    exitCode = ReportForeignLog();
   } else if (SilentReplay) {
     exitCode = ReplaySilently();
   } else {
@@ -297,6 +350,11 @@ int RunUninstaller(HINSTANCE module, const char* commandLine) {
   }
   Deinstall.reset();
   DialogProgress.reset();
-  WriteOutcomeLog(exitCode);
+  WriteOutcomeLog(exitCode, logRefused, belongsTo);
   return exitCode;
+}
+
+std::string DefaultUninstallOutcomePath() {
+  std::string temp = FixedFolder(bfTemp);
+  return temp.empty() ? std::string() : JoinPath(temp, "zorvane-uninstall.log");
 }

@@ -29,10 +29,14 @@ extern bool SilentReplay;
 // (ueCancelled is the dialog's own).
 enum TUninstallExitCode : int {
   ueReplayed = 0,    // the whole log was replayed
-  ueNoArgument = 1,  // no argument at all ("No file with uninstall info."); cannot arise with /SILENT itself
+  ueRefused = 1,     // no argument at all ("No file with uninstall info."), which cannot arise
+                     // with /SILENT itself; or /LOG= names a file of the installation: nothing
+                     // changed
   ueCannotOpen = 2,  // the log cannot be opened, or no log path was given ("Could not open ... file.")
   ueInvalidLog = 3,  // the log is empty or no undo log ("Invalid ... file.")
   ueCutShort = 4,    // the replay was cut short by a fault of its own (no memory left)
+  ueForeignLog = 5,  // the log lies outside the folder it records (a copy of the installation's
+                     // folder, a folder moved): nothing changed
   ueIdeRunning = 6,  // an IDE that the log names is running: nothing changed
   ueNotFinished = 7,  // something of the installation's could not be removed: the entry and
                       // the log are kept, and running the removal again finishes it
@@ -56,6 +60,10 @@ const char* UninstallExitMeaning(int code);
 
 // /LOG=<file>: where the outcome of the run is written; empty without it.
 extern std::string OutcomeLogFile;
+
+// Where the outcome goes when /LOG= names a file of the installation, which
+// it must not replace: %TEMP%\zorvane-uninstall.log.
+std::string DefaultUninstallOutcomePath();
 
 // ParseCommandLine's result for a command line without any argument; its
 // other results are those of TDeinstall::Open.
@@ -83,6 +91,8 @@ INT_PTR CALLBACK UninstallDialogProc(HWND dialog, UINT msg, WPARAM wParam, LPARA
 // module (with the common controls), or with /SILENT the replay alone; the
 // engine is destroyed at the end. A log accepted by Open that holds no
 // product title or no version (facts ufTitle and ufVersion) is reported as
-// invalid, as one with a wrong magic is. Returns the exit code; with
-// /LOG= the outcome is written to that file as well.
+// invalid, as one with a wrong magic is; one that lies outside the folder it
+// records is refused (ueForeignLog), as is a /LOG= that names a file of the
+// installation (ueRefused), before anything is changed. Returns the exit
+// code; with /LOG= the outcome is written to that file as well.
 int RunUninstaller(HINSTANCE module, const char* commandLine);

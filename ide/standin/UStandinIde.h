@@ -96,6 +96,9 @@ struct TStandinOptions {
 // holds it.
 inline std::string StandinHeldEvent(const std::string& holdName) { return holdName + ".held"; }
 inline std::string StandinGoEvent(const std::string& holdName) { return holdName + ".go"; }
+// While the test has made this third event too, the tool builds first and
+// is held once its package is written: it runs on with its work done.
+inline std::string StandinAfterEvent(const std::string& holdName) { return holdName + ".after"; }
 
 // C:\Program Files\Borland\<Name>, as on a real PC.
 std::string DefaultStandinRoot(const TStandinRow& row);

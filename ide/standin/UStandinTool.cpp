@@ -91,6 +91,16 @@ void WaitWhileHeld(const TToolSettings& settings) {
   WaitForSingleObject(go.Get(), INFINITE);
 }
 
+int BuildHeld(const TToolSettings& settings, int (*build)(const std::string&, const TToolSettings&),
+              const std::string& project) {
+  THandle after(settings.Hold.empty() ? nullptr
+                                      : OpenEventA(SYNCHRONIZE, FALSE, StandinAfterEvent(settings.Hold).c_str()));
+  if (!after) WaitWhileHeld(settings);
+  int code = build(project, settings);
+  if (after) WaitWhileHeld(settings);
+  return code;
+}
+
 bool ReadWholeFile(const std::string& path, std::string& text) {
   TFileHandle file(CreateFileA(path.c_str(), GENERIC_READ, FILE_SHARE_READ, nullptr, OPEN_EXISTING, 0, nullptr));
   if (!file) return false;

@@ -20,6 +20,10 @@ TToolSettings ReadToolSettings();
 // a build is waiting, then waits until it lets the build go. Returns at once
 // when the settings name no events or the events do not exist.
 void WaitWhileHeld(const TToolSettings& settings);
+// Runs build, held before it, or after it while the test has made the
+// events' StandinAfterEvent.
+int BuildHeld(const TToolSettings& settings, int (*build)(const std::string&, const TToolSettings&),
+              const std::string& project);
 
 // The arguments after the program's own name. The name may be quoted or
 // not: the setup program may start "C:\Program Files\...\bin\dcc32 x.dpk"

@@ -8,8 +8,8 @@
 // file its "in" names), every resource as a file. Then <Name> plus the
 // package extension of the settings (.dpl for Delphi 3, else .bpl) is
 // written into the current folder. A failing build writes nothing and ends
-// with exit code 1. A test can hold the build before it starts
-// (WaitWhileHeld).
+// with exit code 1. A test can hold the build before it starts, or once its
+// package is written (BuildHeld).
 #include <cctype>
 #include <cstdio>
 #include <string>
@@ -277,7 +277,8 @@ std::vector<std::string> MissingFiles(const TPackageProject& project, const std:
   return missing;
 }
 
-int Build(std::string project, const TToolSettings& settings) {
+int Build(const std::string& projectArgument, const TToolSettings& settings) {
+  std::string project = projectArgument;
   if (!HasExtension(FileNamePart(project))) project += ".dpk";
   std::string text;
   if (!ReadWholeFile(project, text)) {
@@ -320,6 +321,5 @@ int main() {
     std::fprintf(stderr, "%s Fatal: this stand-in compiler was installed to fail every build\n", project.c_str());
     return 1;
   }
-  WaitWhileHeld(settings);
-  return Build(project, settings);
+  return BuildHeld(settings, Build, project);
 }

@@ -9,7 +9,7 @@
 // be in the makefile's folder, or a .cpp of the same name (taken as
 // compiled); every file of RESFILES must be there. A failing build writes
 // nothing and ends with exit code 1. A test can hold the build before it
-// starts (WaitWhileHeld).
+// starts, or once its package is written (BuildHeld).
 #include <cctype>
 #include <cstdio>
 #include <map>
@@ -153,6 +153,5 @@ int main() {
     std::fprintf(stderr, "Fatal: this stand-in make was installed to fail every build\n");
     return 1;
   }
-  WaitWhileHeld(settings);
-  return Build(makefile, settings);
+  return BuildHeld(settings, Build, makefile);
 }
