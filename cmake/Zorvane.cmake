@@ -209,7 +209,7 @@ set(ZORV_WINXP_ENVIRONMENT "ZORV_WINVER=winxp;ZORV_PREFIX=${ZORV_WINE_DIR}/prefi
 # The lanes: sessions like the first (null driver, 32-bit prefix, Windows
 # 10), each in a prefix of its own, where the longest tests run beside the
 # first session's.
-set(ZORV_LANES lane2 lane3)
+set(ZORV_LANES lane2 lane3 lane4)
 foreach(lane ${ZORV_LANES})
   string(TOUPPER ${lane} upper)
   set(ZORV_${upper}_ENVIRONMENT "ZORV_PREFIX=${ZORV_WINE_DIR}/prefix-${lane}")
