@@ -26,7 +26,8 @@ int WINAPI WinMain(HINSTANCE instance, HINSTANCE, LPSTR, int) {
     // Ends as the unattended installation would for the same outcome, so
     // that a script that starts the wizard can tell a cancel from an
     // installation.
-    return WizardExitCode(RunWizard(instance));
+    TWizard wizard;
+    return WizardExitCode(wizard.Run(instance));
   }
   return 0;
 }

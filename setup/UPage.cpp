@@ -37,12 +37,6 @@ std::string FinishText(bool restartNeeded) {
          "Click Finish to exit Setup.";
 }
 
-// Whether the run of the progress page left a file for the next restart.
-bool RunNeedsRestart() {
-  const TPageProgress* progress = ProgressPage();
-  return progress && progress->RestartNeeded;
-}
-
 }  // namespace
 
 // ---- Welcome ----------------------------------------------------------------
@@ -88,7 +82,8 @@ int TPageFinish::Enter() {
   HWND finish = GetDlgItem(Dialog, IDCANCEL);
   SetFocus(finish);
   SendMessageA(finish, BM_SETSTYLE, BS_DEFPUSHBUTTON, TRUE);
-  bool restart = RunNeedsRestart();
+  const TPageProgress* progress = Wizard->ProgressPage();
+  bool restart = progress && progress->RestartNeeded;  // the run left a file for the next restart
   if (restart) SetTextHeight(Dialog, 1);  // a paragraph more: the whole height, as on the welcome page
   SetPageText(Dialog, FinishText(restart));
   SetControlText(Dialog, IDCANCEL, "Finish");

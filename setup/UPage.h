@@ -111,14 +111,3 @@ public:
   // which the product record could never be removed and is not written.
   bool RecordAllowed = true;
 };
-
-// The page table's progress and finish pages, which the frame and the pages
-// ask by their own kind. Only FillPages fills the table, so these places
-// always hold pages of these kinds (or nothing).
-constexpr int ProgressPageIndex = 5;
-constexpr int FinishPageIndex = PageCount;
-void FillPages(std::unique_ptr<TPage> welcome, std::unique_ptr<TPage> selection, std::unique_ptr<TPage> folder,
-               std::unique_ptr<TPage> ready, std::unique_ptr<TPageProgress> progress,
-               std::unique_ptr<TPageFinish> finish);
-TPageProgress* ProgressPage();
-TPageFinish* FinishPage();

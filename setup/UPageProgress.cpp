@@ -130,8 +130,8 @@ int TPageProgress::RunScript() {
   // On to the finish page, which writes the product record. Next is
   // disabled now; a click on it arrives under Wine but not under Windows, so
   // the frame is asked directly.
-  if (TPageFinish* finish = FinishPage()) finish->RecordAllowed = runner->ProductKeyRecorded();
-  Navigate(+1);
+  if (TPageFinish* finish = Wizard->FinishPage()) finish->RecordAllowed = runner->ProductKeyRecorded();
+  Wizard->Navigate(+1);
   Leave();  // hides the status line again, which the finish page showed
   runner.reset();  // closes both logs
   Running = false;

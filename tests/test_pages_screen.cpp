@@ -52,18 +52,16 @@ void ClickAt(POINT p) {
   }
 }
 
+// The six real pages in a wizard, page index 1.
 class TRealPages {
 public:
   TRealPages() {
-    CreatePages();
-    PageIndex = 1;
-  }
-  ~TRealPages() {
-    DestroyPages();
-    PageIndex = 0;
+    Wizard.CreatePages();
+    Wizard.SetPageIndex(1);
   }
   TRealPages(const TRealPages&) = delete;
   TRealPages& operator=(const TRealPages&) = delete;
+  TWizard Wizard;
 };
 
 }  // namespace
@@ -71,7 +69,7 @@ public:
 TEST(PagesScreen, TheSelectionPagesTextLeavesTheFirstItemsVisibleAndClickable) {
   RemoveProductRegistration();  // no IDE, no previous installation: Delphi 3 and 4 greyed
   TRealPages pages;
-  TWizardDialog wizard;
+  TWizardDialog wizard(pages.Wizard);
   HWND dialog = wizard.Wnd();
   ASSERT_NE(dialog, nullptr);
   // In, out and back again, so that the text has been painted anew after
@@ -79,7 +77,7 @@ TEST(PagesScreen, TheSelectionPagesTextLeavesTheFirstItemsVisibleAndClickable) {
   ASSERT_TRUE(wizard.Click(IDC_NEXT));
   ASSERT_TRUE(wizard.Click(IDC_NEXT));
   ASSERT_TRUE(wizard.Click(IDC_BACK));
-  ASSERT_EQ(PageIndex, 2);
+  ASSERT_EQ(pages.Wizard.PageIndex(), 2);
   SetForegroundWindow(dialog);
   InvalidateRect(dialog, nullptr, TRUE);
 

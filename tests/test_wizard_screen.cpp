@@ -51,7 +51,8 @@ RECT ChildRect(HWND child, HWND dialog) {
 }  // namespace
 
 TEST(WizardScreen, ShowsCheckedUncheckedAndDisabledItemsAsDrawn) {
-  TWizardDialog wizard;
+  TWizard frame;
+  TWizardDialog wizard(frame);
   HWND dialog = wizard.Wnd();
   ASSERT_NE(dialog, nullptr);
   // The selection page's look: its text above the list of install items.
@@ -122,5 +123,5 @@ TEST(WizardScreen, ShowsCheckedUncheckedAndDisabledItemsAsDrawn) {
 
   // The side picture's teal ground and the label's dark blue.
   EXPECT_GT(shot.Count(ChildRect(wizard.Item(IDC_PICTURE), dialog), RGB(0, 128, 128)), 1000);
-  EXPECT_GT(shot.Count(ChildRect(LinkLabelWnd, dialog), RGB(0, 0, 192)), 10);
+  EXPECT_GT(shot.Count(ChildRect(frame.LinkLabel(), dialog), RGB(0, 0, 192)), 10);
 }
