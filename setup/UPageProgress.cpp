@@ -5,14 +5,12 @@
 
 #include <commctrl.h>
 
-#include <memory>
-
 #include "common/UUtils.h"
 #include "ide/UConst.h"
 #include "script/UScript.h"
 #include "script/UScriptRun.h"
-#include "setup/UCommandLine.h"
 #include "setup/UControlIds.h"
+#include "setup/UInstallFlow.h"
 #include "setup/UPage.h"
 #include "setup/UPageControls.h"
 
@@ -73,8 +71,6 @@ public:
   explicit TPageReport(HWND dialog) : Dialog(dialog), Bar(GetDlgItem(dialog, IDC_PROGRESS_BAR)) {}
 
   void NoUndoLog(TScript& runner, DWORD error) override {
-    WizardOutcome.NoUndoLog = !runner.PreviousNotRemoved();
-    WizardOutcome.PreviousNotRemoved = runner.PreviousNotRemoved();
     std::string text = runner.PreviousNotRemoved() ? PreviousNotRemovedText : NoUndoLogText(runner.UndoLogFile(), error);
     MessageBoxA(Dialog, text.c_str(), "Error", MB_OK);
   }
@@ -84,10 +80,7 @@ public:
   }
   // The template's "Copying" gives way to an empty line.
   void Step(const std::string& caption) override { SetControlText(Dialog, IDC_STATUS_TEXT, caption); }
-  void ItemFailed(TScript& runner, int32_t code) override {
-    ++WizardOutcome.Failures;
-    ShowItemError(Dialog, runner, code, ErrorText);
-  }
+  void ItemFailed(TScript& runner, int32_t code) override { ShowItemError(Dialog, runner, code, ErrorText); }
   void Advanced(int32_t step) override {
     SendMessageA(Bar, PBM_DELTAPOS, step, 0);
     DispatchOneInputMessage();
@@ -112,28 +105,19 @@ int TPageProgress::Enter() {
 
 int TPageProgress::RunScript() {
   Running = true;
-  // Each run counts its own failures; left true by a run cut short.
-  WizardOutcome.Running = true;
-  WizardOutcome.Failures = 0;
-  auto runner = std::make_unique<TScript>(WizardChoice, CopyOnly);
   TPageReport report(Dialog);
-  if (RunWholeScript(*runner, report) != 0) {
+  if (Flow().Run(report) != 0) {
     // Nothing has been changed: back to the ready page, from where the user
     // can choose another folder.
     Running = false;
-    WizardOutcome.Running = false;
     return navBack;
   }
-  RestartNeeded = runner->RestartNeeded() || runner->PreviousNeedsRestart();
-  WizardOutcome.RestartNeeded = RestartNeeded;
-  WizardOutcome.Running = false;
   // On to the finish page, which writes the product record. Next is
   // disabled now; a click on it arrives under Wine but not under Windows, so
   // the frame is asked directly.
-  if (TPageFinish* finish = Wizard->FinishPage()) finish->RecordAllowed = runner->ProductKeyRecorded();
   Wizard->Navigate(+1);
   Leave();  // hides the status line again, which the finish page showed
-  runner.reset();  // closes both logs
+  Flow().EndRun();  // closes both logs
   Running = false;
   return 1;
 }

@@ -10,11 +10,12 @@
 #include "common/UUtils.h"
 #include "ide/UConst.h"
 #include "setup/UControlIds.h"
+#include "setup/UInstallFlow.h"
 #include "setup/UPage.h"
-#include "setup/USilentSetup.h"
 
 INT_PTR TPage::HandleCommand(UINT, WPARAM, LPARAM) { return 0; }
 bool TPage::CanLeave(int) { return true; }
+TInstallFlow& TPage::Flow() const { return Wizard->Flow(); }
 
 namespace {
 
@@ -234,7 +235,6 @@ INT_PTR CALLBACK TWizard::DialogProc(HWND dialog, UINT msg, WPARAM wParam, LPARA
 // ---- Entry ------------------------------------------------------------------
 
 INT_PTR TWizard::Run(HINSTANCE module) {
-  WizardOutcome = TWizardOutcome();
   InitCommonControlsFromSystem();
   RegisterLinkLabelClass();
   INT_PTR result = -1;
@@ -248,18 +248,7 @@ INT_PTR TWizard::Run(HINSTANCE module) {
     result = -1;  // no memory for the pages: there is no wizard to show
   }
   DestroyPages();
+  if (result < 0) FFlow.CutShort();
   return result;
 }
 
-TWizardOutcome WizardOutcome;
-
-int WizardExitCode(INT_PTR dialogResult) {
-  const TWizardOutcome& outcome = WizardOutcome;
-  if (dialogResult < 0 || outcome.Running) return seCutShort;
-  if (outcome.Finished) {
-    if (outcome.Failures != 0 || !outcome.RecordWritten) return seItemsFailed;
-    return outcome.RestartNeeded ? seRestartNeeded : seInstalled;
-  }
-  if (outcome.PreviousNotRemoved) return sePreviousNotRemoved;
-  return outcome.NoUndoLog ? seNoUndoLog : seCancelled;
-}

@@ -10,6 +10,7 @@
 
 #include "common/UHandles.h"
 
+class TInstallFlow;
 class TWizard;
 class TPageProgress;
 class TPageFinish;
@@ -38,6 +39,8 @@ public:
   // answers false has told the user why and stays current. The default lets
   // every move go.
   virtual bool CanLeave(int delta);
+  // The installation that the wizard drives.
+  TInstallFlow& Flow() const;
 
   HWND Dialog = nullptr;      // set by the frame just before each Enter
   TWizard* Wizard = nullptr;  // the wizard whose page table holds the page
@@ -54,15 +57,19 @@ constexpr int MaxPageEntries = 32;
 // cursor. Registered once before the dialog opens; failure goes unreported.
 void RegisterLinkLabelClass();
 
-// The wizard: its page table, the current page, the dialog window and the
-// maker's link label. The dialog finds it again through its window's user
-// data, which WM_INITDIALOG takes from the dialog's creation parameter
-// (DialogBoxParamA's or CreateDialogParamA's, the wizard's address).
+// The wizard over an installation flow: its page table, the current page,
+// the dialog window and the maker's link label. The dialog finds it again
+// through its window's user data, which WM_INITDIALOG takes from the
+// dialog's creation parameter (DialogBoxParamA's or CreateDialogParamA's,
+// the wizard's address).
 class TWizard {
 public:
-  TWizard() = default;
+  explicit TWizard(TInstallFlow& flow) : FFlow(flow) {}
   TWizard(const TWizard&) = delete;
   TWizard& operator=(const TWizard&) = delete;
+
+  // What the pages choose, check and run; what the wizard comes to.
+  TInstallFlow& Flow() const { return FFlow; }
 
   // ---- The page table, 1-based: page 1 .. 6, in their order ----
   // The six pages of the installation.
@@ -103,10 +110,12 @@ public:
   // The wizard of a run without switches: common controls, label class, the
   // six pages, the modal dialog from the template of module, an error box if
   // it cannot be created, and the pages freed again. Returns the dialog's
-  // result (IDOK or IDCANCEL), or -1 when it could not be created.
+  // result (IDOK or IDCANCEL), or -1 when it could not be created; then the
+  // flow was cut short.
   INT_PTR Run(HINSTANCE module);
 
 private:
+  TInstallFlow& FFlow;
   std::array<std::unique_ptr<TPage>, PageCount + 1> Pages;  // Pages[0] stays empty
   int Index = 0;
   HWND Wnd = nullptr;
@@ -124,21 +133,3 @@ private:
   void EnableControl(int id, bool enable) const;
 };
 
-// What the wizard came to, for its exit code: filled in by the progress and
-// finish pages, kept after the pages are gone.
-struct TWizardOutcome {
-  bool Running = false;       // the install script runs (still true: it was cut short)
-  bool NoUndoLog = false;     // a run found no undo log (a previous installation went first)
-  int Failures = 0;           // items of the run that failed
-  bool Finished = false;      // the finish page was reached
-  bool RecordWritten = false; // and wrote the product record
-  bool PreviousNotRemoved = false;  // the previous installation's removal could not finish
-  bool RestartNeeded = false;       // a file in use is replaced or deleted at the next restart
-};
-extern TWizardOutcome WizardOutcome;
-
-// The exit code of the wizard, as the unattended installation would give it
-// for the same outcome (USilentSetup.h): installed, items failed, no undo
-// log, cut short, or cancelled before the installation started; dialogResult
-// is TWizard::Run's.
-int WizardExitCode(INT_PTR dialogResult);

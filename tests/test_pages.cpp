@@ -54,7 +54,6 @@ class WizardPages : public testing::Test {
 protected:
   void SetUp() override {
     RemoveProductRegistration();
-    WizardChoice = TChoice();
     Frame.CreatePages();
     Frame.SetPageIndex(1);
   }
@@ -63,7 +62,6 @@ protected:
     Frame.DestroyPages();
     RemoveProductRegistration();
     RegDeleteKeyA(HKEY_LOCAL_MACHINE, "Software\\Quorvelworks");  // only when nothing else is in it
-    WizardChoice = TChoice();
   }
   // Opens the wizard and goes on to the folder page.
   void OpenAtFolderPage() {
@@ -77,8 +75,10 @@ protected:
   void SetField(const std::string& text) const { SetDlgItemTextA(Wizard->Wnd(), IDC_FOLDER_EDIT, text.c_str()); }
   TPageSelectDirectory& FolderPage() const { return static_cast<TPageSelectDirectory&>(*Frame.Page(3)); }
   int PageIndex() const { return Frame.PageIndex(); }
+  const TChoice& Choice() const { return Flow.Choice(); }
 
-  TWizard Frame;
+  TInstallFlow Flow;
+  TWizard Frame{Flow};
   std::unique_ptr<TWizardDialog> Wizard;
 };
 
@@ -94,7 +94,7 @@ TEST_F(WizardPages, TheFolderPageProposesProgramFilesAndBackKeepsTheField) {
   SetField("Zorvane\\");
   ASSERT_TRUE(Wizard->Click(IDC_BACK));
   EXPECT_EQ(PageIndex(), 2);
-  EXPECT_EQ(WizardChoice.RootPath, "Zorvane");
+  EXPECT_EQ(Choice().RootPath, "Zorvane");
   EXPECT_TRUE(answer.Boxes.empty());
 }
 
@@ -300,13 +300,13 @@ TEST_F(FolderRefusals, OnlyAFolderWithNothingOfAnybodyElsesIsTaken) {
       ASSERT_NO_FATAL_FAILURE(Choose(mask = c.Mask));
     }
     answer.Boxes.clear();
-    WizardChoice.RootPath = "unchanged";
+    Flow.SetFolder("unchanged");
     TSnapshot before = watch.Take();
     SetField(c.Field);
     ASSERT_TRUE(Wizard->Click(IDC_NEXT));
     if (c.Refusal) {
       EXPECT_EQ(PageIndex(), 3);
-      EXPECT_EQ(WizardChoice.RootPath, "unchanged");
+      EXPECT_EQ(Choice().RootPath, "unchanged");
       EXPECT_EQ(Field(), c.Field);
       ASSERT_EQ(answer.Boxes.size(), 1u);
       EXPECT_EQ(answer.Boxes[0].Owner, Wizard->Wnd());
@@ -318,7 +318,7 @@ TEST_F(FolderRefusals, OnlyAFolderWithNothingOfAnybodyElsesIsTaken) {
       EXPECT_EQ(PageIndex(), 4);
       std::string stored = c.Field;
       if (stored.back() == '\\') stored.pop_back();
-      EXPECT_EQ(WizardChoice.RootPath, stored);
+      EXPECT_EQ(Choice().RootPath, stored);
       EXPECT_TRUE(answer.Boxes.empty());
       ASSERT_TRUE(Wizard->Click(IDC_BACK));
     }
@@ -481,7 +481,6 @@ protected:
     RemoveProductRegistration();
     RegDeleteKeyA(HKEY_LOCAL_MACHINE, "Software\\Quorvelworks");  // only when nothing else is in it
   }
-  TRestore<TChoice> Choice{WizardChoice};
 };
 
 }  // namespace
@@ -491,7 +490,8 @@ TEST_F(WizardRun, ACancelConfirmedDuringTheRunEndsTheWizardAfterTheFinishPage) {
   const std::string folder = dest / "Zorvane";
   TBoxAnswerer answer(IDYES);
   LRESULT barAtQuestion = -1;
-  TWizard wizard;
+  TInstallFlow flow;
+  TWizard wizard(flow);
   answer.OnBox = [&](const TSeenBox&) {
     barAtQuestion = SendMessageA(GetDlgItem(wizard.Dialog(), IDC_PROGRESS_BAR), PBM_GETPOS, 0, 0);
   };

@@ -10,6 +10,7 @@
 #include <windows.h>
 
 #include "setup/UControlIds.h"
+#include "setup/UInstallFlow.h"
 #include "setup/UPage.h"
 #include "setup/UqnwCheckListBox.h"
 #include "tests/support/ZInstall.h"
@@ -61,7 +62,8 @@ public:
   }
   TRealPages(const TRealPages&) = delete;
   TRealPages& operator=(const TRealPages&) = delete;
-  TWizard Wizard;
+  TInstallFlow Flow;
+  TWizard Wizard{Flow};
 };
 
 }  // namespace

@@ -587,7 +587,8 @@ TEST_F(WizardFrame, APressOnTheLabelOpensTheMakersPageAndNothingElseDoes) {
 TEST(RunWizard, OpensTheModalWizardOverTheSixPagesAndFreesThem) {
   TBoxAnswerer answer(IDYES);
   std::vector<std::string> seen;
-  TWizard wizard;
+  TInstallFlow flow;
+  TWizard wizard(flow);
   TModalDriver driver(wizard, [&] {
     HWND dialog = wizard.Dialog();
     seen.push_back(WindowText(dialog));
@@ -619,8 +620,10 @@ TEST(RunWizard, ReportsADialogThatCannotBeCreated) {
   HMODULE other = GetModuleHandleA("kernel32.dll");
   ASSERT_EQ(FindResourceA(other, MAKEINTRESOURCEA(IDD_WIZARD), MAKEINTRESOURCEA(5)), nullptr);
   TBoxAnswerer answer(IDOK);
-  TWizard wizard;
+  TInstallFlow flow;
+  TWizard wizard(flow);
   EXPECT_EQ(wizard.Run(other), -1);
+  EXPECT_EQ(flow.ExitCode(), seCutShort);
   ASSERT_EQ(answer.Boxes.size(), 1u);
   EXPECT_EQ(answer.Boxes[0].Text, "Error in create dialog");
   EXPECT_EQ(answer.Boxes[0].Caption, "Error");

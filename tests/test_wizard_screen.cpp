@@ -51,7 +51,8 @@ RECT ChildRect(HWND child, HWND dialog) {
 }  // namespace
 
 TEST(WizardScreen, ShowsCheckedUncheckedAndDisabledItemsAsDrawn) {
-  TWizard frame;
+  TInstallFlow flow;
+  TWizard frame(flow);
   TWizardDialog wizard(frame);
   HWND dialog = wizard.Wnd();
   ASSERT_NE(dialog, nullptr);

@@ -10,6 +10,7 @@
 #include <string>
 #include <vector>
 
+#include "setup/UInstallFlow.h"
 #include "setup/UPage.h"
 #include "setup/UWizard.h"
 
@@ -63,7 +64,8 @@ public:
 };
 
 // A wizard over six recording pages of the kinds of the real table (a
-// progress page at 5, a finish page at 6), page index 1.
+// progress page at 5, a finish page at 6), page index 1, on a flow without
+// switches.
 class TRecordingPages {
 public:
   TRecordingPages();
@@ -82,7 +84,8 @@ public:
   TCallLog Log;
 
 private:
-  TWizard Frame;
+  TInstallFlow Flow;
+  TWizard Frame{Flow};
   std::vector<TRecordingPage<TPage>*> Plain;
 };
 
@@ -106,7 +109,8 @@ public:
   void Command(int id) const;
 
 private:
-  TWizard OwnWizard;
+  TInstallFlow OwnFlow;
+  TWizard OwnWizard{OwnFlow};
   HWND Dialog = nullptr;
 };
 
