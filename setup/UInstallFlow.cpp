@@ -1,5 +1,6 @@
 #include "setup/UInstallFlow.h"
 
+#include <algorithm>
 #include <utility>
 
 #include "common/UProfiles.h"
@@ -49,14 +50,21 @@ TInstallFlow::~TInstallFlow() = default;
 
 int32_t TInstallFlow::Propose() {
   FPreviousRootDir = RecordedRootDir();
-  return ApplyPreviousSelection();  // detects the IDEs and proposes the check states
+  FProposal = ApplyPreviousSelection();  // detects the IDEs as well
+  FChecked = FProposal.Checked;
+  // The install log names the chosen IDEs that were proposed.
+  FChoice.ProposedProducts = FProposal.ProposedProducts;
+  return FProposal.PreviousProducts;
 }
 
-bool TInstallFlow::IsChecked(int index) const { return InstallItemTable[index].Checked; }
+void TInstallFlow::Select(const bool checked[InstallItemCount]) {
+  std::copy(checked, checked + InstallItemCount, FChecked.begin());
+  CollectSelection(checked, FChoice);
+}
 
-void TInstallFlow::Select(const bool checked[InstallItemCount]) { CollectSelection(checked, FChoice); }
-
-std::string TInstallFlow::ProposedFolder() const { return ::ProposedFolder(FPreviousRootDir); }
+std::string TInstallFlow::ProposedFolder() const {
+  return ::ProposedFolder(FPreviousRootDir, FProposal.ProposedProducts);
+}
 
 void TInstallFlow::SetFolder(const std::string& folder) { FChoice.RootPath = folder; }
 

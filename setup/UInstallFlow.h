@@ -6,6 +6,7 @@
 // their own.
 #pragma once
 
+#include <array>
 #include <cstdint>
 #include <memory>
 #include <string>
@@ -84,11 +85,13 @@ public:
   // IDEs: what the selection page proposes becomes the check states. Answers
   // the record's "InstallVersions" (0 when there is none).
   int32_t Propose();
+  const TSelectionProposal& Proposal() const { return FProposal; }
   // "RootDir" of the product record as Propose read it: the previous
   // installation's folder, exactly as stored; empty when there is none.
   const std::string& PreviousRootDir() const { return FPreviousRootDir; }
-  // The check state of install item index (InstallItemTable order).
-  bool IsChecked(int index) const;
+  // The check state of install item index (InstallItemTable order): as
+  // proposed, then as last selected.
+  bool IsChecked(int index) const { return FChecked[static_cast<std::size_t>(index)]; }
   // Takes the check states of the ten items, in table order, into the
   // check states and the choice's two masks.
   void Select(const bool checked[InstallItemCount]);
@@ -150,8 +153,10 @@ public:
 
 private:
   const TSetupSwitches FSwitches;
-  TChoice FChoice;
+  TSelectionProposal FProposal;
   std::string FPreviousRootDir;
+  std::array<bool, InstallItemCount> FChecked{};
+  TChoice FChoice;
   TInstallOutcome FOutcome;
   std::unique_ptr<TScript> Runner;  // from Run to EndRun
 };
