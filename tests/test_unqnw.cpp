@@ -762,7 +762,8 @@ TEST(UnqnwProgram, ReportsALogItCannotUseAndEnds) {
   // Logs that Open accepts but that name no product: no setup program
   // wrote them.
   const std::string magicOnly = dir / "magic only.log", noTitle = dir / "no title.log",
-                    noVersion = dir / "no version.log", nulTitle = dir / "nul title.log";
+                    noVersion = dir / "no version.log", nulTitle = dir / "nul title.log",
+                    noFolder = dir / "no folder.log";
   const std::string replayed = Record(siUndoInfo, ufReverse, 0, "") + Record(siCreateDirectory, 0, 0, dir / "kept");
   MakeDirs(dir / "kept");
   WriteFileBytes(magicOnly, UndoLogMagic);
@@ -770,6 +771,10 @@ TEST(UnqnwProgram, ReportsALogItCannotUseAndEnds) {
   WriteFileBytes(noVersion, UndoLogMagic + Record(siUndoInfo, ufTitle, 0, ProductTitle) + replayed);
   WriteFileBytes(nulTitle, UndoLogMagic + Record(siUndoInfo, ufTitle, 0, std::string(1, '\0')) +
                                Record(siUndoInfo, ufVersion, 0, ProductVersion) + replayed);
+  // A run cut short among the facts, before the one of its folder.
+  WriteFileBytes(noFolder, UndoLogMagic + Record(siUndoInfo, ufTitle, 0, ProductTitle) +
+                               Record(siUndoInfo, ufVersion, 0, ProductVersion) +
+                               Record(siUndoInfo, ufEdition, 0, EditionLabel));
   // After the box, the code that /SILENT gives for the same log.
   const struct {
     std::string Arguments;
@@ -787,6 +792,7 @@ TEST(UnqnwProgram, ReportsALogItCannotUseAndEnds) {
       {Quoted(noTitle), "Invalid " + noTitle + " file.", ueInvalidLog},
       {Quoted(noVersion), "Invalid " + noVersion + " file.", ueInvalidLog},
       {Quoted(nulTitle), "Invalid " + nulTitle + " file.", ueInvalidLog},
+      {Quoted(noFolder), "Invalid " + noFolder + " file.", ueInvalidLog},
   };
   for (const auto& c : cases) {
     TProcess program;

@@ -170,10 +170,11 @@ INT_PTR CALLBACK UninstallDialogProc(HWND dialog, UINT msg, WPARAM wParam, LPARA
 namespace {
 
 // A log without the product's title and version, which the dialog shows,
-// was not written by a setup program: it is no more usable than one with a
-// wrong magic.
+// was not written by a setup program; one without its folder was cut short
+// among its facts, before the installation changed anything: neither is
+// more usable than one with a wrong magic.
 bool NamesItsProduct(const TDeinstall& engine) {
-  return !engine.LogTitle().empty() && !engine.LogVersion().empty();
+  return !engine.LogTitle().empty() && !engine.LogVersion().empty() && !engine.LogRootPath().empty();
 }
 
 // The box for a log that cannot be used, or with /SILENT its exit code
