@@ -82,15 +82,22 @@ public:
 
 class TPageProgress : public TPage {
 public:
+  // Shows the progress display and leaves the run pending: it starts once
+  // the page is shown and the command that entered it has returned
+  // (WmStartRun).
   int Enter() override;
   void Leave() override;
   // Whether a Cancel during the run is to be refused: never, so the user is
   // asked as on every other page.
   virtual bool QueryCancel();
-  // Runs the whole install script, then moves on to the finish page.
-  int RunScript();
+  // The run that Enter left pending, if the page has not been left since.
+  void StartRun();
+  // Runs the whole install script, then moves on to the finish page, or
+  // without its undo log back to the ready page.
+  void RunScript();
 
   bool Running = false;  // true while the install script runs
+  bool RunPending = false;  // from Enter until the run starts or the page is left
 };
 
 class TPageFinish : public TPage {

@@ -1,6 +1,5 @@
-// The progress page: runs the whole install script inside the Next command
-// that entered it, shows its progress and its errors, and moves on to the
-// finish page.
+// The progress page: runs the whole install script once it is shown, shows
+// its progress and its errors, and moves on to the finish page.
 #include <windows.h>
 
 #include <commctrl.h>
@@ -100,17 +99,29 @@ int TPageProgress::Enter() {
   EnableWindow(GetDlgItem(Dialog, IDC_BACK), FALSE);
   UpdateWindow(Dialog);
   SetPageText(Dialog, ProgressText());
-  return RunScript();
+  // The run navigates when it ends: it starts after this navigation, not
+  // inside it. A message that cannot be posted (a full queue) is not waited
+  // for.
+  RunPending = true;
+  if (!PostMessageA(Dialog, WmStartRun, 0, 0)) StartRun();
+  return 1;
 }
 
-int TPageProgress::RunScript() {
+void TPageProgress::StartRun() {
+  if (!RunPending) return;
+  RunPending = false;
+  RunScript();
+}
+
+void TPageProgress::RunScript() {
   Running = true;
   TPageReport report(Dialog);
   if (Flow().Run(report) != 0) {
     // Nothing has been changed: back to the ready page, from where the user
     // can choose another folder.
     Running = false;
-    return navBack;
+    Wizard->Navigate(-1);
+    return;
   }
   // On to the finish page, which writes the product record. Next is
   // disabled now; a click on it arrives under Wine but not under Windows, so
@@ -119,10 +130,10 @@ int TPageProgress::RunScript() {
   Leave();  // hides the status line again, which the finish page showed
   Flow().EndRun();  // closes both logs
   Running = false;
-  return 1;
 }
 
 void TPageProgress::Leave() {
+  RunPending = false;
   ShowControls(Dialog, {IDC_PROGRESS_FRAME, IDC_PROGRESS_BAR, IDC_STATUS_TEXT}, false);
 }
 

@@ -205,6 +205,9 @@ INT_PTR TWizard::Dispatch(UINT msg, WPARAM wParam, LPARAM lParam) {
       return OnCtlColorStatic(wParam, lParam);
     case WM_COMMAND:
       return OnCommand(wParam, lParam);
+    case WmStartRun:
+      if (TPageProgress* progress = ProgressPage()) progress->StartRun();
+      return TRUE;
     case WM_NCDESTROY:
       // The handles outlive their windows only as numbers.
       SetWindowLongPtrA(Wnd, GWLP_USERDATA, 0);

@@ -48,6 +48,10 @@ public:
 
 constexpr int PageCount = 6;
 
+// Posted to the wizard dialog by the progress page's Enter; the frame hands
+// it to that page, which then runs the installation.
+constexpr UINT WmStartRun = WM_APP + 1;
+
 // One navigation may enter pages at most this many times: a page that keeps
 // redirecting (navRepeat on every entry, or two pages sending each other
 // back and forth) then stays current instead of hanging the dialog.

@@ -120,6 +120,7 @@ TEST_F(WizardPages, WithoutItsUndoLogTheRunChangesNothingAndGoesBack) {
   ASSERT_TRUE(Wizard->Click(IDC_NEXT));
   ASSERT_EQ(PageIndex(), 4);
   ASSERT_TRUE(Wizard->Click(IDC_NEXT));  // Start
+  PumpMessages();                        // the run, once the progress page shows
   EXPECT_EQ(PageIndex(), 4);
   EXPECT_EQ(WindowText(Wizard->Item(IDC_NEXT)), "Start");
   EXPECT_TRUE(IsWindowEnabled(Wizard->Item(IDC_BACK)));
@@ -490,6 +491,7 @@ TEST_F(WizardRun, ACancelConfirmedDuringTheRunEndsTheWizardAfterTheFinishPage) {
   const std::string folder = dest / "Zorvane";
   TBoxAnswerer answer(IDYES);
   LRESULT barAtQuestion = -1;
+  bool shownBeforeRun = false;
   TInstallFlow flow;
   TWizard wizard(flow);
   answer.OnBox = [&](const TSeenBox&) {
@@ -504,17 +506,19 @@ TEST_F(WizardRun, ACancelConfirmedDuringTheRunEndsTheWizardAfterTheFinishPage) {
         next();
         SetDlgItemTextA(dialog, IDC_FOLDER_EDIT, folder.c_str());
         next();
+        next();  // Start: the run starts once the progress page shows
+        shownBeforeRun = wizard.PageIndex() == 5 && !FileExists(folder + "\\install.log");
         // A click on Cancel waits in the queue when the run starts: the
         // press is taken after the first item, the release after the second.
         HWND cancel = GetDlgItem(dialog, IDCANCEL);
         PostMessageA(cancel, WM_LBUTTONDOWN, MK_LBUTTON, MAKELPARAM(5, 5));
         PostMessageA(cancel, WM_LBUTTONUP, 0, MAKELPARAM(5, 5));
-        next();  // Start: the whole run happens inside this click
       },
       120000);
   INT_PTR result = wizard.Run(Self());
   EXPECT_FALSE(driver.TimedOut);
   EXPECT_EQ(result, IDCANCEL);
+  EXPECT_TRUE(shownBeforeRun) << "Start returns with the progress page shown and the run still to come";
   ASSERT_EQ(answer.Boxes.size(), 1u);  // the question, and no error box
   EXPECT_EQ(answer.Boxes[0].Text, "Are you sure you want to cancel the install?");
   EXPECT_EQ(barAtQuestion, 2);
