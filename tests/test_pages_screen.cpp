@@ -95,8 +95,8 @@ TEST(PagesScreen, TheSelectionPagesTextLeavesTheFirstItemsVisibleAndClickable) {
     RECT cell = InWindow(item, list, dialog), overlap;
     ASSERT_TRUE(IntersectRect(&overlap, &cell, &text)) << index;
     captions[index] = frames[index] = cell;
-    captions[index].left += CheckWidth + 3;
-    frames[index].right = cell.left + CheckWidth + 2;
+    captions[index].left += CheckBoxSize().cx + 3;
+    frames[index].right = cell.left + CheckBoxSize().cx + 2;
   }
   RECT window;
   GetWindowRect(dialog, &window);

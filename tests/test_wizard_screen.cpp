@@ -31,6 +31,7 @@ TItemCells CellsOf(const TqnwCheckListBox& box, int index, HWND dialog) {
   RECT window;
   GetWindowRect(dialog, &window);
   OffsetRect(&item, -window.left, -window.top);
+  const int CheckWidth = box.CheckWidth(), CheckHeight = box.CheckHeight();
   int x0 = item.left + (CheckWidth + 2 - CheckWidth) / 2;
   int y0 = item.top + (item.bottom - item.top - CheckWidth) / 2;
   TItemCells cells;
