@@ -612,11 +612,9 @@ TEST(Manifest, NamesTheSwitchesCodesAndEntryOfThePrograms) {
     removal.replace(token, 13, location);
   MakeDirs(location);
   WriteFileBytes(location + "\\uninst.log", UndoLogMagic);
-  Deinstall = std::make_unique<TDeinstall>();
-  EXPECT_EQ(ParseCommandLine(removal.c_str()), orAccepted) << removal;
-  EXPECT_TRUE(SilentReplay);
-  EXPECT_FALSE(Deinstall->KeepMarked());
-  EXPECT_EQ(LogFileName, location + "\\uninst.log");
-  Deinstall.reset();
-  SilentReplay = false;
+  TUninstaller program(nullptr, ParseCommandLine(removal.c_str()));
+  EXPECT_EQ(program.Open(), orAccepted) << removal;
+  EXPECT_TRUE(program.Switches().Silent);
+  EXPECT_FALSE(program.Engine().KeepMarked());
+  EXPECT_EQ(program.Switches().LogFile, location + "\\uninst.log");
 }
