@@ -167,7 +167,7 @@ int TUninstaller::ReportForeignLog() const {
 
 // The outcome in a few plain lines: the code and its meaning, then which
 // log, and why it could not be used.
-std::string TUninstaller::OutcomeText(int exitCode, bool logRefused, const std::string& belongsTo) const {
+std::string TUninstaller::OutcomeText(int exitCode, bool logRefused) const {
   const std::string& log = FSwitches.LogFile;
   std::string text = "Exit code: " + std::to_string(exitCode) + " (" + UninstallExitMeaning(exitCode) + ")\r\n";
   if (logRefused) return text + "Log: " + FSwitches.OutcomeLogFile + " is a file of the installation: not replaced\r\n";
@@ -177,7 +177,7 @@ std::string TUninstaller::OutcomeText(int exitCode, bool logRefused, const std::
       text += log.empty() ? "Argument: no undo log named\r\n" : "Undo log: " + log + " cannot be opened\r\n";
       break;
     case ueInvalidLog: text += "Undo log: " + log + " is empty or not an undo log\r\n"; break;
-    case ueForeignLog: text += "Undo log: " + log + " belongs to " + belongsTo + "\r\n"; break;
+    case ueForeignLog: text += "Undo log: " + log + " belongs to " + FEngine.LogRootPath() + "\r\n"; break;
     default: text += "Undo log: " + log + "\r\n"; break;
   }
   return text;
@@ -187,13 +187,13 @@ std::string TUninstaller::OutcomeText(int exitCode, bool logRefused, const std::
 // installation into the temporary-files folder; there too without /LOG=
 // for a quiet removal that refused a log of another folder, which no box
 // names.
-void TUninstaller::WriteOutcomeLog(int exitCode, bool logRefused, const std::string& belongsTo) const {
+void TUninstaller::WriteOutcomeLog(int exitCode, bool logRefused) const {
   const std::string& outcomeLog = FSwitches.OutcomeLogFile;
   bool untold = outcomeLog.empty() && FSwitches.Silent && exitCode == ueForeignLog;
   if (outcomeLog.empty() && !untold) return;
   try {
     std::string path = logRefused || untold ? DefaultUninstallOutcomePath() : outcomeLog;
-    if (!path.empty()) ReplaceFileContent(path, OutcomeText(exitCode, logRefused, belongsTo));
+    if (!path.empty()) ReplaceFileContent(path, OutcomeText(exitCode, logRefused));
   } catch (...) {
   }
 }
@@ -208,7 +208,6 @@ int TUninstaller::Run() {
   }
   int exitCode = ueReplayed;
   bool logRefused = result != plNoArgument && OutcomeWouldReplaceOwnFile(result == orAccepted);
-  std::string belongsTo = FEngine.LogRootPath();
   if (logRefused) {
     exitCode = ReportOutcomeFileRefused();
   } else if (result != orAccepted) {
@@ -220,7 +219,7 @@ int TUninstaller::Run() {
   } else {
     exitCode = RunDialog();
   }
-  WriteOutcomeLog(exitCode, logRefused, belongsTo);
+  WriteOutcomeLog(exitCode, logRefused);
   return exitCode;
 }
 

@@ -98,8 +98,8 @@ private:
   int ReplaySilently();
   int RunDialog();
   bool OutcomeWouldReplaceOwnFile(bool opened);
-  std::string OutcomeText(int exitCode, bool logRefused, const std::string& belongsTo) const;
-  void WriteOutcomeLog(int exitCode, bool logRefused, const std::string& belongsTo) const;
+  std::string OutcomeText(int exitCode, bool logRefused) const;
+  void WriteOutcomeLog(int exitCode, bool logRefused) const;
 };
 
 // The uninstaller of commandLine (GetCommandLineA's): its exit code.
