@@ -83,15 +83,15 @@ public:
 class TPageProgress : public TPage {
 public:
   // Shows the progress display and leaves the run pending: it starts once
-  // the page is shown and the command that entered it has returned
-  // (WmStartRun).
+  // the page shows, after the command that entered it has returned.
   int Enter() override;
   void Leave() override;
+  // Starts the run that Enter left pending, if the page has not been left
+  // since.
+  void Shown() override;
   // Whether a Cancel during the run is to be refused: never, so the user is
   // asked as on every other page.
   virtual bool QueryCancel();
-  // The run that Enter left pending, if the page has not been left since.
-  void StartRun();
   // Runs the whole install script, then moves on to the finish page, or
   // without its undo log back to the ready page.
   void RunScript();

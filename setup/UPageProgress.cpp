@@ -103,11 +103,11 @@ int TPageProgress::Enter() {
   // inside it. A message that cannot be posted (a full queue) is not waited
   // for.
   RunPending = true;
-  if (!PostMessageA(Dialog, WmStartRun, 0, 0)) StartRun();
+  if (!PostMessageA(Dialog, WmPageShown, 0, 0)) Shown();
   return 1;
 }
 
-void TPageProgress::StartRun() {
+void TPageProgress::Shown() {
   if (!RunPending) return;
   RunPending = false;
   RunScript();

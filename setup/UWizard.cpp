@@ -15,6 +15,7 @@
 
 INT_PTR TPage::HandleCommand(UINT, WPARAM, LPARAM) { return 0; }
 bool TPage::CanLeave(int) { return true; }
+void TPage::Shown() {}
 TInstallFlow& TPage::Flow() const { return Wizard->Flow(); }
 
 namespace {
@@ -205,8 +206,8 @@ INT_PTR TWizard::Dispatch(UINT msg, WPARAM wParam, LPARAM lParam) {
       return OnCtlColorStatic(wParam, lParam);
     case WM_COMMAND:
       return OnCommand(wParam, lParam);
-    case WmStartRun:
-      if (TPageProgress* progress = ProgressPage()) progress->StartRun();
+    case WmPageShown:
+      if (TPage* page = CurrentPage()) page->Shown();
       return TRUE;
     case WM_NCDESTROY:
       // The handles outlive their windows only as numbers.

@@ -39,6 +39,9 @@ public:
   // answers false has told the user why and stays current. The default lets
   // every move go.
   virtual bool CanLeave(int delta);
+  // The page is current and shown, the navigation that entered it over (a
+  // WmPageShown that its Enter posted). The default does nothing.
+  virtual void Shown();
   // The installation that the wizard drives.
   TInstallFlow& Flow() const;
 
@@ -48,9 +51,9 @@ public:
 
 constexpr int PageCount = 6;
 
-// Posted to the wizard dialog by the progress page's Enter; the frame hands
-// it to that page, which then runs the installation.
-constexpr UINT WmStartRun = WM_APP + 1;
+// Posted to the wizard dialog by a page's Enter that has work for when it
+// shows: the frame calls the current page's Shown.
+constexpr UINT WmPageShown = WM_APP + 1;
 
 // One navigation may enter pages at most this many times: a page that keeps
 // redirecting (navRepeat on every entry, or two pages sending each other
