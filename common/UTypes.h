@@ -26,6 +26,7 @@ struct TChoice {
   std::string RootPath;          // the destination folder, without a trailing backslash
   int32_t SelectedItems = 0;     // ORs of the chosen install items' ItemBit
   int32_t SelectedProducts = 0;  // ... and of their ProductBit
+  int32_t ProposedProducts = 0;  // the IDEs (ProductBit) that the choice was proposed with
 };
 
 // The state of one run of the install script, or of one replay of its undo

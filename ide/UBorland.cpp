@@ -15,7 +15,7 @@ std::array<TBorlandProduct, BorlandProductCount> MakeRows() {
   std::array<TBorlandProduct, BorlandProductCount> rows;
   for (std::size_t i = 0; i < rows.size(); ++i) {
     const TIdeDescriptor& ide = IdeDescriptors[i];
-    rows[i] = {ide.Name, ide.ProductBit, {}, false, false, ide.RegKey,
+    rows[i] = {ide.Name, ide.ProductBit, {}, false, ide.RegKey,
                {ide.HelpFiles[0], ide.HelpFiles[1], ide.HelpFiles[2]}, &ide};
   }
   return rows;
@@ -31,8 +31,6 @@ std::string Today() {
 }
 
 }  // namespace
-
-std::array<TInstallItem, InstallItemCount> InstallItemTable = ide_detail::InstallItems();
 
 std::string TBorlandProduct::HelpFile(int32_t slot) const {
   if (slot < 1 || slot > 3) return std::string();
@@ -89,36 +87,35 @@ bool CanBeChosen(const TInstallItem& item) {
   return !ide || ide->Installed;
 }
 
-int32_t ApplyPreviousSelection() {
+TSelectionProposal ApplyPreviousSelection() {
   DWORD versions = 0, items = 0;
   ReadRegDword(HKEY_LOCAL_MACHINE, ProductRegKey, "InstallVersions", versions);
   ReadRegDword(HKEY_LOCAL_MACHINE, ProductRegKey, "InstallItems", items);
   DetectProducts();
 
-  for (TBorlandProduct& row : Rows)
-    row.Preselected = row.Installed && (versions == 0 || (row.ProductBit & versions) != 0);
+  TSelectionProposal proposal;
+  proposal.PreviousProducts = static_cast<int32_t>(versions);
+  for (const TBorlandProduct& row : Rows)
+    if (row.Installed && (versions == 0 || (row.ProductBit & versions) != 0)) proposal.ProposedProducts |= row.ProductBit;
 
-  for (TInstallItem& item : InstallItemTable) {
+  for (std::size_t i = 0; i < InstallItemTable.size(); ++i) {
+    const TInstallItem& item = InstallItemTable[i];
     const TBorlandProduct* ide = FindProductByBit(item.ProductBit);
-    if (items > 0) {
-      // Only the items chosen last time are changed; the others keep their state.
-      if (item.ItemBit & items) item.Checked = !ide || ide->Installed;
-    } else {
-      item.Checked = !ide || ide->Preselected;
-    }
+    if (items > 0)  // only the items chosen last time, as far as they can be chosen
+      proposal.Checked[i] = (item.ItemBit & items) != 0 && (!ide || ide->Installed);
+    else
+      proposal.Checked[i] = !ide || (ide->ProductBit & proposal.ProposedProducts) != 0;
   }
-  return static_cast<int32_t>(versions);
+  return proposal;
 }
 
 void CollectSelection(const bool checked[InstallItemCount], TChoice& choice) {
   choice.SelectedItems = 0;
   choice.SelectedProducts = 0;
   for (int i = 0; i < InstallItemCount; ++i) {
-    TInstallItem& item = InstallItemTable[i];
-    item.Checked = checked[i];
-    if (!item.Checked) continue;
-    choice.SelectedItems += item.ItemBit;
-    choice.SelectedProducts += item.ProductBit;
+    if (!checked[i]) continue;
+    choice.SelectedItems += InstallItemTable[i].ItemBit;
+    choice.SelectedProducts += InstallItemTable[i].ProductBit;
   }
 }
 

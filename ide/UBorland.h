@@ -101,7 +101,6 @@ struct TBorlandProduct {
   int32_t ProductBit;      // a TProductBit
   std::string RootFolder;  // run time: the RootDir value; empty when not found
   bool Installed;          // run time: the RootDir value could be read
-  bool Preselected;        // run time: installed and proposed for this installation
   const char* RegKey;      // the same path under HKEY_LOCAL_MACHINE and HKEY_CURRENT_USER
   const char* HelpFiles[3];  // slots 1..3 in the IDE's Help folder; "" names no file
   const TIdeDescriptor* Ide;  // the row's descriptor, from which the fields above are taken
@@ -149,16 +148,15 @@ const char* SearchPathValueName(int index);
 struct TInstallItem {
   int32_t ItemBit;     // bit in SelectedItems and in the InstallItems value
   const char* Caption;
-  bool Checked;
   int32_t ProductBit;  // the IDE the item depends on, 0 for the extras
   const char* Name;    // its name in /ITEMS=
 };
 
 // The install items that depend on no IDE, after the IDEs' own.
 inline constexpr TInstallItem ExtraInstallItems[] = {
-    {itHelp, "Context help files", false, 0, "help"},
-    {itDelphiDemo, "Delphi demo projects", false, 0, "delphidemos"},
-    {itCBuilderDemo, "C++Builder demo projects", false, 0, "cbuilderdemos"},
+    {itHelp, "Context help files", 0, "help"},
+    {itDelphiDemo, "Delphi demo projects", 0, "delphidemos"},
+    {itCBuilderDemo, "C++Builder demo projects", 0, "cbuilderdemos"},
 };
 
 namespace ide_detail {
@@ -180,7 +178,7 @@ constexpr std::array<TInstallItem, InstallItemCount> InstallItems() {
   std::size_t n = 0;
   for (int32_t bit = 1; n < items.size() && bit != 0; bit <<= 1) {
     for (const TIdeDescriptor& ide : IdeDescriptors)
-      if (ide.ItemBit == bit) items[n++] = {ide.ItemBit, ide.Caption, false, ide.ProductBit, ide.SwitchName};
+      if (ide.ItemBit == bit) items[n++] = {ide.ItemBit, ide.Caption, ide.ProductBit, ide.SwitchName};
     for (const TInstallItem& extra : ExtraInstallItems)
       if (extra.ItemBit == bit) items[n++] = extra;
   }
@@ -215,9 +213,8 @@ constexpr bool ItemNamesUsable() {
 }  // namespace ide_detail
 static_assert(ide_detail::ItemNamesUsable(), "every item has a caption and its own lower-case /ITEMS= name");
 
-// The selection page's list, in the order of the item bits; Checked is the
-// page's check state.
-extern std::array<TInstallItem, InstallItemCount> InstallItemTable;
+// The selection page's list, in the order of the item bits.
+inline constexpr std::array<TInstallItem, InstallItemCount> InstallItemTable = ide_detail::InstallItems();
 
 // Fills RootFolder and Installed of every row from the RootDir values.
 void DetectProducts();
@@ -226,11 +223,19 @@ TBorlandProduct* FindProductByBit(int32_t bit);
 // Whether an install item can be chosen: not when its IDE is not installed;
 // the extras always can.
 bool CanBeChosen(const TInstallItem& item);
-// Proposes the check states from the product record; returns the
-// InstallVersions value read (0 when none).
-int32_t ApplyPreviousSelection();
-// Takes the ten check states of the selection page, in table order, into
-// the check states and the choice's two masks.
+// What a new installation proposes, from the product record of the
+// previous one and the installed IDEs.
+struct TSelectionProposal {
+  int32_t PreviousProducts = 0;  // the record's "InstallVersions"; 0 when there is none
+  int32_t ProposedProducts = 0;  // the installed rows, of the last choice when there was one
+  std::array<bool, InstallItemCount> Checked{};  // each item's proposed check state, in table order
+};
+// Detects the IDEs and reads the product record: a first installation
+// proposes every installed IDE and the extras, a repeated one what was
+// chosen last time, as far as it is still installed.
+TSelectionProposal ApplyPreviousSelection();
+// The choice's two masks of the ten check states of the selection page, in
+// table order.
 void CollectSelection(const bool checked[InstallItemCount], TChoice& choice);
 // Writes the six values of the product record of the choice; false at the
 // first failure.

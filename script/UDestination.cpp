@@ -305,13 +305,13 @@ std::string RecordedRootDir() {
   return folder;
 }
 
-std::string ProposedFolder(const std::string& previousRootDir) {
+std::string ProposedFolder(const std::string& previousRootDir, int32_t proposedProducts) {
   if (!previousRootDir.empty()) return previousRootDir;  // exactly as stored, nothing appended
   // Only the first proposed IDE counts: its root folder's parent.
   std::string candidate;
   for (int i = 1; i <= BorlandProductCount; ++i) {
     const TBorlandProduct& row = BorlandProduct(i);
-    if (!row.Preselected) continue;
+    if (!(row.ProductBit & proposedProducts)) continue;
     candidate = row.RootFolder;
     if (candidate.find('\\') != std::string::npos) candidate = FolderOf(candidate);
     break;

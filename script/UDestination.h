@@ -89,8 +89,8 @@ std::string WithProductFolder(std::string folder);
 std::string RecordedRootDir();
 
 // The folder proposed for an installation: previousRootDir exactly as
-// stored when it is not empty; else the folder beside the first proposed
-// IDE's root folder (catalogue order, ApplyPreviousSelection's proposal),
-// else the Program Files folder, each with "\Zorvane"; empty when none of
-// them is known.
-std::string ProposedFolder(const std::string& previousRootDir);
+// stored when it is not empty; else the folder beside the root folder of
+// the first of proposedProducts (catalogue order, ApplyPreviousSelection's
+// proposal), else the Program Files folder, each with "\Zorvane"; empty
+// when none of them is known.
+std::string ProposedFolder(const std::string& previousRootDir, int32_t proposedProducts);

@@ -33,7 +33,7 @@ std::string ProductsLine(const TChoice& choice) {
   std::string names;
   for (int i = 1; i <= BorlandProductCount; ++i) {
     const TBorlandProduct& row = BorlandProduct(i);
-    if ((row.ProductBit & choice.SelectedProducts) && row.Preselected) names += std::string(row.Name) + ",";
+    if (row.ProductBit & choice.SelectedProducts & choice.ProposedProducts) names += std::string(row.Name) + ",";
   }
   if (!names.empty()) names.pop_back();
   return "Borland products: " + names;

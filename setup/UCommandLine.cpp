@@ -1,10 +1,7 @@
 #include "setup/UCommandLine.h"
 
-bool CopyOnly = false;
-bool EnableControls = false;
-bool ShowParameters = false;
-bool ExtractOnly = false;
-TUnattendedSwitches Unattended;
+#include "common/UUtils.h"
+#include "ide/UBorland.h"
 
 const char ParametersDescription[] =
     "Quorvelworks setup parameters description:\r\n"
@@ -14,6 +11,11 @@ const char ParametersDescription[] =
     "  /? - Parameters description.";
 
 namespace {
+
+std::string Trimmed(const std::string& text) {
+  std::size_t first = text.find_first_not_of(" \t"), last = text.find_last_not_of(" \t");
+  return first == std::string::npos ? std::string() : text.substr(first, last - first + 1);
+}
 
 char UpperCase(char c) { return c >= 'a' && c <= 'z' ? static_cast<char>(c - 'a' + 'A') : c; }
 
@@ -28,41 +30,63 @@ bool HasName(const std::string& argument, const char* name, std::string& rest) {
   return true;
 }
 
-void ParseUnattendedSwitch(const std::string& argument) {
+void ParseUnattendedSwitch(const std::string& argument, TUnattendedSwitches& unattended) {
   std::string rest;
   if (HasName(argument, "SILENT", rest) && rest.empty()) {
-    Unattended.Silent = true;
+    unattended.Silent = true;
   } else if (HasName(argument, "DIR=", rest)) {
-    Unattended.HasFolder = true;
-    Unattended.Folder = rest;
+    unattended.HasFolder = true;
+    unattended.Folder = rest;
   } else if (HasName(argument, "ITEMS=", rest)) {
-    Unattended.HasItems = true;
-    Unattended.Items = rest;
+    unattended.HasItems = true;
+    unattended.Items = rest;
   } else if (HasName(argument, "LOG=", rest)) {
-    Unattended.HasLog = true;
-    Unattended.LogFile = rest;
+    unattended.HasLog = true;
+    unattended.LogFile = rest;
   } else if (HasName(argument, "ALLUSERS", rest) && rest.empty()) {
-    Unattended.AllUsers = true;
+    unattended.AllUsers = true;
   } else {
-    Unattended.Unknown.push_back(argument);
+    unattended.Unknown.push_back(argument);
   }
 }
 
 }  // namespace
 
-void ParseCommandLine(const std::vector<std::string>& arguments) {
-  Unattended = TUnattendedSwitches();
+TSetupSwitches ParseCommandLine(const std::vector<std::string>& arguments) {
+  TSetupSwitches switches;
   for (const std::string& argument : arguments) {
     char lead = argument.empty() ? '\0' : argument[0];
     if (argument.size() != 2 || (lead != '-' && lead != '/' && lead != '\\')) {
-      ParseUnattendedSwitch(argument);
+      ParseUnattendedSwitch(argument, switches.Unattended);
       continue;
     }
-    Unattended.ModeSwitch = argument;
+    switches.Unattended.ModeSwitch = argument;
     char letter = UpperCase(argument[1]);
-    CopyOnly = letter == 'C';
-    EnableControls = letter == 'E';
-    ShowParameters = letter == '?' || letter == 'H';
-    ExtractOnly = letter == 'X';
+    switches.CopyOnly = letter == 'C';
+    switches.EnableControls = letter == 'E';
+    switches.ShowParameters = letter == '?' || letter == 'H';
+    switches.ExtractOnly = letter == 'X';
   }
+  return switches;
+}
+
+bool ParseItemList(const std::string& list, int32_t& items, std::string& unknown) {
+  items = 0;
+  std::size_t start = 0;
+  while (start <= list.size()) {
+    std::size_t comma = list.find(',', start);
+    if (comma == std::string::npos) comma = list.size();
+    std::string name = LowerCase(Trimmed(list.substr(start, comma - start)));
+    start = comma + 1;
+    if (name.empty()) continue;
+    int found = -1;
+    for (int i = 0; i < InstallItemCount && found < 0; ++i)
+      if (name == InstallItemTable[i].Name) found = i;
+    if (found < 0) {
+      unknown = name;
+      return false;
+    }
+    items |= InstallItemTable[found].ItemBit;
+  }
+  return true;
 }

@@ -1,14 +1,9 @@
 // The setup program's switches.
 #pragma once
 
+#include <cstdint>
 #include <string>
 #include <vector>
-
-// Set once from the command line before anything else, never changed.
-extern bool CopyOnly;        // /C: the runner does only file and control items
-extern bool EnableControls;  // /E: recorded; nothing reads it
-extern bool ShowParameters;  // /? or /H: show the parameter description
-extern bool ExtractOnly;     // /X: extract the payload into the current folder
 
 // The switches of the unattended installation, longer than two characters:
 // introduced by '/', '-' or '\', their names in any letter case.
@@ -28,14 +23,28 @@ struct TUnattendedSwitches {
   // ignored by the wizard, refused by the unattended installation.
   std::vector<std::string> Unknown;
 };
-extern TUnattendedSwitches Unattended;
+
+// Every switch of one command line, read once before anything else and
+// never changed.
+struct TSetupSwitches {
+  bool CopyOnly = false;        // /C: the runner does only file and control items
+  bool EnableControls = false;  // /E: recorded; nothing reads it
+  bool ShowParameters = false;  // /? or /H: show the parameter description
+  bool ExtractOnly = false;     // /X: extract the payload into the current folder
+  TUnattendedSwitches Unattended;
+};
 
 // Examines every argument in order. A switch is exactly two characters, the
 // first '-', '/' or '\'; each switch sets all four flags anew from its
 // letter, so the last one decides and an unknown letter clears them all.
 // Every other argument is one of the unattended switches (the last of a kind
-// counts) or unknown; Unattended is set anew.
-void ParseCommandLine(const std::vector<std::string>& arguments);
+// counts) or unknown.
+TSetupSwitches ParseCommandLine(const std::vector<std::string>& arguments);
+
+// The ItemBit values that the list of /ITEMS= names (comma-separated, names
+// in any letter case, blanks around them and empty names ignored); false
+// with the first unknown name in unknown.
+bool ParseItemList(const std::string& list, int32_t& items, std::string& unknown);
 
 // The text of the parameter description box.
 extern const char ParametersDescription[];

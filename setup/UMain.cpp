@@ -6,6 +6,7 @@
 #include "common/UUtils.h"
 #include "script/UExtract.h"
 #include "setup/UCommandLine.h"
+#include "setup/UInstallFlow.h"
 #include "setup/USilentSetup.h"
 #include "setup/UWizard.h"
 
@@ -16,17 +17,20 @@ int WINAPI WinMain(HINSTANCE instance, HINSTANCE, LPSTR, int) {
   // kernel32, and the window, drawing and shell libraries are delay-loaded
   // on a mode's first call into them.
   HardenDllSearch();
-  ParseCommandLine(CommandLineArguments(GetCommandLineA()));
-  if (Unattended.Silent) return RunSilentSetup();  // its own exit code; no window at all
-  if (ShowParameters) {
+  TInstallFlow flow(ParseCommandLine(CommandLineArguments(GetCommandLineA())));
+  const TSetupSwitches& switches = flow.Switches();
+  if (switches.Unattended.Silent) return RunSilentSetup(flow);  // no window at all
+  if (switches.ShowParameters) {
     MessageBoxA(nullptr, ParametersDescription, "Parameters description", MB_OK);
-  } else if (ExtractOnly) {
+  } else if (switches.ExtractOnly) {
     ExtractPayload();
   } else {
     // Ends as the unattended installation would for the same outcome, so
     // that a script that starts the wizard can tell a cancel from an
     // installation.
-    return WizardExitCode(RunWizard(instance));
+    TWizard wizard(flow);
+    wizard.Run(instance);
+    return flow.ExitCode();
   }
   return 0;
 }

@@ -2,14 +2,10 @@
 // UPageSelect.cpp, the progress page in UPageProgress.cpp.
 #include "setup/UPage.h"
 
-#include "ide/UBorland.h"
 #include "ide/UConst.h"
-#include "ide/URunningIde.h"
-#include "script/UScript.h"
 #include "setup/UControlIds.h"
+#include "setup/UInstallFlow.h"
 #include "setup/UPageControls.h"
-
-TChoice WizardChoice;
 
 namespace {
 
@@ -35,12 +31,6 @@ std::string FinishText(bool restartNeeded) {
                     : "";
   return "Setup has finished installing " + EditionOfProduct() + " on you computer.\r\n\r\n" + restart +
          "Click Finish to exit Setup.";
-}
-
-// Whether the run of the progress page left a file for the next restart.
-bool RunNeedsRestart() {
-  const TPageProgress* progress = ProgressPage();
-  return progress && progress->RestartNeeded;
 }
 
 }  // namespace
@@ -72,9 +62,8 @@ void TPageReadyForInstall::Leave() { SetControlText(Dialog, IDC_NEXT, "&Next >")
 
 bool TPageReadyForInstall::CanLeave(int delta) {
   if (delta <= 0) return true;
-  DetectProducts();  // where the IDEs are now
   // Cancel keeps the ready page, with nothing changed.
-  return WaitWhileIdesRun(IdesOfInstallation(WizardChoice.SelectedProducts), false, [this](const std::string& text) {
+  return Flow().WaitWhileIdesRun([this](const std::string& text) {
     return MessageBoxA(Dialog, text.c_str(), RunningIdesCaption, MB_RETRYCANCEL | MB_ICONEXCLAMATION) == IDRETRY;
   });
 }
@@ -88,13 +77,11 @@ int TPageFinish::Enter() {
   HWND finish = GetDlgItem(Dialog, IDCANCEL);
   SetFocus(finish);
   SendMessageA(finish, BM_SETSTYLE, BS_DEFPUSHBUTTON, TRUE);
-  bool restart = RunNeedsRestart();
+  bool restart = Flow().Outcome().RestartNeeded;  // the run left a file for the next restart
   if (restart) SetTextHeight(Dialog, 1);  // a paragraph more: the whole height, as on the welcome page
   SetPageText(Dialog, FinishText(restart));
   SetControlText(Dialog, IDCANCEL, "Finish");
-  WizardOutcome.Finished = true;
-  WizardOutcome.RecordWritten = RecordAllowed && WriteProductRecord(WizardChoice);
-  return WizardOutcome.RecordWritten ? 1 : 0;
+  return Flow().WriteProductRecord() ? 1 : 0;
 }
 
 void TPageFinish::Leave() {}

@@ -2,9 +2,9 @@
 // IDEs and extras, destination folder, ready, progress, finish.
 //
 // A page has no window of its own: it shows, fills, reads and hides controls
-// of the wizard dialog (UControlIds.h) through Dialog. What the user chose
-// is kept in WizardChoice, which the progress page hands to the script
-// runner.
+// of the wizard dialog (UControlIds.h) through Dialog. What the user
+// chooses, the checks of the choice and the run are the wizard's flow
+// (UInstallFlow.h): the pages show it and hand it what the user entered.
 #pragma once
 
 #include <windows.h>
@@ -12,13 +12,8 @@
 #include <memory>
 #include <string>
 
-#include "common/UTypes.h"
 #include "setup/UWizard.h"
 #include "setup/UqnwCheckListBox.h"
-
-// What the user chose on the pages: the selection page's two masks
-// (CollectSelection) and the folder page's folder.
-extern TChoice WizardChoice;
 
 class TPageWelcome : public TPage {
 public:
@@ -38,7 +33,7 @@ public:
   // Next is enabled exactly when something, IDE or extra, is checked.
   void UpdateNextButton();
 
-  int PreviousProducts = 0;  // "InstallVersions" of a previous installation
+  int PreviousProducts = 0;  // "InstallVersions" of a previous installation, as the flow proposed
   bool FirstEnter = true;
   std::unique_ptr<TqnwCheckListBox> CheckList;  // on IDC_CHECK_LIST, from the first Enter
 
@@ -49,13 +44,13 @@ private:
 class TPageSelectDirectory : public TPage {
 public:
   int Enter() override;
-  // Stores the folder field in WizardChoice, without one trailing "\" or
-  // "/".
+  // Stores the folder field as the flow's destination, without one trailing
+  // "\" or "/".
   void Leave() override;
   // The Browse button.
   INT_PTR HandleCommand(UINT msg, WPARAM wParam, LPARAM lParam) override;
-  // Next only with a folder that CheckDestination accepts for the chosen
-  // items; else a message box says why and the page stays.
+  // Next only with a folder that the flow accepts for the chosen items;
+  // else a message box says why and the page stays.
   bool CanLeave(int delta) override;
 
   // The previous installation's folder, else one beside the first proposed
@@ -71,7 +66,6 @@ public:
   // inside the work area's bottom.
   void PlaceBrowseWindow(HWND wnd);
 
-  std::string PreviousRootDir;  // "RootDir" of a previous installation
   bool FirstEnter = true;
   std::string Folder;  // shown in the folder field
 };
@@ -88,16 +82,22 @@ public:
 
 class TPageProgress : public TPage {
 public:
+  // Shows the progress display and leaves the run pending: it starts once
+  // the page shows, after the command that entered it has returned.
   int Enter() override;
   void Leave() override;
+  // Starts the run that Enter left pending, if the page has not been left
+  // since.
+  void Shown() override;
   // Whether a Cancel during the run is to be refused: never, so the user is
   // asked as on every other page.
   virtual bool QueryCancel();
-  // Runs the whole install script, then moves on to the finish page.
-  int RunScript();
+  // Runs the whole install script, then moves on to the finish page, or
+  // without its undo log back to the ready page.
+  void RunScript();
 
   bool Running = false;  // true while the install script runs
-  bool RestartNeeded = false;  // the last run left a file to be replaced at the next restart
+  bool RunPending = false;  // from Enter until the run starts or the page is left
 };
 
 class TPageFinish : public TPage {
@@ -106,19 +106,4 @@ public:
   // else 0.
   int Enter() override;
   void Leave() override;
-
-  // Set by the run: whether the product key has its undo record, without
-  // which the product record could never be removed and is not written.
-  bool RecordAllowed = true;
 };
-
-// The page table's progress and finish pages, which the frame and the pages
-// ask by their own kind. Only FillPages fills the table, so these places
-// always hold pages of these kinds (or nothing).
-constexpr int ProgressPageIndex = 5;
-constexpr int FinishPageIndex = PageCount;
-void FillPages(std::unique_ptr<TPage> welcome, std::unique_ptr<TPage> selection, std::unique_ptr<TPage> folder,
-               std::unique_ptr<TPage> ready, std::unique_ptr<TPageProgress> progress,
-               std::unique_ptr<TPageFinish> finish);
-TPageProgress* ProgressPage();
-TPageFinish* FinishPage();

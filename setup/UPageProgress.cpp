@@ -1,18 +1,15 @@
-// The progress page: runs the whole install script inside the Next command
-// that entered it, shows its progress and its errors, and moves on to the
-// finish page.
+// The progress page: runs the whole install script once it is shown, shows
+// its progress and its errors, and moves on to the finish page.
 #include <windows.h>
 
 #include <commctrl.h>
-
-#include <memory>
 
 #include "common/UUtils.h"
 #include "ide/UConst.h"
 #include "script/UScript.h"
 #include "script/UScriptRun.h"
-#include "setup/UCommandLine.h"
 #include "setup/UControlIds.h"
+#include "setup/UInstallFlow.h"
 #include "setup/UPage.h"
 #include "setup/UPageControls.h"
 
@@ -73,8 +70,6 @@ public:
   explicit TPageReport(HWND dialog) : Dialog(dialog), Bar(GetDlgItem(dialog, IDC_PROGRESS_BAR)) {}
 
   void NoUndoLog(TScript& runner, DWORD error) override {
-    WizardOutcome.NoUndoLog = !runner.PreviousNotRemoved();
-    WizardOutcome.PreviousNotRemoved = runner.PreviousNotRemoved();
     std::string text = runner.PreviousNotRemoved() ? PreviousNotRemovedText : NoUndoLogText(runner.UndoLogFile(), error);
     MessageBoxA(Dialog, text.c_str(), "Error", MB_OK);
   }
@@ -84,10 +79,7 @@ public:
   }
   // The template's "Copying" gives way to an empty line.
   void Step(const std::string& caption) override { SetControlText(Dialog, IDC_STATUS_TEXT, caption); }
-  void ItemFailed(TScript& runner, int32_t code) override {
-    ++WizardOutcome.Failures;
-    ShowItemError(Dialog, runner, code, ErrorText);
-  }
+  void ItemFailed(TScript& runner, int32_t code) override { ShowItemError(Dialog, runner, code, ErrorText); }
   void Advanced(int32_t step) override {
     SendMessageA(Bar, PBM_DELTAPOS, step, 0);
     DispatchOneInputMessage();
@@ -107,38 +99,41 @@ int TPageProgress::Enter() {
   EnableWindow(GetDlgItem(Dialog, IDC_BACK), FALSE);
   UpdateWindow(Dialog);
   SetPageText(Dialog, ProgressText());
-  return RunScript();
-}
-
-int TPageProgress::RunScript() {
-  Running = true;
-  // Each run counts its own failures; left true by a run cut short.
-  WizardOutcome.Running = true;
-  WizardOutcome.Failures = 0;
-  auto runner = std::make_unique<TScript>(WizardChoice, CopyOnly);
-  TPageReport report(Dialog);
-  if (RunWholeScript(*runner, report) != 0) {
-    // Nothing has been changed: back to the ready page, from where the user
-    // can choose another folder.
-    Running = false;
-    WizardOutcome.Running = false;
-    return navBack;
-  }
-  RestartNeeded = runner->RestartNeeded() || runner->PreviousNeedsRestart();
-  WizardOutcome.RestartNeeded = RestartNeeded;
-  WizardOutcome.Running = false;
-  // On to the finish page, which writes the product record. Next is
-  // disabled now; a click on it arrives under Wine but not under Windows, so
-  // the frame is asked directly.
-  if (TPageFinish* finish = FinishPage()) finish->RecordAllowed = runner->ProductKeyRecorded();
-  Navigate(+1);
-  Leave();  // hides the status line again, which the finish page showed
-  runner.reset();  // closes both logs
-  Running = false;
+  // The run navigates when it ends: it starts after this navigation, not
+  // inside it. A message that cannot be posted (a full queue) is not waited
+  // for.
+  RunPending = true;
+  if (!PostMessageA(Dialog, WmPageShown, 0, 0)) Shown();
   return 1;
 }
 
+void TPageProgress::Shown() {
+  if (!RunPending) return;
+  RunPending = false;
+  RunScript();
+}
+
+void TPageProgress::RunScript() {
+  Running = true;
+  TPageReport report(Dialog);
+  if (Flow().Run(report) != 0) {
+    // Nothing has been changed: back to the ready page, from where the user
+    // can choose another folder.
+    Running = false;
+    Wizard->Navigate(-1);
+    return;
+  }
+  // On to the finish page, which writes the product record. Next is
+  // disabled now; a click on it arrives under Wine but not under Windows, so
+  // the frame is asked directly.
+  Wizard->Navigate(+1);
+  Leave();  // hides the status line again, which the finish page showed
+  Flow().EndRun();  // closes both logs
+  Running = false;
+}
+
 void TPageProgress::Leave() {
+  RunPending = false;
   ShowControls(Dialog, {IDC_PROGRESS_FRAME, IDC_PROGRESS_BAR, IDC_STATUS_TEXT}, false);
 }
 

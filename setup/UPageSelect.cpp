@@ -5,13 +5,13 @@
 #include <shlobj.h>
 
 #include "common/UTypes.h"
-#include "common/UUtils.h"
 #include "ide/UBorland.h"
 #include "ide/UConst.h"
+#include "script/UDestination.h"
 #include "setup/UControlIds.h"
+#include "setup/UInstallFlow.h"
 #include "setup/UPage.h"
 #include "setup/UPageControls.h"
-#include "script/UDestination.h"
 
 // ---- Selection of IDEs and extras -------------------------------------------
 
@@ -30,7 +30,7 @@ int TPageSelectDelphi::Enter() {
   if (FirstEnter) {
     CheckList = std::make_unique<TqnwCheckListBox>(GetDlgItem(Dialog, IDC_CHECK_LIST));
     CheckList->OnChange = [this](TqnwCheckListBox&) { UpdateNextButton(); };
-    PreviousProducts = ApplyPreviousSelection();
+    PreviousProducts = Flow().Propose();
     FirstEnter = false;
   }
   SetTextHeight(Dialog, 3);
@@ -46,10 +46,11 @@ int TPageSelectDelphi::Enter() {
 // is not installed cannot be chosen; the extras always can.
 void TPageSelectDelphi::FillCheckList() {
   CheckList->Clear();
-  for (const TInstallItem& item : InstallItemTable) {
+  for (int row = 0; row < InstallItemCount; ++row) {
+    const TInstallItem& item = InstallItemTable[row];
     int i = CheckList->AddItem(item.Caption);
     CheckList->SetItemEnabled(i, CanBeChosen(item));
-    if (item.Checked) CheckList->SetChecked(i, true);
+    if (Flow().IsChecked(row)) CheckList->SetChecked(i, true);
   }
 }
 
@@ -58,7 +59,7 @@ void TPageSelectDelphi::Leave() {
   if (!CheckList) return;
   bool checked[InstallItemCount];
   for (int i = 0; i < InstallItemCount; ++i) checked[i] = i < CheckList->ItemCount() && CheckList->IsChecked(i);
-  CollectSelection(checked, WizardChoice);
+  Flow().Select(checked);
 }
 
 INT_PTR TPageSelectDelphi::HandleCommand(UINT msg, WPARAM wParam, LPARAM lParam) {
@@ -97,7 +98,7 @@ std::string FolderFieldText(HWND dialog) {
   return text;
 }
 
-// The field's folder as WizardChoice keeps it.
+// The field's folder as the choice keeps it.
 std::string FieldFolder(HWND dialog) { return StoredFolder(FolderFieldText(dialog)); }
 
 // The shell's allocator, released at the end of the scope.
@@ -121,11 +122,10 @@ private:
 
 int TPageSelectDirectory::Enter() {
   if (FirstEnter) {
-    PreviousRootDir = RecordedRootDir();
     ComputeDefaultFolder();
     FirstEnter = false;
   } else {
-    Folder = WizardChoice.RootPath;  // as the page stored it when it was last left
+    Folder = Flow().Choice().RootPath;  // as the page stored it when it was last left
   }
   SetTextHeight(Dialog, 2);
   SetPageText(Dialog, FolderText());
@@ -134,7 +134,7 @@ int TPageSelectDirectory::Enter() {
   return 1;
 }
 
-void TPageSelectDirectory::ComputeDefaultFolder() { Folder = ProposedFolder(PreviousRootDir); }
+void TPageSelectDirectory::ComputeDefaultFolder() { Folder = Flow().ProposedFolder(); }
 
 void TPageSelectDirectory::ShowFolder() {
   HWND edit = GetDlgItem(Dialog, IDC_FOLDER_EDIT);
@@ -150,7 +150,7 @@ INT_PTR TPageSelectDirectory::HandleCommand(UINT msg, WPARAM wParam, LPARAM lPar
   if (Browse()) {
     // The previous installation's folder is taken as it is; any other gets
     // the product's own folder inside it.
-    if (Folder != PreviousRootDir && !Folder.empty()) Folder = WithProductFolder(Folder);
+    if (Folder != Flow().PreviousRootDir() && !Folder.empty()) Folder = WithProductFolder(Folder);
     ShowFolder();
   }
   return 1;
@@ -205,15 +205,14 @@ bool TPageSelectDirectory::CanLeave(int delta) {
   // installation needs a folder that the installation may fill and its
   // removal delete.
   if (delta <= 0) return true;
-  std::string folder = FieldFolder(Dialog);
-  TDestinationCheck check = CheckDestination(folder, WizardChoice.SelectedItems, WizardChoice.SelectedProducts);
-  if (check.Verdict == dvAccepted) return true;
-  MessageBoxA(Dialog, DestinationRefusal(folder, check).c_str(), "Destination Folder", MB_OK | MB_ICONEXCLAMATION);
+  std::string refusal = Flow().FolderRefusal(FieldFolder(Dialog));
+  if (refusal.empty()) return true;
+  MessageBoxA(Dialog, refusal.c_str(), "Destination Folder", MB_OK | MB_ICONEXCLAMATION);
   SetFocus(GetDlgItem(Dialog, IDC_FOLDER_EDIT));
   return false;
 }
 
 void TPageSelectDirectory::Leave() {
-  WizardChoice.RootPath = FieldFolder(Dialog);
+  Flow().SetFolder(FieldFolder(Dialog));
   ShowControls(Dialog, {IDC_BROWSE, IDC_FOLDER_FRAME, IDC_FOLDER_EDIT}, false);
 }

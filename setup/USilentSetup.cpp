@@ -4,15 +4,11 @@
 
 #include <vector>
 
-#include "common/UProfiles.h"
-#include "common/UTypes.h"
 #include "common/UUtils.h"
 #include "ide/UConst.h"
-#include "ide/URunningIde.h"
 #include "script/UDestination.h"
 #include "script/UScript.h"
 #include "script/UScriptRun.h"
-#include "setup/UCommandLine.h"
 
 namespace {
 
@@ -21,69 +17,7 @@ std::string Trimmed(const std::string& text) {
   return first == std::string::npos ? std::string() : text.substr(first, last - first + 1);
 }
 
-// The run counted instead of shown: each failing item adds the head of the
-// wizard's error box to install.log, after the item's own line.
-class TSilentReport : public TScriptReport {
-public:
-  void NoUndoLog(TScript& runner, DWORD) override {
-    runner.LogLine("Creating undo log: " + runner.UndoLogFile() + "...Fail");
-  }
-  void Begin(int32_t) override {}
-  void Step(const std::string&) override {}
-  void ItemFailed(TScript& runner, int32_t code) override {
-    runner.LogLine(ItemErrorHead(runner, code));
-    ++Failures;
-  }
-  void Advanced(int32_t) override {}
-
-  int Failures = 0;
-};
-
-// The check states to install, as the selection page would leave them:
-// proposed, or those named by /ITEMS=. False, with the reason in refusal,
-// when a name is unknown or names an IDE that is not installed (the page
-// would not let it be checked).
-bool ChosenItems(bool (&checked)[InstallItemCount], std::string& refusal) {
-  ApplyPreviousSelection();  // detects the IDEs and proposes the check states
-  int32_t named = 0;
-  std::string unknown;
-  if (Unattended.HasItems && !ParseItemList(Unattended.Items, named, unknown)) {
-    refusal = "Item: " + unknown + " is not an install item";
-    return false;
-  }
-  for (int i = 0; i < InstallItemCount; ++i) {
-    const TInstallItem& item = InstallItemTable[i];
-    checked[i] = Unattended.HasItems ? (named & item.ItemBit) != 0 : item.Checked;
-    if (checked[i] && !CanBeChosen(item)) {
-      refusal = std::string("Item: ") + InstallItemTable[i].Name + " is not installed";
-      return false;
-    }
-  }
-  return true;
-}
-
 }  // namespace
-
-bool ParseItemList(const std::string& list, int32_t& items, std::string& unknown) {
-  items = 0;
-  std::size_t start = 0;
-  while (start <= list.size()) {
-    std::size_t comma = list.find(',', start);
-    if (comma == std::string::npos) comma = list.size();
-    std::string name = LowerCase(Trimmed(list.substr(start, comma - start)));
-    start = comma + 1;
-    if (name.empty()) continue;
-    int found = -1;
-    for (int i = 0; i < InstallItemCount && found < 0; ++i)
-      if (name == InstallItemTable[i].Name) found = i;
-    if (found < 0) {
-      unknown = name;
-      return false;
-    }
-    items |= InstallItemTable[found].ItemBit;
-  }
-  return true;
-}
 
 const char* SilentExitMeaning(int code) {
   switch (code) {
@@ -122,10 +56,12 @@ struct TSilentOutcome {
   std::vector<std::string> Failed;
   bool LogRefused = false;  // /LOG= names a file of the installation: the outcome goes elsewhere
 
-  int Refuse(int code, const std::string& reason) {
-    Code = code;
-    Reasons.push_back(reason);
-    return code;
+  // Whether the flow's check refused; then that is the outcome.
+  bool Refused(TInstallFlow& flow, const TRefusal& refusal) {
+    if (refusal.Code == 0) return false;
+    flow.Refuse(refusal);
+    Reasons.push_back(refusal.Reason);
+    return true;
   }
 };
 
@@ -142,27 +78,25 @@ std::string OneLine(const std::string& text) {
   return Trimmed(line);
 }
 
-// Why the switches cannot be taken; empty when they can.
-std::string ArgumentRefusal() {
-  if (ShowParameters || ExtractOnly) return "Argument: " + Unattended.ModeSwitch + " asks for another mode";
-  if (!Unattended.Unknown.empty()) return "Argument: " + Unattended.Unknown.front() + " is not understood";
-  return std::string();
-}
-
-// The report of a run that ran, with the failing items kept for the
-// outcome log as well.
-class TOutcomeReport : public TSilentReport {
+// The run counted instead of shown: each failing item adds the head of the
+// wizard's error box to install.log, after the item's own line, and to the
+// outcome log's failures.
+class TOutcomeReport : public TScriptReport {
 public:
   explicit TOutcomeReport(TSilentOutcome& outcome) : Outcome(outcome) {}
   void NoUndoLog(TScript& runner, DWORD error) override {
-    TSilentReport::NoUndoLog(runner, error);
+    runner.LogLine("Creating undo log: " + runner.UndoLogFile() + "...Fail");
     Outcome.Reasons.push_back("Undo log: " + runner.UndoLogFile() + " cannot be created: " +
                               OneLine(SystemMessage(error)));
   }
+  void Begin(int32_t) override {}
+  void Step(const std::string&) override {}
   void ItemFailed(TScript& runner, int32_t code) override {
-    TSilentReport::ItemFailed(runner, code);
-    Outcome.Failed.push_back(ItemErrorHead(runner, code));
+    std::string head = ItemErrorHead(runner, code);
+    runner.LogLine(head);
+    Outcome.Failed.push_back(head);
   }
+  void Advanced(int32_t) override {}
 
 private:
   TSilentOutcome& Outcome;
@@ -171,69 +105,60 @@ private:
 // Whether the file of /LOG= is one of the installation's (of folder, or of
 // the previous installation): then the run is refused, before anything is
 // changed, and its outcome goes to the default file instead.
-bool RefuseOwnFileAsLog(const std::string& folder, TSilentOutcome& outcome) {
-  if (!Unattended.HasLog || !IsOneOfPlaces(Unattended.LogFile, InstallationFilesAt(folder))) return false;
+bool RefuseOwnFileAsLog(TInstallFlow& flow, const std::string& folder, TSilentOutcome& outcome) {
+  const TUnattendedSwitches& unattended = flow.Switches().Unattended;
+  if (!unattended.HasLog || !IsOneOfPlaces(unattended.LogFile, InstallationFilesAt(folder))) return false;
   outcome.LogRefused = true;
-  outcome.Refuse(seRefused, "Log: " + Unattended.LogFile + " is a file of the installation: not replaced");
-  return true;
+  return outcome.Refused(flow, {seRefused, "Log: " + unattended.LogFile + " is a file of the installation: not replaced"});
 }
 
-int InstallUnattended(TSilentOutcome& outcome) {
+// The destination: that of /DIR=, else the folder page's proposal.
+std::string Destination(const TInstallFlow& flow) {
+  const TUnattendedSwitches& unattended = flow.Switches().Unattended;
+  return unattended.HasFolder ? StoredFolder(unattended.Folder) : flow.ProposedFolder();
+}
+
+// The checks, in their order, then the run; what refused or failed goes
+// into the outcome log.
+void InstallUnattended(TInstallFlow& flow, TSilentOutcome& outcome) {
+  const TUnattendedSwitches& unattended = flow.Switches().Unattended;
   // The outcome never replaces a file of the installation, whatever else
   // the run would come to.
   DetectProducts();
-  if (RefuseOwnFileAsLog(Unattended.HasFolder ? StoredFolder(Unattended.Folder) : RecordedRootDir(), outcome))
-    return outcome.Code;
-  // Another mode asked for as well, or an argument that means nothing here:
-  // better nothing than something else than was meant.
-  std::string refusal = ArgumentRefusal();
-  if (!refusal.empty()) return outcome.Refuse(seRefused, refusal);
-  // The system account's own registry is read by no IDE of any user.
-  if (!Unattended.AllUsers && RunsAsLocalSystem())
-    return outcome.Refuse(seLocalSystem, "Account: Local System registers for nobody; /ALLUSERS registers for "
-                                         "every user of the PC");
+  if (RefuseOwnFileAsLog(flow, unattended.HasFolder ? StoredFolder(unattended.Folder) : RecordedRootDir(), outcome))
+    return;
+  if (outcome.Refused(flow, flow.CheckArguments()) || outcome.Refused(flow, flow.CheckAccount())) return;
   // Nor may Windows ask about a drive without its disk.
   SetErrorMode(SEM_FAILCRITICALERRORS | SEM_NOOPENFILEERRORBOX);
-  bool checked[InstallItemCount];
-  if (!ChosenItems(checked, refusal)) return outcome.Refuse(seRefused, refusal);
-  TChoice choice;
-  CollectSelection(checked, choice);
-  if (choice.SelectedProducts == 0)
-    return outcome.Refuse(seNothingChosen, Unattended.HasItems ? "Items: no IDE named" : "Items: no IDE installed");
+  if (outcome.Refused(flow, flow.ChooseItems())) return;
 
-  std::string folder = Unattended.HasFolder ? StoredFolder(Unattended.Folder) : ProposedFolder(RecordedRootDir());
-  if (!Unattended.HasFolder && RefuseOwnFileAsLog(folder, outcome)) return outcome.Code;
-  TDestinationCheck check = CheckDestination(folder, choice.SelectedItems, choice.SelectedProducts);
-  if (check.Verdict != dvAccepted) {
+  std::string folder = Destination(flow);
+  if (!unattended.HasFolder && RefuseOwnFileAsLog(flow, folder, outcome)) return;
+  std::string rule = flow.FolderRefusal(folder);
+  if (!rule.empty()) {
     outcome.Reasons.push_back("Folder: " + folder);
-    return outcome.Refuse(seRefused, "Rule: " + OneLine(DestinationRefusal(folder, check)));
+    outcome.Refused(flow, {seRefused, "Rule: " + OneLine(rule)});
+    return;
   }
-  if (!RunningIdes(IdesOfInstallation(choice.SelectedProducts)).empty())
-    return outcome.Refuse(seIdeRunning, "IDE: a Borland IDE that the installation changes is running");
-  choice.RootPath = folder;
+  if (outcome.Refused(flow, flow.CheckIdesClosed())) return;
+  flow.SetFolder(folder);
 
-  TScript runner(choice, CopyOnly);
-  runner.SetAllUsers(Unattended.AllUsers);
   TOutcomeReport report(outcome);
-  outcome.InstallLog = JoinPath(choice.RootPath, "install.log");
-  if (RunWholeScript(runner, report) != 0) {
+  outcome.InstallLog = JoinPath(folder, "install.log");
+  if (flow.Run(report) != 0) {
     // A folder that could not be made has no install.log to tell why.
     if (GetFileAttributesA(outcome.InstallLog.c_str()) == INVALID_FILE_ATTRIBUTES) outcome.InstallLog.clear();
-    if (runner.PreviousNotRemoved()) {
+    if (flow.Outcome().PreviousNotRemoved)
       outcome.Reasons.push_back("Previous installation: could not be removed whole; its entry and log are kept");
-      return sePreviousNotRemoved;
-    }
-    return seNoUndoLog;
+    return;
   }
   // As the finish page does, while the logs are still open.
-  if (!runner.ProductKeyRecorded() || !WriteProductRecord(choice)) {
+  if (!flow.WriteProductRecord()) {
     std::string line = std::string("Writing product record: HKEY_LOCAL_MACHINE\\") + ProductRegKey + "...Fail";
-    runner.LogLine(line);
+    flow.LogLine(line);
     outcome.Failed.push_back(line);
-    return seItemsFailed;
   }
-  if (report.Failures != 0) return seItemsFailed;
-  return runner.RestartNeeded() || runner.PreviousNeedsRestart() ? seRestartNeeded : seInstalled;
+  flow.EndRun();
 }
 
 std::string OutcomeText(const TSilentOutcome& outcome) {
@@ -247,8 +172,8 @@ std::string OutcomeText(const TSilentOutcome& outcome) {
 // The outcome into the file of /LOG=, else, for a run that left no
 // install.log (nothing else tells why), into the default file; its own
 // failure changes nothing of the run's code.
-void WriteOutcomeLog(const TSilentOutcome& outcome) {
-  std::string path = Unattended.HasLog && !outcome.LogRefused ? Unattended.LogFile
+void WriteOutcomeLog(const TUnattendedSwitches& unattended, const TSilentOutcome& outcome) {
+  std::string path = unattended.HasLog && !outcome.LogRefused ? unattended.LogFile
                      : outcome.InstallLog.empty() || outcome.LogRefused ? DefaultOutcomeLogPath()
                                                                         : std::string();
   if (!path.empty()) ReplaceFileContent(path, OutcomeText(outcome));
@@ -256,15 +181,17 @@ void WriteOutcomeLog(const TSilentOutcome& outcome) {
 
 }  // namespace
 
-int RunSilentSetup() {
+int RunSilentSetup(TInstallFlow& flow) {
   TSilentOutcome outcome;
   try {
-    outcome.Code = InstallUnattended(outcome);
+    InstallUnattended(flow, outcome);
   } catch (...) {
-    outcome.Code = seCutShort;  // never the code of a run that went to its end
+    flow.CutShort();
   }
+  flow.EndRun();
+  outcome.Code = flow.ExitCode();
   try {
-    WriteOutcomeLog(outcome);
+    WriteOutcomeLog(flow.Switches().Unattended, outcome);
   } catch (...) {
   }
   return outcome.Code;

@@ -8,6 +8,13 @@
 #include <array>
 #include <memory>
 
+#include "common/UHandles.h"
+
+class TInstallFlow;
+class TWizard;
+class TPageProgress;
+class TPageFinish;
+
 // What a page's Enter answers to redirect the navigation; any other value
 // ends it.
 enum TNavigation : int {
@@ -32,23 +39,21 @@ public:
   // answers false has told the user why and stays current. The default lets
   // every move go.
   virtual bool CanLeave(int delta);
+  // The page is current and shown, the navigation that entered it over (a
+  // WmPageShown that its Enter posted). The default does nothing.
+  virtual void Shown();
+  // The installation that the wizard drives.
+  TInstallFlow& Flow() const;
 
-  HWND Dialog = nullptr;  // set by the frame just before each Enter
+  HWND Dialog = nullptr;      // set by the frame just before each Enter
+  TWizard* Wizard = nullptr;  // the wizard whose page table holds the page
 };
 
 constexpr int PageCount = 6;
-// The page table, 1-based: Pages[1] .. Pages[6]; Pages[0] stays empty. The
-// entry fills it (FillPages, UPage.h) and empties it; the frame only uses
-// it.
-extern std::array<std::unique_ptr<TPage>, PageCount + 1> Pages;
-// The six pages of the page table in their order, and their end.
-void CreatePages();
-void DestroyPages();
-extern int PageIndex;  // the current page, 1..6
 
-extern HWND DialogWnd;       // the wizard dialog, from WM_INITDIALOG on
-extern HWND LinkLabelWnd;    // the maker's link label; null if it failed
-extern HFONT LinkLabelFont;  // its font, kept for the life of the process
+// Posted to the wizard dialog by a page's Enter that has work for when it
+// shows: the frame calls the current page's Shown.
+constexpr UINT WmPageShown = WM_APP + 1;
 
 // One navigation may enter pages at most this many times: a page that keeps
 // redirecting (navRepeat on every entry, or two pages sending each other
@@ -59,41 +64,79 @@ constexpr int MaxPageEntries = 32;
 // cursor. Registered once before the dialog opens; failure goes unreported.
 void RegisterLinkLabelClass();
 
-INT_PTR CALLBACK WizardDialogProc(HWND dialog, UINT msg, WPARAM wParam, LPARAM lParam);
+// The wizard over an installation flow: its page table, the current page,
+// the dialog window and the maker's link label. The dialog finds it again
+// through its window's user data, which WM_INITDIALOG takes from the
+// dialog's creation parameter (DialogBoxParamA's or CreateDialogParamA's,
+// the wizard's address).
+class TWizard {
+public:
+  explicit TWizard(TInstallFlow& flow) : FFlow(flow) {}
+  TWizard(const TWizard&) = delete;
+  TWizard& operator=(const TWizard&) = delete;
 
-// WM_INITDIALOG: icon, title, link label, then page 1.
-void InitWizardDialog(HWND dialog);
+  // What the pages choose, check and run; what the wizard comes to.
+  TInstallFlow& Flow() const { return FFlow; }
 
-// Leaves the current page (unless delta is 0), moves by delta and enters the
-// new page, following its redirects. A move that would leave pages 1..6, or
-// that the current page refuses (CanLeave), stops on the current page and
-// answers 0.
-int Navigate(int delta);
+  // ---- The page table, 1-based: page 1 .. 6, in their order ----
+  // The six pages of the installation.
+  void CreatePages();
+  // Any six pages of those kinds (the table's progress and finish places
+  // always hold pages of their kinds); each learns its wizard.
+  void FillPages(std::unique_ptr<TPage> welcome, std::unique_ptr<TPage> selection, std::unique_ptr<TPage> folder,
+                 std::unique_ptr<TPage> ready, std::unique_ptr<TPageProgress> progress,
+                 std::unique_ptr<TPageFinish> finish);
+  void DestroyPages();
+  // Page index 1..6; null for an empty place or another index.
+  TPage* Page(int index) const;
+  TPageProgress* ProgressPage() const;
+  TPageFinish* FinishPage() const;
 
-// The current page; null when PageIndex names none.
-TPage* CurrentPage();
+  // ---- Navigation ----
+  int PageIndex() const { return Index; }
+  void SetPageIndex(int index) { Index = index; }
+  // The current page; null when the page index names none.
+  TPage* CurrentPage() const { return Page(Index); }
+  // Leaves the current page (unless delta is 0), moves by delta and enters
+  // the new page, following its redirects. A move that would leave pages
+  // 1..6, or that the current page refuses (CanLeave), stops on the current
+  // page and answers 0.
+  int Navigate(int delta);
 
-// What the wizard came to, for its exit code: filled in by the progress and
-// finish pages, kept after the pages are gone.
-struct TWizardOutcome {
-  bool Running = false;       // the install script runs (still true: it was cut short)
-  bool NoUndoLog = false;     // a run found no undo log (a previous installation went first)
-  int Failures = 0;           // items of the run that failed
-  bool Finished = false;      // the finish page was reached
-  bool RecordWritten = false; // and wrote the product record
-  bool PreviousNotRemoved = false;  // the previous installation's removal could not finish
-  bool RestartNeeded = false;       // a file in use is replaced or deleted at the next restart
+  // ---- The dialog ----
+  // The wizard dialog, from WM_INITDIALOG on.
+  HWND Dialog() const { return Wnd; }
+  // The maker's link label (null if it failed) and its font, made once per
+  // wizard and kept until the wizard goes, after its dialog.
+  HWND LinkLabel() const { return LinkLabelWnd; }
+  HFONT LinkLabelFont() const { return LinkFont.Get(); }
+  // The dialog procedure of template 1: finds its wizard and dispatches;
+  // nothing unwinds out of it.
+  static INT_PTR CALLBACK DialogProc(HWND dialog, UINT msg, WPARAM wParam, LPARAM lParam);
+
+  // The wizard of a run without switches: common controls, label class, the
+  // six pages, the modal dialog from the template of module, an error box if
+  // it cannot be created, and the pages freed again. Returns the dialog's
+  // result (IDOK or IDCANCEL), or -1 when it could not be created; then the
+  // flow was cut short.
+  INT_PTR Run(HINSTANCE module);
+
+private:
+  TInstallFlow& FFlow;
+  std::array<std::unique_ptr<TPage>, PageCount + 1> Pages;  // Pages[0] stays empty
+  int Index = 0;
+  HWND Wnd = nullptr;
+  HWND LinkLabelWnd = nullptr;
+  TGdiObject<HFONT> LinkFont;
+
+  INT_PTR Dispatch(UINT msg, WPARAM wParam, LPARAM lParam);
+  // WM_INITDIALOG: icon, title, link label, then page 1.
+  void Init(HWND dialog);
+  void CreateLinkLabel();
+  void OnChildButtonDown(LPARAM lParam) const;
+  INT_PTR OnCtlColorStatic(WPARAM wParam, LPARAM lParam) const;
+  INT_PTR OnCommand(WPARAM wParam, LPARAM lParam);
+  void Cancel(WPARAM wParam);
+  void EnableControl(int id, bool enable) const;
 };
-extern TWizardOutcome WizardOutcome;
 
-// The exit code of the wizard, as the unattended installation would give it
-// for the same outcome (USilentSetup.h): installed, items failed, no undo
-// log, cut short, or cancelled before the installation started; dialogResult
-// is RunWizard's.
-int WizardExitCode(INT_PTR dialogResult);
-
-// The wizard of a run without switches: common controls, label class, the
-// six pages, the modal dialog from the template of module, an error box if
-// it cannot be created, and the pages freed again. Returns the dialog's
-// result (IDOK or IDCANCEL), or -1 when it could not be created.
-INT_PTR RunWizard(HINSTANCE module);

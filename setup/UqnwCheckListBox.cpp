@@ -5,9 +5,7 @@
 
 #include "common/UHandles.h"
 
-namespace {
-
-SIZE MeasureCheckBitmap() {
+SIZE CheckBoxSize() {
   TGdiObject<HBITMAP> bitmap(LoadBitmapA(nullptr, MAKEINTRESOURCEA(OBM_CHECKBOXES)));
   BITMAP info = {};
   if (!bitmap || !GetObjectA(bitmap.Get(), sizeof info, &info)) return SIZE{0, 0};
@@ -17,21 +15,10 @@ SIZE MeasureCheckBitmap() {
   return SIZE{info.bmWidth / 4, info.bmHeight / 4};
 }
 
-const SIZE& CheckSize() {
-  static const SIZE size = MeasureCheckBitmap();
-  return size;
-}
-
-}  // namespace
-
-TCheckDimension::operator int() const { return Height ? CheckSize().cy : CheckSize().cx; }
-
-const TCheckDimension CheckWidth(false);
-const TCheckDimension CheckHeight(true);
-
 // ---- Attaching --------------------------------------------------------------
 
-TqnwCheckListBox::TqnwCheckListBox(HWND listBox) : ListBox(listBox), Parent(GetParent(listBox)) {
+TqnwCheckListBox::TqnwCheckListBox(HWND listBox)
+    : Check(CheckBoxSize()), ListBox(listBox), Parent(GetParent(listBox)) {
   OldListProc = reinterpret_cast<WNDPROC>(GetWindowLongPtrA(ListBox, GWLP_WNDPROC));
   SetPropA(ListBox, ListBoxProperty, this);
   SetWindowLongPtrA(ListBox, GWLP_WNDPROC, reinterpret_cast<LONG_PTR>(&ListBoxWndProc));
@@ -196,7 +183,7 @@ void TqnwCheckListBox::ToggleCurrent() {
   // Only the check cell changes: it is repainted now, before the owner hears
   // of the change.
   RECT cell = GetItemRect(index);
-  cell.right = cell.left + CheckWidth + 2;
+  cell.right = cell.left + Check.cx + 2;
   InvalidateRect(ListBox, &cell, TRUE);
   UpdateWindow(ListBox);
   if (OnChange) OnChange(*this);
@@ -248,13 +235,13 @@ private:
 
 }  // namespace
 
-void DrawCheck(HDC dc, const RECT& cell, bool mark, bool active) {
-  // Centred with the width in both directions; the box is CheckHeight + 4
+void DrawCheck(HDC dc, const RECT& cell, SIZE check, bool mark, bool active) {
+  // Centred with the width in both directions; the box is its height + 4
   // high.
-  int x0 = cell.left + (cell.right - cell.left - CheckWidth) / 2;
-  int y0 = cell.top + (cell.bottom - cell.top - CheckWidth) / 2;
-  int x1 = x0 + CheckWidth;
-  int y1 = y0 + CheckHeight + 4;
+  int x0 = cell.left + (cell.right - cell.left - check.cx) / 2;
+  int y0 = cell.top + (cell.bottom - cell.top - check.cx) / 2;
+  int x1 = x0 + check.cx;
+  int y1 = y0 + check.cy + 4;
   UINT state = DFCS_BUTTONCHECK | (mark ? DFCS_CHECKED : 0) | (active ? 0 : DFCS_INACTIVE);
   {
     TGdiObject<HPEN> pen(CreatePen(PS_SOLID, 0, GetSysColor(COLOR_BTNSHADOW)));
@@ -284,7 +271,7 @@ void TqnwCheckListBox::DrawItem(int itemId, HDC dc, UINT itemState, const RECT& 
   TDcColours colours(dc, back, fore);
 
   RECT checkCell = itemRect;
-  checkCell.right = itemRect.left + CheckWidth + 2;
+  checkCell.right = itemRect.left + Check.cx + 2;
   RECT textCell = itemRect;
   textCell.left = checkCell.right;
 
@@ -293,7 +280,7 @@ void TqnwCheckListBox::DrawItem(int itemId, HDC dc, UINT itemState, const RECT& 
     FillRect(dc, &textCell, brush.Get());
   } else {
     bool enabled = IsItemEnabled(itemId);
-    DrawCheck(dc, checkCell, IsChecked(itemId), enabled);
+    DrawCheck(dc, checkCell, Check, IsChecked(itemId), enabled);
     if (!enabled) SetTextColor(dc, GetSysColor(COLOR_GRAYTEXT));
     FillRect(dc, &textCell, brush.Get());
     std::string text = GetItemText(itemId);

@@ -12,20 +12,10 @@
 #include <functional>
 #include <string>
 
-// The size of one image of the system check-box bitmap (OBM_CHECKBOXES):
-// its width and height divided by 4. Each reads as an int; the bitmap is
-// measured the first time either is read, not at start-up: loading it
-// initialises the window library, which /X and the parameter box never use.
-class TCheckDimension {
-public:
-  explicit constexpr TCheckDimension(bool height) : Height(height) {}
-  operator int() const;
-
-private:
-  bool Height;
-};
-extern const TCheckDimension CheckWidth;
-extern const TCheckDimension CheckHeight;
+// The size of one image of the system check-box bitmap (OBM_CHECKBOXES),
+// measured now: its width and height divided by 4 (0 by 0 when the bitmap
+// cannot be loaded).
+SIZE CheckBoxSize();
 
 // Item-data bits; the other bits are kept as they are.
 enum : LPARAM {
@@ -39,7 +29,10 @@ inline constexpr char ParentProperty[] = "qnwParentCLBWndProc";
 
 class TqnwCheckListBox {
 public:
-  // Attaches to a list box created with LBS_OWNERDRAWFIXED | LBS_HASSTRINGS.
+  // Attaches to a list box created with LBS_OWNERDRAWFIXED | LBS_HASSTRINGS
+  // and measures the check box it draws: the box is made for a dialog that
+  // shows, not at start-up, where loading the bitmap would initialise the
+  // window library, which /X and the parameter box never use.
   explicit TqnwCheckListBox(HWND listBox);
   // Detaches from what is still there: both window procedures back, both
   // properties removed. A window that goes first (the dialog closes before
@@ -68,6 +61,10 @@ public:
 
   // The list box; null once it is gone.
   HWND Handle() const { return ListBox; }
+  // The size of the check box that each item's check cell is built around
+  // (CheckBoxSize when the box was attached).
+  int CheckWidth() const { return Check.cx; }
+  int CheckHeight() const { return Check.cy; }
   // 1 after a press; each release takes one off.
   int ClickState() const { return Clicks; }
   // The window procedures that the subclassing replaced.
@@ -77,6 +74,7 @@ public:
   std::function<void(TqnwCheckListBox&)> OnChange;
 
 private:
+  const SIZE Check;
   HWND ListBox = nullptr;
   HWND Parent = nullptr;  // null once it is gone
   int Clicks = 0;
@@ -93,6 +91,7 @@ private:
   bool HandleDrawItem(const DRAWITEMSTRUCT& item);
 };
 
-// Draws a flat check box centred in cell: the face and mark of the standard
-// check box inside a 1-pixel frame in the button-shadow colour.
-void DrawCheck(HDC dc, const RECT& cell, bool mark, bool active);
+// Draws a flat check box of the size check centred in cell: the face and
+// mark of the standard check box inside a 1-pixel frame in the
+// button-shadow colour.
+void DrawCheck(HDC dc, const RECT& cell, SIZE check, bool mark, bool active);

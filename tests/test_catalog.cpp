@@ -23,12 +23,8 @@ protected:
   void TearDown() override { Clean(); }
 
   static void Clean() {
-    for (int i = 1; i <= BorlandProductCount; ++i) {
-      DeleteKeyTree(HKEY_LOCAL_MACHINE, BorlandProduct(i).RegKey);
-      BorlandProduct(i).Preselected = false;
-    }
+    for (int i = 1; i <= BorlandProductCount; ++i) DeleteKeyTree(HKEY_LOCAL_MACHINE, BorlandProduct(i).RegKey);
     DeleteKeyTree(HKEY_LOCAL_MACHINE, ProductRegKey);
-    for (TInstallItem& item : InstallItemTable) item.Checked = false;
   }
 
   // An IDE as its own setup leaves it: the RootDir value of its key.
@@ -42,18 +38,12 @@ protected:
     ASSERT_TRUE(WriteRegDword(HKEY_LOCAL_MACHINE, ProductRegKey, "InstallItems", items));
   }
 
-  // The check states of the ten items as a mask of their ItemBit values.
-  static int32_t CheckedItems() {
+  // The proposed check states of the ten items as a mask of their ItemBit
+  // values.
+  static int32_t CheckedItems(const TSelectionProposal& proposal) {
     int32_t mask = 0;
-    for (const TInstallItem& item : InstallItemTable)
-      if (item.Checked) mask |= item.ItemBit;
-    return mask;
-  }
-
-  static int32_t PreselectedRows() {
-    int32_t mask = 0;
-    for (int i = 1; i <= BorlandProductCount; ++i)
-      if (BorlandProduct(i).Preselected) mask |= BorlandProduct(i).ProductBit;
+    for (int i = 0; i < InstallItemCount; ++i)
+      if (proposal.Checked[i]) mask |= InstallItemTable[i].ItemBit;
     return mask;
   }
 };
@@ -103,7 +93,8 @@ TEST_F(Catalogue, ProposesTheInstalledIdesOrTheLastChoice) {
     if (c.HasRecord) {
       ASSERT_NO_FATAL_FAILURE(Record(c.Versions, c.Items));
     }
-    EXPECT_EQ(ApplyPreviousSelection(), static_cast<int32_t>(c.Versions));
+    const TSelectionProposal proposal = ApplyPreviousSelection();
+    EXPECT_EQ(proposal.PreviousProducts, static_cast<int32_t>(c.Versions));
     for (int i = 1; i <= BorlandProductCount; ++i) {
       bool installed = c.RootDirType == REG_SZ &&
                        std::find(c.Installed.begin(), c.Installed.end(), i) != c.Installed.end();
@@ -112,8 +103,8 @@ TEST_F(Catalogue, ProposesTheInstalledIdesOrTheLastChoice) {
                 installed ? std::string("C:\\Program Files\\Borland\\") + BorlandProduct(i).Name : "")
           << i;
     }
-    EXPECT_EQ(PreselectedRows(), c.Preselected);
-    EXPECT_EQ(CheckedItems(), c.Checked);
+    EXPECT_EQ(proposal.ProposedProducts, c.Preselected);
+    EXPECT_EQ(CheckedItems(proposal), c.Checked);
   }
   // Nothing checked leaves nothing selected.
   bool none[InstallItemCount] = {};
@@ -127,7 +118,6 @@ TEST_F(Catalogue, CollectSelectionAddsBothBitsOfEachCheckedItem) {
   CollectSelection(onlyDelphi6, Choice);
   EXPECT_EQ(Choice.SelectedItems, 0x008);
   EXPECT_EQ(Choice.SelectedProducts, 0x40);
-  EXPECT_TRUE(InstallItemTable[3].Checked);
 
   bool all[InstallItemCount];
   for (bool& b : all) b = true;

@@ -21,9 +21,10 @@ TEST(CheckSize, IsAQuarterOfTheSystemCheckBoxBitmap) {
   BITMAP info = {};
   GetObjectA(bitmap, sizeof info, &info);
   DeleteObject(bitmap);
-  EXPECT_GT(CheckWidth, 0);
-  EXPECT_EQ(CheckWidth, info.bmWidth / 4);
-  EXPECT_EQ(CheckHeight, info.bmHeight / 4);  // a quarter, although the bitmap has three rows
+  const SIZE size = CheckBoxSize();
+  EXPECT_GT(size.cx, 0);
+  EXPECT_EQ(size.cx, info.bmWidth / 4);
+  EXPECT_EQ(size.cy, info.bmHeight / 4);  // a quarter, although the bitmap has three rows
 }
 
 namespace {
@@ -62,7 +63,8 @@ protected:
 
   POINT InItem(int index, bool onText) const {
     RECT r = Box->GetItemRect(index);
-    return POINT{onText ? r.left + CheckWidth + 20 : r.left + CheckWidth / 2 + 1, (r.top + r.bottom) / 2};
+    int checkWidth = Box->CheckWidth();
+    return POINT{onText ? r.left + checkWidth + 20 : r.left + checkWidth / 2 + 1, (r.top + r.bottom) / 2};
   }
   // Mouse and keyboard messages as the list box receives them.
   void Send(char event, POINT p) const {
@@ -284,7 +286,7 @@ TEST_F(CheckList, AToggleRepaintsOnlyTheCheckCellAtOnceAndThenReports) {
   RECT painted = TPaintRecorder::Painted[0];
   EXPECT_EQ(painted.left, item.left);
   EXPECT_EQ(painted.top, item.top);
-  EXPECT_EQ(painted.right, item.left + CheckWidth + 2);
+  EXPECT_EQ(painted.right, item.left + Box->CheckWidth() + 2);
   EXPECT_EQ(painted.bottom, item.bottom);
 }
 
@@ -300,8 +302,10 @@ struct TDrawing {
   RECT Item, CheckCell, TextCell, Frame, Inside;
 };
 
-// Where DrawItem and DrawCheck place everything in an item rectangle.
-TDrawing Layout(int width, int height) {
+// Where DrawItem and DrawCheck place everything in an item rectangle, for
+// a check box of the size check.
+TDrawing Layout(int width, int height, SIZE check) {
+  const int CheckWidth = check.cx, CheckHeight = check.cy;
   TDrawing d;
   d.Item = {0, 0, width, height};
   d.CheckCell = {0, 0, CheckWidth + 2, height};
@@ -330,10 +334,12 @@ protected:
   int Width = 160;
   int Height = 0;
 
+  SIZE CheckSize() const { return SIZE{Box->CheckWidth(), Box->CheckHeight()}; }
+
   void SetUp() override {
     CheckList::SetUp();
     Height = static_cast<int>(SendMessageA(List, LB_GETITEMHEIGHT, 0, 0));
-    ASSERT_GE(Height, CheckHeight + 4);
+    ASSERT_GE(Height, Box->CheckHeight() + 4);
   }
   // WM_DRAWITEM as the list box sends it to its parent, onto canvas.
   void Draw(TPixelCanvas& canvas, int item, UINT state, HWND from = nullptr) const {
@@ -372,7 +378,7 @@ TEST_F(CheckListDrawing, DrawsAFlatCheckBoxAndTheTextInTheirCells) {
   const COLORREF grey = GetSysColor(COLOR_GRAYTEXT);
   const COLORREF highlight = GetSysColor(COLOR_HIGHLIGHT);
   const COLORREF highlightText = GetSysColor(COLOR_HIGHLIGHTTEXT);
-  TDrawing d = Layout(Width, Height);
+  TDrawing d = Layout(Width, Height, CheckSize());
   for (const TDrawCase& c : cases) {
     SCOPED_TRACE(c.Name);
     bool checked = Box->IsChecked(c.Item), enabled = Box->IsItemEnabled(c.Item);
@@ -455,7 +461,7 @@ TEST_F(CheckListDrawing, KeepsTheClipRegionOfTheDC) {
 
 TEST_F(CheckListDrawing, AnEmptyListWithTheFocusShowsOnlyTheFocusRectangle) {
   TPixelCanvas canvas(Width, Height, Untouched);
-  TDrawing d = Layout(Width, Height);
+  TDrawing d = Layout(Width, Height, CheckSize());
   Draw(canvas, -1, ODS_FOCUS);
   EXPECT_EQ(canvas.Count(d.CheckCell, Untouched), (d.CheckCell.right - d.CheckCell.left) * Height);
   RECT inner = d.TextCell;

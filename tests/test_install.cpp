@@ -25,10 +25,7 @@ const std::string UninstallKey = UninstallEntryKey(UninstallKeyName);
 
 class CopyOnlyInstall : public testing::Test {
 protected:
-  void SetUp() override {
-    RemoveProductRegistration();
-    for (int i = 1; i <= BorlandProductCount; ++i) BorlandProduct(i).Preselected = false;
-  }
+  void SetUp() override { RemoveProductRegistration(); }
   void TearDown() override {
     RemoveProductRegistration();
   }

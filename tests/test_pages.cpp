@@ -54,30 +54,31 @@ class WizardPages : public testing::Test {
 protected:
   void SetUp() override {
     RemoveProductRegistration();
-    WizardChoice = TChoice();
-    CreatePages();
-    PageIndex = 1;
+    Frame.CreatePages();
+    Frame.SetPageIndex(1);
   }
   void TearDown() override {
     Wizard.reset();
-    DestroyPages();
-    PageIndex = 0;
+    Frame.DestroyPages();
     RemoveProductRegistration();
     RegDeleteKeyA(HKEY_LOCAL_MACHINE, "Software\\Quorvelworks");  // only when nothing else is in it
-    WizardChoice = TChoice();
   }
   // Opens the wizard and goes on to the folder page.
   void OpenAtFolderPage() {
-    Wizard = std::make_unique<TWizardDialog>();
+    Wizard = std::make_unique<TWizardDialog>(Frame);
     ASSERT_NE(Wizard->Wnd(), nullptr);
     ASSERT_TRUE(Wizard->Click(IDC_NEXT));
     ASSERT_TRUE(Wizard->Click(IDC_NEXT));
-    ASSERT_EQ(PageIndex, 3);
+    ASSERT_EQ(PageIndex(), 3);
   }
   std::string Field() const { return WindowText(Wizard->Item(IDC_FOLDER_EDIT)); }
   void SetField(const std::string& text) const { SetDlgItemTextA(Wizard->Wnd(), IDC_FOLDER_EDIT, text.c_str()); }
-  TPageSelectDirectory& FolderPage() const { return static_cast<TPageSelectDirectory&>(*Pages[3]); }
+  TPageSelectDirectory& FolderPage() const { return static_cast<TPageSelectDirectory&>(*Frame.Page(3)); }
+  int PageIndex() const { return Frame.PageIndex(); }
+  const TChoice& Choice() const { return Flow.Choice(); }
 
+  TInstallFlow Flow;
+  TWizard Frame{Flow};
   std::unique_ptr<TWizardDialog> Wizard;
 };
 
@@ -92,8 +93,8 @@ TEST_F(WizardPages, TheFolderPageProposesProgramFilesAndBackKeepsTheField) {
   TBoxAnswerer answer(IDOK);
   SetField("Zorvane\\");
   ASSERT_TRUE(Wizard->Click(IDC_BACK));
-  EXPECT_EQ(PageIndex, 2);
-  EXPECT_EQ(WizardChoice.RootPath, "Zorvane");
+  EXPECT_EQ(PageIndex(), 2);
+  EXPECT_EQ(Choice().RootPath, "Zorvane");
   EXPECT_TRUE(answer.Boxes.empty());
 }
 
@@ -117,9 +118,10 @@ TEST_F(WizardPages, WithoutItsUndoLogTheRunChangesNothingAndGoesBack) {
   TBoxAnswerer answer(IDOK);
   SetField(folder);
   ASSERT_TRUE(Wizard->Click(IDC_NEXT));
-  ASSERT_EQ(PageIndex, 4);
+  ASSERT_EQ(PageIndex(), 4);
   ASSERT_TRUE(Wizard->Click(IDC_NEXT));  // Start
-  EXPECT_EQ(PageIndex, 4);
+  PumpMessages();                        // the run, once the progress page shows
+  EXPECT_EQ(PageIndex(), 4);
   EXPECT_EQ(WindowText(Wizard->Item(IDC_NEXT)), "Start");
   EXPECT_TRUE(IsWindowEnabled(Wizard->Item(IDC_BACK)));
   ASSERT_EQ(answer.Boxes.size(), 1u);
@@ -151,11 +153,11 @@ protected:
   // Goes back to the selection page, checks exactly the list positions of
   // mask, and comes back to the folder page.
   void Choose(int mask) {
-    while (PageIndex > 2) ASSERT_TRUE(Wizard->Click(IDC_BACK));
-    TqnwCheckListBox& list = *static_cast<TPageSelectDelphi&>(*Pages[2]).CheckList;
+    while (PageIndex() > 2) ASSERT_TRUE(Wizard->Click(IDC_BACK));
+    TqnwCheckListBox& list = *static_cast<TPageSelectDelphi&>(*Frame.Page(2)).CheckList;
     for (int i = 0; i < InstallItemCount; ++i) list.SetChecked(i, (mask >> i & 1) != 0);
     ASSERT_TRUE(Wizard->Click(IDC_NEXT));
-    ASSERT_EQ(PageIndex, 3);
+    ASSERT_EQ(PageIndex(), 3);
   }
 
   std::vector<std::unique_ptr<TStandinIde>> Ides;
@@ -299,13 +301,13 @@ TEST_F(FolderRefusals, OnlyAFolderWithNothingOfAnybodyElsesIsTaken) {
       ASSERT_NO_FATAL_FAILURE(Choose(mask = c.Mask));
     }
     answer.Boxes.clear();
-    WizardChoice.RootPath = "unchanged";
+    Flow.SetFolder("unchanged");
     TSnapshot before = watch.Take();
     SetField(c.Field);
     ASSERT_TRUE(Wizard->Click(IDC_NEXT));
     if (c.Refusal) {
-      EXPECT_EQ(PageIndex, 3);
-      EXPECT_EQ(WizardChoice.RootPath, "unchanged");
+      EXPECT_EQ(PageIndex(), 3);
+      EXPECT_EQ(Choice().RootPath, "unchanged");
       EXPECT_EQ(Field(), c.Field);
       ASSERT_EQ(answer.Boxes.size(), 1u);
       EXPECT_EQ(answer.Boxes[0].Owner, Wizard->Wnd());
@@ -314,10 +316,10 @@ TEST_F(FolderRefusals, OnlyAFolderWithNothingOfAnybodyElsesIsTaken) {
       EXPECT_EQ(GetFocus(), Wizard->Item(IDC_FOLDER_EDIT));
       EXPECT_EQ(TSnapshot::Diff(before, watch.Take()), "");
     } else {
-      EXPECT_EQ(PageIndex, 4);
+      EXPECT_EQ(PageIndex(), 4);
       std::string stored = c.Field;
       if (stored.back() == '\\') stored.pop_back();
-      EXPECT_EQ(WizardChoice.RootPath, stored);
+      EXPECT_EQ(Choice().RootPath, stored);
       EXPECT_TRUE(answer.Boxes.empty());
       ASSERT_TRUE(Wizard->Click(IDC_BACK));
     }
@@ -337,11 +339,12 @@ TEST_F(FolderRefusals, OnlyAFolderWithNothingOfAnybodyElsesIsTaken) {
 
 namespace {
 
-// Answers the shell's folder browser of this thread: selects a folder in
-// it and presses OK, or presses Cancel; records where it was shown.
+// Answers the shell's folder browser of this thread (a dialog other than
+// wizard): selects a folder in it and presses OK, or presses Cancel; records
+// where it was shown.
 class TBrowserAnswerer {
 public:
-  explicit TBrowserAnswerer(std::string folder) : Folder(std::move(folder)) {
+  TBrowserAnswerer(std::string folder, HWND wizard) : Folder(std::move(folder)), Wizard(wizard) {
     Current = this;
     Hook = SetWindowsHookExA(WH_CBT, HookProc, nullptr, GetCurrentThreadId());
   }
@@ -363,6 +366,7 @@ private:
   static inline TBrowserAnswerer* Current = nullptr;
   static inline HWND Seen = nullptr;     // the browser last seen: answered once
   static inline HWND Browser = nullptr;  // the one to answer
+  HWND Wizard;
   HHOOK Hook = nullptr;
   LRESULT TreeCount = -1;
   int StillTicks = 0;
@@ -372,7 +376,7 @@ private:
       HWND wnd = reinterpret_cast<HWND>(wParam);
       char cls[32] = "";
       GetClassNameA(wnd, cls, sizeof cls);
-      if (std::string(cls) == "#32770" && !GetDlgItem(wnd, MessageBoxTextId) && wnd != DialogWnd && wnd != Seen) {
+      if (std::string(cls) == "#32770" && !GetDlgItem(wnd, MessageBoxTextId) && wnd != Current->Wizard && wnd != Seen) {
         Seen = Browser = wnd;
         // Answered once its own loop runs, after its initialisation.
         SetTimer(nullptr, 0, 20, Answer);
@@ -449,7 +453,7 @@ TEST_F(WizardPages, BrowsingAddsTheProductFolderUnlessItIsThePreviousOne) {
   };
   for (const auto& c : cases) {
     SCOPED_TRACE("chosen \"" + c.Chosen + "\"");
-    TBrowserAnswerer browser(c.Chosen);
+    TBrowserAnswerer browser(c.Chosen, Wizard->Wnd());
     Wizard->Command(IDC_BROWSE);
     EXPECT_EQ(browser.Shown, 1);
     EXPECT_EQ(Field(), c.Field);
@@ -478,7 +482,6 @@ protected:
     RemoveProductRegistration();
     RegDeleteKeyA(HKEY_LOCAL_MACHINE, "Software\\Quorvelworks");  // only when nothing else is in it
   }
-  TRestore<TChoice> Choice{WizardChoice};
 };
 
 }  // namespace
@@ -488,27 +491,34 @@ TEST_F(WizardRun, ACancelConfirmedDuringTheRunEndsTheWizardAfterTheFinishPage) {
   const std::string folder = dest / "Zorvane";
   TBoxAnswerer answer(IDYES);
   LRESULT barAtQuestion = -1;
+  bool shownBeforeRun = false;
+  TInstallFlow flow;
+  TWizard wizard(flow);
   answer.OnBox = [&](const TSeenBox&) {
-    barAtQuestion = SendMessageA(GetDlgItem(DialogWnd, IDC_PROGRESS_BAR), PBM_GETPOS, 0, 0);
+    barAtQuestion = SendMessageA(GetDlgItem(wizard.Dialog(), IDC_PROGRESS_BAR), PBM_GETPOS, 0, 0);
   };
   TModalDriver driver(
+      wizard,
       [&] {
-        auto next = [] { SendMessageA(GetDlgItem(DialogWnd, IDC_NEXT), BM_CLICK, 0, 0); };
+        HWND dialog = wizard.Dialog();
+        auto next = [dialog] { SendMessageA(GetDlgItem(dialog, IDC_NEXT), BM_CLICK, 0, 0); };
         next();  // the selection page: the extras are proposed
         next();
-        SetDlgItemTextA(DialogWnd, IDC_FOLDER_EDIT, folder.c_str());
+        SetDlgItemTextA(dialog, IDC_FOLDER_EDIT, folder.c_str());
         next();
+        next();  // Start: the run starts once the progress page shows
+        shownBeforeRun = wizard.PageIndex() == 5 && !FileExists(folder + "\\install.log");
         // A click on Cancel waits in the queue when the run starts: the
         // press is taken after the first item, the release after the second.
-        HWND cancel = GetDlgItem(DialogWnd, IDCANCEL);
+        HWND cancel = GetDlgItem(dialog, IDCANCEL);
         PostMessageA(cancel, WM_LBUTTONDOWN, MK_LBUTTON, MAKELPARAM(5, 5));
         PostMessageA(cancel, WM_LBUTTONUP, 0, MAKELPARAM(5, 5));
-        next();  // Start: the whole run happens inside this click
       },
       120000);
-  INT_PTR result = RunWizard(Self());
+  INT_PTR result = wizard.Run(Self());
   EXPECT_FALSE(driver.TimedOut);
   EXPECT_EQ(result, IDCANCEL);
+  EXPECT_TRUE(shownBeforeRun) << "Start returns with the progress page shown and the run still to come";
   ASSERT_EQ(answer.Boxes.size(), 1u);  // the question, and no error box
   EXPECT_EQ(answer.Boxes[0].Text, "Are you sure you want to cancel the install?");
   EXPECT_EQ(barAtQuestion, 2);

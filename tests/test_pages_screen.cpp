@@ -10,6 +10,7 @@
 #include <windows.h>
 
 #include "setup/UControlIds.h"
+#include "setup/UInstallFlow.h"
 #include "setup/UPage.h"
 #include "setup/UqnwCheckListBox.h"
 #include "tests/support/ZInstall.h"
@@ -52,18 +53,17 @@ void ClickAt(POINT p) {
   }
 }
 
+// The six real pages in a wizard, page index 1.
 class TRealPages {
 public:
   TRealPages() {
-    CreatePages();
-    PageIndex = 1;
-  }
-  ~TRealPages() {
-    DestroyPages();
-    PageIndex = 0;
+    Wizard.CreatePages();
+    Wizard.SetPageIndex(1);
   }
   TRealPages(const TRealPages&) = delete;
   TRealPages& operator=(const TRealPages&) = delete;
+  TInstallFlow Flow;
+  TWizard Wizard{Flow};
 };
 
 }  // namespace
@@ -71,7 +71,7 @@ public:
 TEST(PagesScreen, TheSelectionPagesTextLeavesTheFirstItemsVisibleAndClickable) {
   RemoveProductRegistration();  // no IDE, no previous installation: Delphi 3 and 4 greyed
   TRealPages pages;
-  TWizardDialog wizard;
+  TWizardDialog wizard(pages.Wizard);
   HWND dialog = wizard.Wnd();
   ASSERT_NE(dialog, nullptr);
   // In, out and back again, so that the text has been painted anew after
@@ -79,7 +79,7 @@ TEST(PagesScreen, TheSelectionPagesTextLeavesTheFirstItemsVisibleAndClickable) {
   ASSERT_TRUE(wizard.Click(IDC_NEXT));
   ASSERT_TRUE(wizard.Click(IDC_NEXT));
   ASSERT_TRUE(wizard.Click(IDC_BACK));
-  ASSERT_EQ(PageIndex, 2);
+  ASSERT_EQ(pages.Wizard.PageIndex(), 2);
   SetForegroundWindow(dialog);
   InvalidateRect(dialog, nullptr, TRUE);
 
@@ -95,8 +95,8 @@ TEST(PagesScreen, TheSelectionPagesTextLeavesTheFirstItemsVisibleAndClickable) {
     RECT cell = InWindow(item, list, dialog), overlap;
     ASSERT_TRUE(IntersectRect(&overlap, &cell, &text)) << index;
     captions[index] = frames[index] = cell;
-    captions[index].left += CheckWidth + 3;
-    frames[index].right = cell.left + CheckWidth + 2;
+    captions[index].left += CheckBoxSize().cx + 3;
+    frames[index].right = cell.left + CheckBoxSize().cx + 2;
   }
   RECT window;
   GetWindowRect(dialog, &window);

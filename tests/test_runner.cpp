@@ -24,10 +24,7 @@ TScriptItem Item(uint16_t opcode, uint16_t flags = 0, const char* path = nullptr
 
 class Runner : public testing::Test {
 protected:
-  void SetUp() override {
-    Choice.RootPath = Dest.Path();
-    for (int i = 1; i <= BorlandProductCount; ++i) BorlandProduct(i).Preselected = false;
-  }
+  void SetUp() override { Choice.RootPath = Dest.Path(); }
 
   // Runs every item through the product's own loop; returns the codes.
   std::vector<int32_t> Run(const std::vector<TScriptItem>& items, std::vector<std::string>* captions = nullptr,
@@ -65,10 +62,8 @@ protected:
 }  // namespace
 
 TEST_F(Runner, WritesTheHeaderOfInstallLog) {
-  BorlandProduct(3).Preselected = true;   // chosen and proposed
-  BorlandProduct(7).Preselected = true;
-  BorlandProduct(5).Preselected = false;  // chosen, but not proposed
-  Choice.SelectedProducts = 0x04 | 0x40 | 0x10;
+  Choice.ProposedProducts = 0x04 | 0x40;         // Delphi 5 and 6 chosen and proposed
+  Choice.SelectedProducts = 0x04 | 0x40 | 0x10;  // C++Builder 4 chosen, but not proposed
   Run({});
   EXPECT_EQ(ReadFileBytes(Dest / "install.log"),
             "Start installation for standard edition of Zorvane component v" ZORV_VERSION_TEXT "\r\n"

@@ -22,11 +22,11 @@ struct TSwitches {
   bool operator==(const TSwitches& o) const { return C == o.C && E == o.E && P == o.P && X == o.X; }
 };
 
-TSwitches Parse(const std::vector<std::string>& arguments) {
-  CopyOnly = EnableControls = ShowParameters = ExtractOnly = false;
-  ParseCommandLine(arguments);
-  return {CopyOnly, EnableControls, ShowParameters, ExtractOnly};
+TSwitches Flags(const TSetupSwitches& switches) {
+  return {switches.CopyOnly, switches.EnableControls, switches.ShowParameters, switches.ExtractOnly};
 }
+
+TSwitches Parse(const std::vector<std::string>& arguments) { return Flags(ParseCommandLine(arguments)); }
 
 // What /X must write: every extract item's path and its resource.
 std::map<std::string, int> ExpectedExtraction() {
@@ -112,7 +112,9 @@ TEST(ParseCommandLine, LongerArgumentsAreTheUnattendedSwitches) {
   for (const Case& c : cases) {
     std::string shown;
     for (const std::string& a : c.Arguments) shown += a + " ";
-    EXPECT_TRUE(Parse(c.Arguments) == c.Flags) << shown;
+    const TSetupSwitches parsed = ParseCommandLine(c.Arguments);
+    const TUnattendedSwitches& Unattended = parsed.Unattended;
+    EXPECT_TRUE(Flags(parsed) == c.Flags) << shown;
     EXPECT_EQ(Unattended.Silent, c.Silent) << shown;
     EXPECT_EQ(Unattended.HasFolder, c.Folder != nullptr) << shown;
     EXPECT_EQ(Unattended.Folder, c.Folder ? c.Folder : "") << shown;
@@ -139,7 +141,7 @@ TEST(ParseCommandLine, TheLogAndAllUsersSwitches) {
   for (const auto& c : cases) {
     std::string shown;
     for (const std::string& a : c.Arguments) shown += a + " ";
-    Parse(c.Arguments);
+    const TUnattendedSwitches Unattended = ParseCommandLine(c.Arguments).Unattended;
     EXPECT_EQ(Unattended.HasLog, c.Log != nullptr) << shown;
     EXPECT_EQ(Unattended.LogFile, c.Log ? c.Log : "") << shown;
     EXPECT_EQ(Unattended.AllUsers, c.AllUsers) << shown;

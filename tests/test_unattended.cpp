@@ -507,11 +507,10 @@ TEST_F(SilentSetup, AllUsersRegistersForEveryProfileAndItsRemovalForEachAgain) {
 TEST_F(SilentSetup, AsLocalSystemWithoutAllUsersNothingIsChanged) {
   TRestore<bool (*)()> account(RunsAsLocalSystem);
   RunsAsLocalSystem = [] { return true; };
-  TRestore<TUnattendedSwitches> switches(Unattended);
   TSnapshot before = Watched().Take();
   const std::string outcome = Work / "outcome.txt";
-  ParseCommandLine({"/SILENT", "/DIR=" + Work / "Dest", "/LOG=" + outcome});
-  EXPECT_EQ(RunSilentSetup(), seLocalSystem);
+  TInstallFlow flow(ParseCommandLine({"/SILENT", "/DIR=" + Work / "Dest", "/LOG=" + outcome}));
+  EXPECT_EQ(RunSilentSetup(flow), seLocalSystem);
   EXPECT_EQ(ReadFileBytes(outcome).substr(0, 14), "Exit code: 9 (");
   DeleteFileA(outcome.c_str());
   EXPECT_EQ(TSnapshot::Diff(before, Watched().Take()), "");
@@ -568,15 +567,14 @@ TEST(Manifest, NamesTheSwitchesCodesAndEntryOfThePrograms) {
     ASSERT_FALSE(switches.empty()) << name;
     std::size_t token = switches.find("<INSTALLPATH>");
     if (token != std::string::npos) switches.replace(token, 13, location);
-    CopyOnly = EnableControls = ShowParameters = ExtractOnly = false;
-    ParseCommandLine(CommandLineArguments(("pkgsetup.exe " + switches).c_str()));
-    EXPECT_EQ(Unattended.Unknown, std::vector<std::string>{}) << name;
-    EXPECT_FALSE(CopyOnly || EnableControls || ShowParameters || ExtractOnly) << name;
+    const TSetupSwitches parsed = ParseCommandLine(CommandLineArguments(("pkgsetup.exe " + switches).c_str()));
+    EXPECT_EQ(parsed.Unattended.Unknown, std::vector<std::string>{}) << name;
+    EXPECT_FALSE(parsed.CopyOnly || parsed.EnableControls || parsed.ShowParameters || parsed.ExtractOnly) << name;
     if (std::string(name) == "InstallLocation") {
-      EXPECT_TRUE(Unattended.HasFolder);
-      EXPECT_EQ(Unattended.Folder, location);
+      EXPECT_TRUE(parsed.Unattended.HasFolder);
+      EXPECT_EQ(parsed.Unattended.Folder, location);
     } else {
-      EXPECT_TRUE(Unattended.Silent) << name;
+      EXPECT_TRUE(parsed.Unattended.Silent) << name;
     }
   }
 
@@ -614,11 +612,9 @@ TEST(Manifest, NamesTheSwitchesCodesAndEntryOfThePrograms) {
     removal.replace(token, 13, location);
   MakeDirs(location);
   WriteFileBytes(location + "\\uninst.log", UndoLogMagic);
-  Deinstall = std::make_unique<TDeinstall>();
-  EXPECT_EQ(ParseCommandLine(removal.c_str()), orAccepted) << removal;
-  EXPECT_TRUE(SilentReplay);
-  EXPECT_FALSE(Deinstall->KeepMarked());
-  EXPECT_EQ(LogFileName, location + "\\uninst.log");
-  Deinstall.reset();
-  SilentReplay = false;
+  TUninstaller program(nullptr, ParseCommandLine(removal.c_str()));
+  EXPECT_EQ(program.Open(), orAccepted) << removal;
+  EXPECT_TRUE(program.Switches().Silent);
+  EXPECT_FALSE(program.Engine().KeepMarked());
+  EXPECT_EQ(program.Switches().LogFile, location + "\\uninst.log");
 }

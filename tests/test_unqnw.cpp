@@ -30,6 +30,7 @@
 #include "tests/support/ZUndoLog.h"
 #include "undo/UUndoLog.h"
 #include "uninstall/UUninstall.h"
+#include "uninstall/UUninstallDialog.h"
 #include "uninstall/UUninstallIds.h"
 #include "UVersion.h"
 
@@ -762,7 +763,8 @@ TEST(UnqnwProgram, ReportsALogItCannotUseAndEnds) {
   // Logs that Open accepts but that name no product: no setup program
   // wrote them.
   const std::string magicOnly = dir / "magic only.log", noTitle = dir / "no title.log",
-                    noVersion = dir / "no version.log", nulTitle = dir / "nul title.log";
+                    noVersion = dir / "no version.log", nulTitle = dir / "nul title.log",
+                    noFolder = dir / "no folder.log";
   const std::string replayed = Record(siUndoInfo, ufReverse, 0, "") + Record(siCreateDirectory, 0, 0, dir / "kept");
   MakeDirs(dir / "kept");
   WriteFileBytes(magicOnly, UndoLogMagic);
@@ -770,6 +772,10 @@ TEST(UnqnwProgram, ReportsALogItCannotUseAndEnds) {
   WriteFileBytes(noVersion, UndoLogMagic + Record(siUndoInfo, ufTitle, 0, ProductTitle) + replayed);
   WriteFileBytes(nulTitle, UndoLogMagic + Record(siUndoInfo, ufTitle, 0, std::string(1, '\0')) +
                                Record(siUndoInfo, ufVersion, 0, ProductVersion) + replayed);
+  // A run cut short among the facts, before the one of its folder.
+  WriteFileBytes(noFolder, UndoLogMagic + Record(siUndoInfo, ufTitle, 0, ProductTitle) +
+                               Record(siUndoInfo, ufVersion, 0, ProductVersion) +
+                               Record(siUndoInfo, ufEdition, 0, EditionLabel));
   // After the box, the code that /SILENT gives for the same log.
   const struct {
     std::string Arguments;
@@ -787,6 +793,7 @@ TEST(UnqnwProgram, ReportsALogItCannotUseAndEnds) {
       {Quoted(noTitle), "Invalid " + noTitle + " file.", ueInvalidLog},
       {Quoted(noVersion), "Invalid " + noVersion + " file.", ueInvalidLog},
       {Quoted(nulTitle), "Invalid " + nulTitle + " file.", ueInvalidLog},
+      {Quoted(noFolder), "Invalid " + noFolder + " file.", ueInvalidLog},
   };
   for (const auto& c : cases) {
     TProcess program;
@@ -1109,7 +1116,6 @@ TEST(UnqnwProgram, ReportsADialogItCannotCreateWithTheErrorIcon) {
   EXPECT_TRUE(SeenBox.OkOnly);
   // Which icon, only the process that shows the box can tell.
   EXPECT_EQ(SeenBox.Icon, LoadIconA(nullptr, IDI_HAND)) << "the error icon";
-  EXPECT_EQ(Deinstall, nullptr) << "the engine is gone at the end";
 }
 
 // ---- The command line -------------------------------------------------------------
@@ -1148,13 +1154,12 @@ TEST(ParseCommandLine, SwitchesSetTheKeepModeAndTheLastPathCounts) {
       {Quoted(wrong), orInvalid, wrong, false},
   };
   for (const auto& c : cases) {
-    Deinstall = std::make_unique<TDeinstall>();
     std::string commandLine = "\"C:\\Program Files\\My Zorvane\\unqnw.exe\" " + c.Arguments;
-    EXPECT_EQ(ParseCommandLine(commandLine.c_str()), c.Result) << c.Arguments;
-    EXPECT_EQ(LogFileName, c.Path) << c.Arguments;
-    EXPECT_EQ(Deinstall->KeepMarked(), c.Keep) << c.Arguments;
+    TUninstaller program(nullptr, ParseCommandLine(commandLine.c_str()));
+    EXPECT_EQ(program.Open(), c.Result) << c.Arguments;
+    EXPECT_EQ(program.Switches().LogFile, c.Path) << c.Arguments;
+    EXPECT_EQ(program.Engine().KeepMarked(), c.Keep) << c.Arguments;
   }
-  Deinstall.reset();
 }
 
 TEST(ParseCommandLine, SilentLeavesTheKeepModeAlone) {
@@ -1176,15 +1181,13 @@ TEST(ParseCommandLine, SilentLeavesTheKeepModeAlone) {
       {Quoted(log), false, false},
   };
   for (const auto& c : cases) {
-    Deinstall = std::make_unique<TDeinstall>();
     std::string commandLine = "unqnw.exe " + c.Arguments;
-    EXPECT_EQ(ParseCommandLine(commandLine.c_str()), orAccepted) << c.Arguments;
-    EXPECT_EQ(LogFileName, log) << c.Arguments;
-    EXPECT_EQ(SilentReplay, c.Silent) << c.Arguments;
-    EXPECT_EQ(Deinstall->KeepMarked(), c.Keep) << c.Arguments;
+    TUninstaller program(nullptr, ParseCommandLine(commandLine.c_str()));
+    EXPECT_EQ(program.Open(), orAccepted) << c.Arguments;
+    EXPECT_EQ(program.Switches().LogFile, log) << c.Arguments;
+    EXPECT_EQ(program.Switches().Silent, c.Silent) << c.Arguments;
+    EXPECT_EQ(program.Engine().KeepMarked(), c.Keep) << c.Arguments;
   }
-  Deinstall.reset();
-  SilentReplay = false;
 }
 
 // ---- The dialog: its template in the program, and opened in this process ----------
@@ -1201,21 +1204,20 @@ struct TFact {
 class TDialog {
 public:
   explicit TDialog(const std::string& logPath) {
-    Deinstall = std::make_unique<TDeinstall>();
-    if (Deinstall->Open(logPath) != orAccepted) return;
-    Deinstall->ReadFacts();
+    if (Engine.Open(logPath) != orAccepted) return;
+    Engine.ReadFacts();
     Wnd = CreateDialogParamA(GetModuleHandleA(nullptr), MAKEINTRESOURCEA(IDD_UNINSTALL), nullptr,
-                             UninstallDialogProc, 0);
+                             TUninstallDialog::DialogProc, reinterpret_cast<LPARAM>(&Object));
     if (Wnd) ShowWindow(Wnd, SW_SHOW);
   }
   ~TDialog() {
     if (Wnd) DestroyWindow(Wnd);
-    Deinstall.reset();
-    UninstallWnd = nullptr;
   }
   TDialog(const TDialog&) = delete;
   TDialog& operator=(const TDialog&) = delete;
 
+  TDeinstall Engine;
+  TUninstallDialog Object{Engine};
   HWND Wnd = nullptr;
   HWND Item(int id) const { return GetDlgItem(Wnd, id); }
   std::string Text(int id) const { return WindowText(Item(id)); }
@@ -1362,7 +1364,7 @@ TEST_F(Dialog, OpensWithItsPictureIconAndTextArea) {
   WriteLog(Facts);
   TDialog dialog(LogPath);
   ASSERT_TRUE(dialog.Wnd);
-  EXPECT_EQ(UninstallWnd, dialog.Wnd);
+  EXPECT_EQ(dialog.Object.Window(), dialog.Wnd);
   HWND child = GetWindow(dialog.Wnd, GW_CHILD);
   for (const TControl& c : Controls) {
     ASSERT_NE(child, nullptr) << c.Id;
@@ -1401,7 +1403,7 @@ TEST_F(Dialog, NamesTheProductFromTheLog) {
     WriteLog({{ufTitle, ProductTitle}, {ufVersion, ProductVersion}, {ufEdition, c.Edition}});
     TDialog dialog(LogPath);
     ASSERT_TRUE(dialog.Wnd) << c.Edition;
-    EXPECT_EQ(Deinstall->FullName(), c.FullName);
+    EXPECT_EQ(dialog.Engine.FullName(), c.FullName);
     const std::string intro = "Uninstall will remove the \"" + c.FullName + "\" from you computer.\r\n\r\n";
     EXPECT_EQ(dialog.Text(IDC_UNINSTALL_TEXT),
               intro + "Click Start button to perform the uninstall. Click Cancel to exit the uninstall.");

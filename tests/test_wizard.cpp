@@ -1,5 +1,5 @@
 // The wizard frame: its template and pictures, initialisation, navigation
-// over the page table, Cancel, the link label, and the entry's RunWizard,
+// over the page table, Cancel, the link label, and the entry's TWizard::Run,
 // all with the real dialog under Wine driven by window messages.
 #include <gtest/gtest.h>
 
@@ -204,12 +204,15 @@ protected:
   std::unique_ptr<TWizardDialog> Wizard;
 
   void SetUp() override {
-    Wizard = std::make_unique<TWizardDialog>();
+    Wizard = std::make_unique<TWizardDialog>(Table.Wizard());
     ASSERT_NE(Wizard->Wnd(), nullptr);
   }
   void TearDown() override { Wizard.reset(); }
 
   HWND Dlg() const { return Wizard->Wnd(); }
+  TWizard& Frame() { return Table.Wizard(); }
+  int PageIndex() { return Frame().PageIndex(); }
+  HWND Label() { return Frame().LinkLabel(); }
   bool Enabled(int id) const { return IsWindowEnabled(Wizard->Item(id)) != FALSE; }
   // The log as one line, "L1 E2": what the pages saw.
   std::string Calls() const {
@@ -226,12 +229,12 @@ protected:
 
 TEST_F(WizardFrame, InitialisationSetsTitleIconAndEntersPageOne) {
   EXPECT_EQ(WindowText(Dlg()), "Installation Wizard for Zorvane component v" ZORV_VERSION_TEXT);
-  EXPECT_EQ(DialogWnd, Dlg());
+  EXPECT_EQ(Frame().Dialog(), Dlg());
   EXPECT_EQ(reinterpret_cast<HICON>(GetClassLongPtrA(Dlg(), GCLP_HICON)),
             LoadIconA(Self(), MAKEINTRESOURCEA(IDI_WIZARD)));
   EXPECT_NE(GetClassLongPtrA(Dlg(), GCLP_HICON), 0);
   EXPECT_EQ(Calls(), "E1");
-  EXPECT_EQ(PageIndex, 1);
+  EXPECT_EQ(PageIndex(), 1);
   EXPECT_EQ(Table.Page(1).DialogAtEnter, Dlg());
   EXPECT_FALSE(Enabled(IDC_BACK));
   EXPECT_TRUE(Enabled(IDC_NEXT));
@@ -247,7 +250,7 @@ TEST_F(WizardFrame, NextAndBackMoveOnePageLeavingBeforeEntering) {
     Forget();
     ASSERT_TRUE(Wizard->Click(IDC_NEXT)) << "Next on page " << page - 1;
     EXPECT_EQ(Calls(), "L" + std::to_string(page - 1) + " E" + std::to_string(page));
-    EXPECT_EQ(PageIndex, page);
+    EXPECT_EQ(PageIndex(), page);
     EXPECT_TRUE(Enabled(IDC_BACK));
     EXPECT_EQ(Enabled(IDC_NEXT), page < 6) << page;
   }
@@ -256,7 +259,7 @@ TEST_F(WizardFrame, NextAndBackMoveOnePageLeavingBeforeEntering) {
     Forget();
     ASSERT_TRUE(Wizard->Click(IDC_BACK)) << "Back on page " << page + 1;
     EXPECT_EQ(Calls(), "L" + std::to_string(page + 1) + " E" + std::to_string(page));
-    EXPECT_EQ(PageIndex, page);
+    EXPECT_EQ(PageIndex(), page);
     EXPECT_EQ(Enabled(IDC_BACK), page > 1) << page;
     EXPECT_TRUE(Enabled(IDC_NEXT));
   }
@@ -269,7 +272,7 @@ TEST_F(WizardFrame, APageMayChangeTheButtonsInItsEnter) {
   };
   ASSERT_TRUE(Wizard->Click(IDC_NEXT));
   ASSERT_TRUE(Wizard->Click(IDC_NEXT));
-  EXPECT_EQ(PageIndex, 3);
+  EXPECT_EQ(PageIndex(), 3);
   EXPECT_FALSE(Enabled(IDC_NEXT));
   EXPECT_FALSE(Wizard->Click(IDC_NEXT));
 }
@@ -280,7 +283,7 @@ TEST_F(WizardFrame, OtherCommandsGoToTheCurrentPage) {
   Wizard->Command(IDC_BROWSE);
   Wizard->Command(IDC_CHECK_LIST);
   EXPECT_EQ(Table.Log, (TCallLog{"Command 2 1002", "Command 2 1013"}));
-  PageIndex = 0;  // no page is current: nothing is called
+  Frame().SetPageIndex(0);  // no page is current: nothing is called
   Forget();
   Wizard->Command(IDC_BROWSE);
   EXPECT_TRUE(Table.Log.empty());
@@ -311,36 +314,36 @@ TEST_F(WizardFrame, EnterResultsRedirectTheNavigation) {
   };
   for (const TRedirectCase& c : cases) {
     SCOPED_TRACE(c.Name);
-    PageIndex = c.Start;
+    Frame().SetPageIndex(c.Start);
     Forget();
     Table.Script(c.Page, c.Results);
     // The command itself, as the button sends it (Wine also sends it for a
     // disabled button).
     Wizard->Command(c.Button);
     EXPECT_EQ(Calls(), c.Calls);
-    EXPECT_EQ(PageIndex, c.End);
+    EXPECT_EQ(PageIndex(), c.End);
   }
 }
 
 TEST_F(WizardFrame, APageThatKeepsRedirectingIsEnteredABoundedNumberOfTimes) {
   // navRepeat on every entry
   Table.Script(3, {navRepeat}, true);
-  PageIndex = 2;
+  Frame().SetPageIndex(2);
   Wizard->Command(IDC_NEXT);
   EXPECT_EQ(Table.Entries(3), MaxPageEntries);
-  EXPECT_EQ(PageIndex, 3);
+  EXPECT_EQ(PageIndex(), 3);
 
   // two pages that send each other back and forth
   Table.Script(2, {navForward}, true);
   Table.Script(3, {navBack}, true);
   Wizard->Command(IDC_BACK);
   EXPECT_EQ(Table.Entries(2) + Table.Entries(3), MaxPageEntries);
-  EXPECT_TRUE(PageIndex == 2 || PageIndex == 3) << PageIndex;
+  EXPECT_TRUE(PageIndex() == 2 || PageIndex() == 3) << PageIndex();
 
   // the dialog still answers
   Table.Script(2, {});
   Table.Script(3, {});
-  PageIndex = 3;
+  Frame().SetPageIndex(3);
   Forget();
   Wizard->Command(IDC_BACK);
   EXPECT_EQ(Calls(), "L3 E2");
@@ -353,11 +356,11 @@ TEST_F(WizardFrame, TheNextClickOfARunningPageEntersTheNextPageFromWithin) {
     Table.Log.push_back("Enter 5-returns");
     return 1;
   };
-  PageIndex = 4;
+  Frame().SetPageIndex(4);
   Forget();
   Wizard->Command(IDC_NEXT);
   EXPECT_EQ(Table.Log, (TCallLog{"Leave 4", "Enter 5", "Leave 5", "Enter 6", "Enter 5-returns"}));
-  EXPECT_EQ(PageIndex, 6);
+  EXPECT_EQ(PageIndex(), 6);
 }
 
 // ---- Cancel -----------------------------------------------------------------
@@ -367,7 +370,7 @@ TEST_F(WizardFrame, CancelAsksOnEveryPageButTheFinishPageAndNoKeepsAll) {
   for (int page = 1; page <= 5; ++page)
     for (int command : {IDCANCEL, IDOK}) {
       SCOPED_TRACE("page " + std::to_string(page) + ", command " + std::to_string(command));
-      PageIndex = page;
+      Frame().SetPageIndex(page);
       Forget();
       answer.Boxes.clear();
       Wizard->Command(command);
@@ -379,7 +382,7 @@ TEST_F(WizardFrame, CancelAsksOnEveryPageButTheFinishPageAndNoKeepsAll) {
       EXPECT_EQ(box.Buttons, (std::vector<int>{IDYES, IDNO}));
       EXPECT_FALSE(box.HasIcon);
       EXPECT_TRUE(IsWindowVisible(Dlg()));
-      EXPECT_EQ(PageIndex, page);
+      EXPECT_EQ(PageIndex(), page);
       EXPECT_TRUE(Table.Log.empty());
     }
   // The close box arrives as IDCANCEL through the dialog manager.
@@ -392,7 +395,7 @@ TEST_F(WizardFrame, CancelAsksOnEveryPageButTheFinishPageAndNoKeepsAll) {
 
 TEST_F(WizardFrame, YesEndsTheDialog) {
   TBoxAnswerer answer(IDYES);
-  PageIndex = 3;
+  Frame().SetPageIndex(3);
   Forget();
   Wizard->Command(IDCANCEL);
   EXPECT_EQ(answer.Boxes.size(), 1u);
@@ -402,7 +405,7 @@ TEST_F(WizardFrame, YesEndsTheDialog) {
 
 TEST_F(WizardFrame, TheFinishPageClosesWithoutAQuestion) {
   TBoxAnswerer answer(IDNO);
-  PageIndex = 6;
+  Frame().SetPageIndex(6);
   Wizard->Command(IDCANCEL);
   EXPECT_TRUE(answer.Boxes.empty());
   EXPECT_FALSE(IsWindowVisible(Dlg()));
@@ -421,7 +424,7 @@ TEST_F(WizardFrame, ARunningProgressPageIsAskedBeforeTheUser) {
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(std::string("running ") + (c.Running ? "yes" : "no") + ", refuse " + (c.Refuse ? "yes" : "no"));
-    PageIndex = 5;
+    Frame().SetPageIndex(5);
     Table.Progress().Running = c.Running;
     Table.Progress().RefuseCancel = c.Refuse;
     Forget();
@@ -436,21 +439,21 @@ TEST_F(WizardFrame, ARunningProgressPageIsAskedBeforeTheUser) {
 // ---- The link label ---------------------------------------------------------
 
 TEST_F(WizardFrame, LinkLabelSitsBesideTheButtonsInUnderlinedDarkBlue) {
-  ASSERT_NE(LinkLabelWnd, nullptr);
+  ASSERT_NE(Label(), nullptr);
   char cls[32] = "";
-  GetClassNameA(LinkLabelWnd, cls, sizeof cls);
+  GetClassNameA(Label(), cls, sizeof cls);
   EXPECT_STREQ(cls, "TZ_ILABEL");
-  EXPECT_EQ(WindowText(LinkLabelWnd), "Quorvelworks");
-  EXPECT_EQ(GetParent(LinkLabelWnd), Dlg());
-  EXPECT_EQ(GetDlgCtrlID(LinkLabelWnd), 0);
-  EXPECT_EQ(static_cast<DWORD>(GetWindowLongA(LinkLabelWnd, GWL_STYLE)) & (WS_CHILD | WS_VISIBLE | SS_NOTIFY),
+  EXPECT_EQ(WindowText(Label()), "Quorvelworks");
+  EXPECT_EQ(GetParent(Label()), Dlg());
+  EXPECT_EQ(GetDlgCtrlID(Label()), 0);
+  EXPECT_EQ(static_cast<DWORD>(GetWindowLongA(Label(), GWL_STYLE)) & (WS_CHILD | WS_VISIBLE | SS_NOTIFY),
             DWORD(WS_CHILD | WS_VISIBLE | SS_NOTIFY));
-  EXPECT_TRUE(IsWindowVisible(LinkLabelWnd));
-  EXPECT_EQ(reinterpret_cast<HCURSOR>(GetClassLongPtrA(LinkLabelWnd, GCLP_HCURSOR)), LoadCursorA(nullptr, IDC_HAND));
+  EXPECT_TRUE(IsWindowVisible(Label()));
+  EXPECT_EQ(reinterpret_cast<HCURSOR>(GetClassLongPtrA(Label(), GCLP_HCURSOR)), LoadCursorA(nullptr, IDC_HAND));
 
-  HFONT font = reinterpret_cast<HFONT>(SendMessageA(LinkLabelWnd, WM_GETFONT, 0, 0));
+  HFONT font = reinterpret_cast<HFONT>(SendMessageA(Label(), WM_GETFONT, 0, 0));
   ASSERT_NE(font, nullptr);
-  EXPECT_EQ(font, LinkLabelFont);
+  EXPECT_EQ(font, Frame().LinkLabelFont());
   LOGFONTA lf = {};
   ASSERT_TRUE(GetObjectA(font, sizeof lf, &lf));
   EXPECT_EQ(lf.lfHeight, -11);
@@ -461,7 +464,7 @@ TEST_F(WizardFrame, LinkLabelSitsBesideTheButtonsInUnderlinedDarkBlue) {
 
   // 30 pixels from the left, 4 below the top of Back, sized to its text.
   RECT label, back;
-  GetWindowRect(LinkLabelWnd, &label);
+  GetWindowRect(Label(), &label);
   GetWindowRect(Wizard->Item(IDC_BACK), &back);
   MapWindowPoints(nullptr, Dlg(), reinterpret_cast<POINT*>(&label), 2);
   MapWindowPoints(nullptr, Dlg(), reinterpret_cast<POINT*>(&back), 2);
@@ -482,7 +485,7 @@ TEST_F(WizardFrame, LinkLabelSitsBesideTheButtonsInUnderlinedDarkBlue) {
   SetTextColor(canvas.DC(), RGB(1, 2, 3));
   SetBkMode(canvas.DC(), OPAQUE);
   LRESULT brush = SendMessageA(Dlg(), WM_CTLCOLORSTATIC, reinterpret_cast<WPARAM>(canvas.DC()),
-                               reinterpret_cast<LPARAM>(LinkLabelWnd));
+                               reinterpret_cast<LPARAM>(Label()));
   EXPECT_EQ(reinterpret_cast<HGDIOBJ>(brush), GetStockObject(NULL_BRUSH));
   EXPECT_EQ(GetTextColor(canvas.DC()), RGB(0, 0, 192));
   EXPECT_EQ(GetBkMode(canvas.DC()), TRANSPARENT);
@@ -539,10 +542,10 @@ void MouseAt(HWND dialog, int x, int y, DWORD flags) {
 
 TEST_F(WizardFrame, APressOnTheLabelOpensTheMakersPageAndNothingElseDoes) {
   TUrlRecorder recorder;
-  ASSERT_NE(LinkLabelWnd, nullptr);
+  ASSERT_NE(Label(), nullptr);
   SetForegroundWindow(Dlg());
   RECT label;
-  GetWindowRect(LinkLabelWnd, &label);
+  GetWindowRect(Label(), &label);
   MapWindowPoints(nullptr, Dlg(), reinterpret_cast<POINT*>(&label), 2);
   RECT back;
   GetWindowRect(Wizard->Item(IDC_BACK), &back);
@@ -550,7 +553,7 @@ TEST_F(WizardFrame, APressOnTheLabelOpensTheMakersPageAndNothingElseDoes) {
 
   // Presses elsewhere first: beside the label, on the picture, and on the
   // Back button (released away from it, so that it is no click).
-  PageIndex = 2;
+  Frame().SetPageIndex(2);
   Forget();
   EnableWindow(Wizard->Item(IDC_BACK), TRUE);
   MouseAt(Dlg(), label.right + 3, label.top + 2, MOUSEEVENTF_LEFTDOWN);
@@ -584,26 +587,32 @@ TEST_F(WizardFrame, APressOnTheLabelOpensTheMakersPageAndNothingElseDoes) {
 TEST(RunWizard, OpensTheModalWizardOverTheSixPagesAndFreesThem) {
   TBoxAnswerer answer(IDYES);
   std::vector<std::string> seen;
-  TModalDriver driver([&] {
-    seen.push_back(WindowText(DialogWnd));
-    seen.push_back(std::to_string(PageIndex));
-    seen.push_back(dynamic_cast<TPageWelcome*>(Pages[1].get()) ? "welcome" : "?");
-    seen.push_back(dynamic_cast<TPageSelectDelphi*>(Pages[2].get()) ? "delphi" : "?");
-    seen.push_back(dynamic_cast<TPageSelectDirectory*>(Pages[3].get()) ? "directory" : "?");
-    seen.push_back(dynamic_cast<TPageReadyForInstall*>(Pages[4].get()) ? "ready" : "?");
-    seen.push_back(dynamic_cast<TPageProgress*>(Pages[5].get()) ? "progress" : "?");
-    seen.push_back(dynamic_cast<TPageFinish*>(Pages[6].get()) ? "finish" : "?");
-    seen.push_back(GetWindow(DialogWnd, GW_OWNER) ? "owned" : "no owner");
-    PostMessageA(DialogWnd, WM_COMMAND, IDOK, 0);
+  TInstallFlow flow;
+  TWizard wizard(flow);
+  TModalDriver driver(wizard, [&] {
+    HWND dialog = wizard.Dialog();
+    seen.push_back(WindowText(dialog));
+    seen.push_back(std::to_string(wizard.PageIndex()));
+    seen.push_back(dynamic_cast<TPageWelcome*>(wizard.Page(1)) ? "welcome" : "?");
+    seen.push_back(dynamic_cast<TPageSelectDelphi*>(wizard.Page(2)) ? "delphi" : "?");
+    seen.push_back(dynamic_cast<TPageSelectDirectory*>(wizard.Page(3)) ? "directory" : "?");
+    seen.push_back(dynamic_cast<TPageReadyForInstall*>(wizard.Page(4)) ? "ready" : "?");
+    seen.push_back(dynamic_cast<TPageProgress*>(wizard.Page(5)) ? "progress" : "?");
+    seen.push_back(dynamic_cast<TPageFinish*>(wizard.Page(6)) ? "finish" : "?");
+    seen.push_back(GetWindow(dialog, GW_OWNER) ? "owned" : "no owner");
+    seen.push_back(reinterpret_cast<TWizard*>(GetWindowLongPtrA(dialog, GWLP_USERDATA)) == &wizard ? "found" : "?");
+    PostMessageA(dialog, WM_COMMAND, IDOK, 0);
   });
-  INT_PTR result = RunWizard(Self());
+  INT_PTR result = wizard.Run(Self());
   EXPECT_FALSE(driver.TimedOut);
   EXPECT_EQ(result, IDOK);  // the command's WParam
   EXPECT_EQ(seen, (std::vector<std::string>{"Installation Wizard for Zorvane component v" ZORV_VERSION_TEXT, "1", "welcome",
-                                            "delphi", "directory", "ready", "progress", "finish", "no owner"}));
+                                            "delphi", "directory", "ready", "progress", "finish", "no owner",
+                                            "found"}));
   ASSERT_EQ(answer.Boxes.size(), 1u);
   EXPECT_EQ(answer.Boxes[0].Caption, "Install");
-  for (int i = 0; i <= PageCount; ++i) EXPECT_EQ(Pages[i], nullptr) << i;
+  for (int i = 0; i <= PageCount + 1; ++i) EXPECT_EQ(wizard.Page(i), nullptr) << i;
+  EXPECT_EQ(wizard.Dialog(), nullptr) << "the dialog is gone";
 }
 
 TEST(RunWizard, ReportsADialogThatCannotBeCreated) {
@@ -611,35 +620,41 @@ TEST(RunWizard, ReportsADialogThatCannotBeCreated) {
   HMODULE other = GetModuleHandleA("kernel32.dll");
   ASSERT_EQ(FindResourceA(other, MAKEINTRESOURCEA(IDD_WIZARD), MAKEINTRESOURCEA(5)), nullptr);
   TBoxAnswerer answer(IDOK);
-  EXPECT_EQ(RunWizard(other), -1);
+  TInstallFlow flow;
+  TWizard wizard(flow);
+  EXPECT_EQ(wizard.Run(other), -1);
+  EXPECT_EQ(flow.ExitCode(), seCutShort);
   ASSERT_EQ(answer.Boxes.size(), 1u);
   EXPECT_EQ(answer.Boxes[0].Text, "Error in create dialog");
   EXPECT_EQ(answer.Boxes[0].Caption, "Error");
   EXPECT_EQ(answer.Boxes[0].Owner, nullptr);
   EXPECT_EQ(answer.Boxes[0].Buttons, (std::vector<int>{IDOK}));
-  for (int i = 0; i <= PageCount; ++i) EXPECT_EQ(Pages[i], nullptr) << i;
+  for (int i = 0; i <= PageCount + 1; ++i) EXPECT_EQ(wizard.Page(i), nullptr) << i;
 }
 
 TEST(RunWizard, ACancelConfirmedDuringTheRunClosesOnlyAfterTheRun) {
   TRecordingPages table;
+  TWizard& wizard = table.Wizard();
   TRecordingProgress& progress = table.Progress();
   // Inside its Enter the progress page is re-entered for Cancel (answered
   // Yes) and then moves on to the finish page with a click on Next.
   progress.OnEnter = [&] {
     progress.Running = true;
-    SendMessageA(DialogWnd, WM_COMMAND, IDCANCEL, 0);
-    table.Log.push_back("run goes on " + std::string(IsWindow(DialogWnd) ? "" : "without dialog"));
-    SendMessageA(DialogWnd, WM_COMMAND, IDC_NEXT, 0);
+    HWND dialog = wizard.Dialog();
+    SendMessageA(dialog, WM_COMMAND, IDCANCEL, 0);
+    table.Log.push_back("run goes on " + std::string(IsWindow(dialog) ? "" : "without dialog"));
+    SendMessageA(dialog, WM_COMMAND, IDC_NEXT, 0);
     progress.Running = false;
     return 1;
   };
   TBoxAnswerer answer(IDYES);
-  TModalDriver driver([] {
-    for (int i = 0; i < 4; ++i) SendMessageA(DialogWnd, WM_COMMAND, IDC_NEXT, 0);
+  TModalDriver driver(wizard, [&] {
+    for (int i = 0; i < 4; ++i) SendMessageA(wizard.Dialog(), WM_COMMAND, IDC_NEXT, 0);
   });
   InitCommonControlsFromSystem();
   RegisterLinkLabelClass();
-  INT_PTR result = DialogBoxParamA(Self(), MAKEINTRESOURCEA(IDD_WIZARD), nullptr, WizardDialogProc, 0);
+  INT_PTR result = DialogBoxParamA(Self(), MAKEINTRESOURCEA(IDD_WIZARD), nullptr, TWizard::DialogProc,
+                                   reinterpret_cast<LPARAM>(&wizard));
   EXPECT_FALSE(driver.TimedOut);
   EXPECT_EQ(result, IDCANCEL);
   EXPECT_EQ(answer.Boxes.size(), 1u);

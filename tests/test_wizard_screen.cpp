@@ -31,6 +31,7 @@ TItemCells CellsOf(const TqnwCheckListBox& box, int index, HWND dialog) {
   RECT window;
   GetWindowRect(dialog, &window);
   OffsetRect(&item, -window.left, -window.top);
+  const int CheckWidth = box.CheckWidth(), CheckHeight = box.CheckHeight();
   int x0 = item.left + (CheckWidth + 2 - CheckWidth) / 2;
   int y0 = item.top + (item.bottom - item.top - CheckWidth) / 2;
   TItemCells cells;
@@ -51,7 +52,9 @@ RECT ChildRect(HWND child, HWND dialog) {
 }  // namespace
 
 TEST(WizardScreen, ShowsCheckedUncheckedAndDisabledItemsAsDrawn) {
-  TWizardDialog wizard;
+  TInstallFlow flow;
+  TWizard frame(flow);
+  TWizardDialog wizard(frame);
   HWND dialog = wizard.Wnd();
   ASSERT_NE(dialog, nullptr);
   // The selection page's look: its text above the list of install items.
@@ -122,5 +125,5 @@ TEST(WizardScreen, ShowsCheckedUncheckedAndDisabledItemsAsDrawn) {
 
   // The side picture's teal ground and the label's dark blue.
   EXPECT_GT(shot.Count(ChildRect(wizard.Item(IDC_PICTURE), dialog), RGB(0, 128, 128)), 1000);
-  EXPECT_GT(shot.Count(ChildRect(LinkLabelWnd, dialog), RGB(0, 0, 192)), 10);
+  EXPECT_GT(shot.Count(ChildRect(frame.LinkLabel(), dialog), RGB(0, 0, 192)), 10);
 }

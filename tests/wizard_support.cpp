@@ -21,28 +21,23 @@ TRecordingPages::TRecordingPages() {
     Plain.push_back(page.get());
     plain[i - 1] = std::move(page);
   }
-  FillPages(std::move(plain[0]), std::move(plain[1]), std::move(plain[2]), std::move(plain[3]),
-            std::make_unique<TRecordingProgress>(5, Log), std::make_unique<TRecordingPage<TPageFinish>>(6, Log));
-  PageIndex = 1;
-}
-
-TRecordingPages::~TRecordingPages() {
-  for (auto& page : Pages) page.reset();
-  PageIndex = 0;
+  Frame.FillPages(std::move(plain[0]), std::move(plain[1]), std::move(plain[2]), std::move(plain[3]),
+                  std::make_unique<TRecordingProgress>(5, Log), std::make_unique<TRecordingPage<TPageFinish>>(6, Log));
+  Frame.SetPageIndex(1);
 }
 
 TRecordingPage<TPage>& TRecordingPages::Page(int number) { return *Plain.at(number - 1); }
 namespace {
 template <class F>
-void WithPage(int number, F f) {
-  if (number <= 4) f(static_cast<TRecordingPage<TPage>&>(*Pages[number]));
-  else if (number == 5) f(static_cast<TRecordingProgress&>(*Pages[5]));
-  else f(static_cast<TRecordingPage<TPageFinish>&>(*Pages[6]));
+void WithPage(const TWizard& wizard, int number, F f) {
+  if (number <= 4) f(static_cast<TRecordingPage<TPage>&>(*wizard.Page(number)));
+  else if (number == 5) f(static_cast<TRecordingProgress&>(*wizard.ProgressPage()));
+  else f(static_cast<TRecordingPage<TPageFinish>&>(*wizard.FinishPage()));
 }
 }  // namespace
 
 void TRecordingPages::Script(int number, std::vector<int> results, bool repeatLast) {
-  WithPage(number, [&](auto& page) {
+  WithPage(Frame, number, [&](auto& page) {
     page.Results.assign(results.begin(), results.end());
     page.RepeatLast = repeatLast;
     page.Entries = 0;
@@ -51,20 +46,20 @@ void TRecordingPages::Script(int number, std::vector<int> results, bool repeatLa
 
 int TRecordingPages::Entries(int number) const {
   int entries = 0;
-  WithPage(number, [&](auto& page) { entries = page.Entries; });
+  WithPage(Frame, number, [&](auto& page) { entries = page.Entries; });
   return entries;
 }
 
-TRecordingProgress& TRecordingPages::Progress() { return static_cast<TRecordingProgress&>(*Pages[5]); }
+TRecordingProgress& TRecordingPages::Progress() { return static_cast<TRecordingProgress&>(*Frame.ProgressPage()); }
 TRecordingPage<TPageFinish>& TRecordingPages::Finish() {
-  return static_cast<TRecordingPage<TPageFinish>&>(*Pages[6]);
+  return static_cast<TRecordingPage<TPageFinish>&>(*Frame.FinishPage());
 }
 
-TWizardDialog::TWizardDialog() {
+TWizardDialog::TWizardDialog(TWizard& wizard) {
   InitCommonControlsFromSystem();  // the progress bar's class
   RegisterLinkLabelClass();
   Dialog = CreateDialogParamA(GetModuleHandleA(nullptr), MAKEINTRESOURCEA(IDD_WIZARD), nullptr,
-                              WizardDialogProc, 0);
+                              TWizard::DialogProc, reinterpret_cast<LPARAM>(&wizard));
   if (Dialog) {
     ShowWindow(Dialog, SW_SHOW);
     UpdateWindow(Dialog);
@@ -73,8 +68,6 @@ TWizardDialog::TWizardDialog() {
 
 TWizardDialog::~TWizardDialog() {
   if (Dialog) DestroyWindow(Dialog);
-  DialogWnd = nullptr;
-  LinkLabelWnd = nullptr;
 }
 
 bool TWizardDialog::Click(int id) const {
@@ -162,8 +155,8 @@ namespace {
 TModalDriver* CurrentDriver = nullptr;
 }
 
-TModalDriver::TModalDriver(std::function<void()> action, DWORD timeoutMs)
-    : Action(std::move(action)), Start(GetTickCount()), Timeout(timeoutMs) {
+TModalDriver::TModalDriver(const TWizard& wizard, std::function<void()> action, DWORD timeoutMs)
+    : Wizard(wizard), Action(std::move(action)), Start(GetTickCount()), Timeout(timeoutMs) {
   CurrentDriver = this;
   Timer = SetTimer(nullptr, 0, 20, TimerProc);
 }
@@ -178,10 +171,11 @@ void CALLBACK TModalDriver::TimerProc(HWND, UINT, UINT_PTR, DWORD) {
   if (!self) return;
   if (GetTickCount() - self->Start > self->Timeout) {
     self->TimedOut = true;
-    if (DialogWnd) EndDialog(DialogWnd, 99);
+    if (HWND dialog = self->Wizard.Dialog()) EndDialog(dialog, 99);
     return;
   }
-  if (self->Done || !DialogWnd || !IsWindowVisible(DialogWnd)) return;
+  HWND dialog = self->Wizard.Dialog();
+  if (self->Done || !dialog || !IsWindowVisible(dialog)) return;
   self->Done = true;
   self->Action();
 }

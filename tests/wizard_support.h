@@ -10,6 +10,7 @@
 #include <string>
 #include <vector>
 
+#include "setup/UInstallFlow.h"
 #include "setup/UPage.h"
 #include "setup/UWizard.h"
 
@@ -62,15 +63,16 @@ public:
   bool RefuseCancel = false;
 };
 
-// Six recording pages of the kinds of the real table (a progress page at 5,
-// a finish page at 6) in Pages, PageIndex 1; the table is emptied again at
-// the end.
+// A wizard over six recording pages of the kinds of the real table (a
+// progress page at 5, a finish page at 6), page index 1, on a flow without
+// switches.
 class TRecordingPages {
 public:
   TRecordingPages();
-  ~TRecordingPages();
   TRecordingPages(const TRecordingPages&) = delete;
   TRecordingPages& operator=(const TRecordingPages&) = delete;
+
+  TWizard& Wizard() { return Frame; }
 
   TRecordingPage<TPage>& Page(int number);  // 1..4
   // What the Enter of page 1..6 answers from now on, and how often it has
@@ -82,14 +84,18 @@ public:
   TCallLog Log;
 
 private:
+  TInstallFlow Flow;
+  TWizard Frame{Flow};
   std::vector<TRecordingPage<TPage>*> Plain;
 };
 
 // The wizard dialog from template 1 of the test program, modeless and shown,
-// with the real WizardDialogProc; destroyed at the end.
+// with the real dialog procedure over wizard (or over a wizard of its own
+// without pages); destroyed at the end, before the wizard.
 class TWizardDialog {
 public:
-  TWizardDialog();
+  explicit TWizardDialog(TWizard& wizard);
+  TWizardDialog() : TWizardDialog(OwnWizard) {}
   ~TWizardDialog();
   TWizardDialog(const TWizardDialog&) = delete;
   TWizardDialog& operator=(const TWizardDialog&) = delete;
@@ -103,6 +109,8 @@ public:
   void Command(int id) const;
 
 private:
+  TInstallFlow OwnFlow;
+  TWizard OwnWizard{OwnFlow};
   HWND Dialog = nullptr;
 };
 
@@ -134,18 +142,19 @@ private:
   static LRESULT CALLBACK HookProc(int code, WPARAM wParam, LPARAM lParam);
 };
 
-// Runs action once from inside the message loop of a modal wizard dialog,
-// as soon as DialogWnd is visible; after timeoutMs a dialog still open is
-// ended with 99 so that a failing test cannot hang the run.
+// Runs action once from inside the message loop of wizard's modal dialog,
+// as soon as it is visible; after timeoutMs a dialog still open is ended
+// with 99 so that a failing test cannot hang the run.
 class TModalDriver {
 public:
-  explicit TModalDriver(std::function<void()> action, DWORD timeoutMs = 15000);
+  TModalDriver(const TWizard& wizard, std::function<void()> action, DWORD timeoutMs = 15000);
   ~TModalDriver();
   TModalDriver(const TModalDriver&) = delete;
   TModalDriver& operator=(const TModalDriver&) = delete;
   bool TimedOut = false;
 
 private:
+  const TWizard& Wizard;
   std::function<void()> Action;
   DWORD Start;
   DWORD Timeout;

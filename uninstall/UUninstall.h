@@ -1,6 +1,6 @@
-// The uninstaller: its start-up, its command line and the "UnInstall Wizard"
-// dialog, which shows what an undo log will remove and, on Start, lets the
-// deinstall engine replay the log with its progress shown in the dialog.
+// The uninstaller: its command line, read once into its switches, and the
+// program that opens the undo log they name, checks it, and replays it in
+// its dialog (uninstall/UUninstallDialog) or, with /SILENT, without one.
 //
 // The program knows nothing of the product by itself: title, version,
 // edition and everything it removes come from the log.
@@ -9,21 +9,9 @@
 #include <windows.h>
 
 #include <cstdint>
-#include <memory>
 #include <string>
-#include <vector>
 
 #include "undo/UDeinstall.h"
-
-// The one engine, created at start-up and destroyed before the program ends.
-extern std::unique_ptr<TDeinstall> Deinstall;
-// The undo log's path from the command line; empty when it names none.
-extern std::string LogFileName;
-// The dialog, from WM_INITDIALOG on.
-extern HWND UninstallWnd;
-// /SILENT: the replay without the dialog, without a message box and without
-// the pause per record; the outcome is the exit code.
-extern bool SilentReplay;
 
 // The exit codes of the uninstaller, with /SILENT and with the dialog alike
 // (ueCancelled is the dialog's own).
@@ -44,55 +32,75 @@ enum TUninstallExitCode : int {
   ueRestart = 3010,   // removed; files that were in use go when Windows restarts
 };
 
-// The exit code of a replay that ran to its end, from what it left.
-int ReplayExitCode(const TRemovalOutcome& outcome);
-// The dialog's text after a replay that left something: why, at most a few
-// of the things left and how many more, and where the whole list is
-// (listFile, empty when it could not be written).
-std::string ReplayEndText(const TRemovalOutcome& outcome, const std::string& listFile);
-
-// The IDEs that Deinstall's log names (its siSelectProduct records) and that
-// run now; detects the IDEs first.
-std::vector<int32_t> RunningLoggedIdes();
-
 // The meaning of an exit code as the outcome log of /LOG= states it.
 const char* UninstallExitMeaning(int code);
-
-// /LOG=<file>: where the outcome of the run is written; empty without it.
-extern std::string OutcomeLogFile;
 
 // Where the outcome goes when /LOG= names a file of the installation, which
 // it must not replace: %TEMP%\zorvane-uninstall.log.
 std::string DefaultUninstallOutcomePath();
 
-// ParseCommandLine's result for a command line without any argument; its
+// Everything that the command line says, read once before anything else.
+struct TUninstallSwitches {
+  bool HasArgument = false;  // the command line names anything at all
+  std::string LogFile;       // the undo log's path; empty when it names none
+  bool KeepMarked = false;   // the keep mode (/P): the product's key stays
+  bool Silent = false;       // /SILENT: the replay without the dialog, without a message box and
+                             // without the pause per record; the outcome is the exit code
+  std::string OutcomeLogFile;  // /LOG=<file>: where the outcome of the run is written; empty without it
+};
+
+// Reads the arguments of a whole command line (program name first, as
+// GetCommandLineA gives it): /SILENT (any letter case) and /LOG=<file>
+// leave the keep mode alone; every other switch sets it anew (on for
+// exactly /P, -P or \P, off for any other); every other argument is the
+// log path, the last one counting.
+TUninstallSwitches ParseCommandLine(const char* commandLine);
+
+// TUninstaller::Open's result for a command line without any argument; its
 // other results are those of TDeinstall::Open.
 constexpr int32_t plNoArgument = -1;
 
-// Reads the arguments of a whole command line (program name first, as
-// GetCommandLineA gives it): /SILENT (any letter case) sets SilentReplay and
-// /LOG=<file> OutcomeLogFile, both leaving the keep mode alone; every other
-// switch sets Deinstall's keep mode
-// anew (on for exactly /P, -P or \P, off for any other); every other
-// argument is the log path, the last one counting. Then opens the log on
-// Deinstall. Returns plNoArgument without opening anything when there is no
-// argument, otherwise Open's result; with switches only, LogFileName is
-// empty and that is orCannotOpen.
-int32_t ParseCommandLine(const char* commandLine);
+// The uninstaller with the switches of its command line and the one engine
+// of its run.
+class TUninstaller {
+public:
+  TUninstaller(HINSTANCE module, TUninstallSwitches switches);
+  TUninstaller(const TUninstaller&) = delete;
+  TUninstaller& operator=(const TUninstaller&) = delete;
 
-// WM_INITDIALOG: attaches the dialog to Deinstall, sets the icon, the
-// product's full name, the introduction and the caption.
-void InitUninstallDialog(HWND dialog);
+  const TUninstallSwitches& Switches() const { return FSwitches; }
+  TDeinstall& Engine() { return FEngine; }
 
-INT_PTR CALLBACK UninstallDialogProc(HWND dialog, UINT msg, WPARAM wParam, LPARAM lParam);
+  // Opens the log that the switches name, in the keep mode they set:
+  // plNoArgument without opening anything when there is no argument, else
+  // TDeinstall::Open's result (orCannotOpen with switches only).
+  int32_t Open();
 
-// Everything after the DLL search hardening: engine, command line
-// (GetCommandLineA's), then an error box or the dialog from the resources of
-// module (with the common controls), or with /SILENT the replay alone; the
-// engine is destroyed at the end. A log accepted by Open that holds no
-// product title or no version (facts ufTitle and ufVersion) is reported as
-// invalid, as one with a wrong magic is; one that lies outside the folder it
-// records is refused (ueForeignLog), as is a /LOG= that names a file of the
-// installation (ueRefused), before anything is changed. Returns the exit
-// code; with /LOG= the outcome is written to that file as well.
+  // Everything after the DLL search hardening: the log opened and its facts
+  // read, then an error box or the dialog from the resources of module
+  // (with the common controls), or with /SILENT the replay alone. A log
+  // accepted by Open that holds no product title, no version or no folder
+  // (facts ufTitle, ufVersion and ufRootPath) is reported as invalid, as
+  // one with a wrong magic is; one that lies outside the folder it records
+  // is refused (ueForeignLog), as is a /LOG= that names a file of the
+  // installation (ueRefused), before anything is changed. Returns the exit
+  // code; with /LOG= the outcome is written to that file as well.
+  int Run();
+
+private:
+  HINSTANCE Module;
+  const TUninstallSwitches FSwitches;
+  TDeinstall FEngine;
+
+  int ReportOpenResult(int32_t result) const;
+  int ReportOutcomeFileRefused() const;
+  int ReportForeignLog() const;
+  int ReplaySilently();
+  int RunDialog();
+  bool OutcomeWouldReplaceOwnFile(bool opened);
+  std::string OutcomeText(int exitCode, bool logRefused) const;
+  void WriteOutcomeLog(int exitCode, bool logRefused) const;
+};
+
+// The uninstaller of commandLine (GetCommandLineA's): its exit code.
 int RunUninstaller(HINSTANCE module, const char* commandLine);

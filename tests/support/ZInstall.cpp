@@ -14,10 +14,10 @@
 namespace ztest {
 
 TChoice ChoiceOf(const std::string& rootPath, int32_t selectedItems) {
-  ApplyPreviousSelection();
+  TChoice choice;
+  choice.ProposedProducts = ApplyPreviousSelection().ProposedProducts;
   bool checked[InstallItemCount];
   for (int i = 0; i < InstallItemCount; ++i) checked[i] = (InstallItemTable[i].ItemBit & selectedItems) != 0;
-  TChoice choice;
   CollectSelection(checked, choice);
   choice.RootPath = rootPath;
   return choice;

@@ -27,7 +27,7 @@ namespace ztest {
 std::map<int, int32_t> RunInstallation(const std::string& rootPath, int32_t selectedItems,
                                        bool copyOnly = false);
 // The choice that RunInstallation carries out, as the wizard's pages would
-// leave it; the check states of the selection page are set as with it.
+// leave it, with what they proposed.
 TChoice ChoiceOf(const std::string& rootPath, int32_t selectedItems);
 
 // The indices of the shipped script's items that a selection lets run (item
