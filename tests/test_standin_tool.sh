@@ -61,7 +61,7 @@ touch "$lasting/drive_c/left-by-the-last-session"
 
 # ---- A prefix of the user's ----------------------------------------------------
 # a copy of the template, without the session's mark, with a drive Z:
-cp -a "$build/wine/template-null" "$own"
+cp -al "$build/wine/template-null" "$own" # links: nothing runs in it
 rm -f "$own/.zorv-ready"
 ln -s / "$own/dosdevices/z:"
 touch "$own/drive_c/the-users-file"

@@ -191,14 +191,41 @@ with_template_lock() { # $@: the command
   exec 9>&-
 }
 
+# A prefix that shares Wine's own program files with the one it is made
+# from: its DLLs, drivers, programs, code pages and fonts are hard links,
+# since Wine only reads them once a prefix is made (and a prefix holds 590 MB
+# of them: a run's seven prefixes filled a CI machine's disk). Everything
+# else (the registry, the .ini files, the prefix's marks) is a copy of its
+# own, since Wine and the tests rewrite those in place.
+shared_by_link=(dll exe drv ocx sys acm cpl tlb ax vxd nls com mod ds ttf fon msstyles icm)
+link_prefix() { # $1: from, $2: to
+  cp -al "$1" "$2"
+  local names=() ext file
+  for ext in "${shared_by_link[@]}"; do names+=(-o -iname "*.$ext"); done
+  find "$2" -type f ! \( "${names[@]:1}" \) -print0 >"$2/.zorv-copies"
+  while IFS= read -r -d '' file; do
+    cp -p -- "$file" "$file.zorv-copy"
+    mv -f -- "$file.zorv-copy" "$file"
+  done <"$2/.zorv-copies"
+  rm "$2/.zorv-copies"
+}
+
+# The null driver's template is made by Wine; another driver's is the null
+# template (made first, under its own lock) with the driver's settings.
 make_template() {
   if [ -f "$template/.zorv-ready" ]; then
     check_sandbox "$template"
     return 0
   fi
   rm -rf "$template"
-  WINEPREFIX=$template wineboot -i >/dev/null 2>&1
-  WINEPREFIX=$template wineserver -w
+  if [ "$graphics" = null ]; then
+    WINEPREFIX=$template wineboot -i >/dev/null 2>&1
+    WINEPREFIX=$template wineserver -w
+  else
+    ZORV_GRAPHICS=null "$0" template "$build"
+    link_prefix "${template%-"$graphics"}-null" "$template"
+    rm -f "$template/.zorv-ready"
+  fi
   sandbox "$template"
   WINEPREFIX=$template wine reg add 'HKCU\Software\Wine\Drivers' /v Graphics /t REG_SZ /d "$graphics" /f >/dev/null 2>&1
   # a crashing test program must fail, not wait in a debugger (a WoW64
@@ -226,7 +253,7 @@ make_template() {
 session_mark=.zorv-session-prefix
 copy_template() {
   make_template
-  cp -a "$template" "$WINEPREFIX"
+  link_prefix "$template" "$WINEPREFIX"
   rm -f "$WINEPREFIX/.zorv-ready"
   if [ "$lasting" = 0 ]; then
     echo "made by tools/wine-session.sh start: the next start makes it anew" >"$WINEPREFIX/$session_mark"
@@ -289,7 +316,7 @@ start_session() {
   fi
   stop_server
   prepare_prefix
-  if [ "$graphics" = x11 ]; then cp "$wine_fonts"/*.ttf "$wine_fonts"/*.fon "$WINEPREFIX/drive_c/windows/Fonts/"; fi
+  if [ "$graphics" = x11 ]; then cp --remove-destination "$wine_fonts"/*.ttf "$wine_fonts"/*.fon "$WINEPREFIX/drive_c/windows/Fonts/"; fi
   check_sandbox "$WINEPREFIX"
   wineserver -p
   wine reg add 'HKCU\Software\Wine' /v Version /t REG_SZ /d "$winver" /f
