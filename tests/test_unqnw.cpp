@@ -150,6 +150,21 @@ public:
     return texts;
   }
 
+  // What control id shows from the first text sent to control from on: the
+  // text it had then and each one sent to it later.
+  std::set<std::string> TextsFrom(int id, int from) const {
+    std::set<std::string> texts;
+    std::string current;
+    bool begun = false;
+    for (const auto& [control, text] : Seen) {
+      if (control == id) current = text;
+      if (control == from && !begun) texts.insert(current);
+      begun |= control == from;
+      if (control == id && begun) texts.insert(text);
+    }
+    return texts;
+  }
+
 private:
   static LRESULT CALLBACK WndProc(HWND wnd, UINT message, WPARAM wParam, LPARAM lParam) {
     if (message != WM_COPYDATA) return DefWindowProcA(wnd, message, wParam, lParam);
@@ -171,7 +186,7 @@ private:
 // the sink took them, the rest sampled.
 struct TWatched {
   std::vector<std::string> Statuses;  // each new text of the status label
-  std::set<std::string> Texts;        // of the text area, while the status label shows
+  std::set<std::string> Texts;        // of the text area, from the first status text on
   bool ButtonsEnabled = false;        // Start or Cancel enabled before the last record
   bool BarShown = true;               // group frame and bar, while the status label shows
   DWORD Lasted = 0;                   // from the start until the dialog is gone
@@ -184,24 +199,29 @@ TWatched WatchReplay(TProcess& program, HWND dialog, const TTextSink& sink) {
   };
   std::vector<TSample> samples;
   TWatched seen;
+  // The controls' handles are taken once: a lookup through the dialog, or a
+  // text read from another process's window, can fail as that process
+  // tears its windows down, and a failed read under Wine fills the buffer
+  // with whatever the heap held. The texts come from the sink instead.
   HWND status = GetDlgItem(dialog, IDC_UNINSTALL_STATUS);
+  HWND start = GetDlgItem(dialog, IDC_UNINSTALL_START), cancel = GetDlgItem(dialog, IDC_UNINSTALL_CANCEL);
+  HWND group = GetDlgItem(dialog, IDC_UNINSTALL_GROUP), bar = GetDlgItem(dialog, IDC_UNINSTALL_PROGRESS);
   DWORD started = GetTickCount();
   while (program.Running() && IsWindow(dialog) && GetTickCount() - started < 30000) {
     // Read first, and kept only if the status label still shows after it:
     // the dialog hides as the replay ends.
-    std::string area = KeptText(GetDlgItem(dialog, IDC_UNINSTALL_TEXT));
-    bool enabled = Enabled(dialog, IDC_UNINSTALL_START) || Enabled(dialog, IDC_UNINSTALL_CANCEL);
-    bool barShown = Visible(dialog, IDC_UNINSTALL_GROUP) && Visible(dialog, IDC_UNINSTALL_PROGRESS);
+    bool enabled = IsWindowEnabled(start) || IsWindowEnabled(cancel);
+    bool barShown = IsWindowVisible(group) && IsWindowVisible(bar);
     // Before the first record sets it the label shows its template's text.
     const std::size_t shown = sink.Texts(IDC_UNINSTALL_STATUS).size();
     if (IsWindowVisible(status) && shown > 0) {
       samples.push_back({shown, enabled});
-      seen.Texts.insert(area);
       seen.BarShown &= barShown;
     }
     TTextSink::PumpFor(2);
   }
   seen.Statuses = sink.Texts(IDC_UNINSTALL_STATUS);
+  seen.Texts = sink.TextsFrom(IDC_UNINSTALL_TEXT, IDC_UNINSTALL_STATUS);
   seen.Lasted = GetTickCount() - started;
   // Cancel comes back as the replay ends, while the last text still shows.
   for (const TSample& sample : samples)
