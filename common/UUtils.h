@@ -183,9 +183,9 @@ void InitCommonControlsFromSystem();
 // ---- Registry -------------------------------------------------------------
 
 // dwPlatformId of GetVersionExA (2 = NT family, 1 = Windows 95/98/Me); 0
-// until DetectPlatform has run (at start-up, before any registry use).
-extern DWORD PlatformId;
-void DetectPlatform();
+// when Windows does not tell. Asked at each use: no start-up code runs
+// before the program's own.
+DWORD PlatformId();
 
 bool ReadRegString(HKEY root, const std::string& key, const std::string& name, std::string& text);
 bool ReadRegDword(HKEY root, const std::string& key, const std::string& name, DWORD& value);
