@@ -96,12 +96,13 @@ constexpr bool RowsInOrder() {
 }  // namespace ide_detail
 static_assert(ide_detail::RowsInOrder(), "each row's Row is its index and its ProductBit 1 << (index - 1)");
 
+// One row of the catalogue as a machine has it: the descriptor's fields
+// with where detection found the IDE.
 struct TBorlandProduct {
   const char* Name;        // catalogue id, e.g. "Delphi5"; written to install.log
   int32_t ProductBit;      // a TProductBit
   std::string RootFolder;  // run time: the RootDir value; empty when not found
   bool Installed;          // run time: the RootDir value could be read
-  bool Preselected;        // run time: installed and proposed for this installation
   const char* RegKey;      // the same path under HKEY_LOCAL_MACHINE and HKEY_CURRENT_USER
   const char* HelpFiles[3];  // slots 1..3 in the IDE's Help folder; "" names no file
   const TIdeDescriptor* Ide;  // the row's descriptor, from which the fields above are taken
@@ -118,21 +119,32 @@ struct TBorlandProduct {
   const char* SearchPathValue() const;
 };
 
+// The IDEs of one machine: every row of the catalogue with what detection
+// found of it. A value: a run is handed the one detected for it, and
+// nothing of the process keeps another.
+class TMachineIdes {
+public:
+  // The catalogue with no IDE installed.
+  TMachineIdes();
+  // Row index, 1..BorlandProductCount; std::out_of_range outside.
+  const TBorlandProduct& Row(int32_t index) const { return Rows.at(static_cast<std::size_t>(index - 1)); }
+  TBorlandProduct& Row(int32_t index) { return Rows.at(static_cast<std::size_t>(index - 1)); }
+  // The first row whose ProductBit equals bit; null if none (also for 0).
+  const TBorlandProduct* FindByBit(int32_t bit) const;
+  const TBorlandProduct* begin() const { return Rows.data(); }
+  const TBorlandProduct* end() const { return Rows.data() + Rows.size(); }
+
+private:
+  std::array<TBorlandProduct, BorlandProductCount> Rows;
+};
+
+// Reads the RootDir value of every row: the machine's IDEs now.
+TMachineIdes DetectProducts();
+
 // The folder that registering a package adds to the IDE's search path and
 // its removal takes out again: the package's path without its file name, or
 // the whole path when it names no folder.
 std::string PackageSearchFolder(const std::string& package);
-
-// Row 1..8 of the catalogue. Index 7 is Delphi 6, after the C++Builder rows.
-TBorlandProduct& BorlandProduct(int index);
-// The row the context's CurrentProduct names, or null unless it is 1..8.
-TBorlandProduct* CurrentRow(const TRunContext& context);
-
-// The folder of a base-folder selector (bfWindows .. bfSystem) for a run:
-// bfRootPath is the context's destination, the IDE folders are its current
-// row's. Empty for an unknown selector, and for bfProductRoot /
-// bfProductHelp unless CurrentProduct is 1..8.
-std::string GetBaseFolder(const TRunContext& context, int32_t selector);
 
 // Whether row index builds with the command-line compiler (the Delphi rows)
 // rather than make; false outside the catalogue.
@@ -219,16 +231,13 @@ static_assert(ide_detail::ItemNamesUsable(), "every item has a caption and its o
 // page's check state.
 extern std::array<TInstallItem, InstallItemCount> InstallItemTable;
 
-// Fills RootFolder and Installed of every row from the RootDir values.
-void DetectProducts();
-// The first row whose ProductBit equals bit; null if none (also for 0).
-TBorlandProduct* FindProductByBit(int32_t bit);
-// Whether an install item can be chosen: not when its IDE is not installed;
-// the extras always can.
-bool CanBeChosen(const TInstallItem& item);
-// Proposes the check states from the product record; returns the
+// Whether an install item can be chosen: not when its IDE is not installed
+// on the machine; the extras always can.
+bool CanBeChosen(const TInstallItem& item, const TMachineIdes& ides);
+// Proposes the check states from the product record for the machine's IDEs,
+// and the proposed IDEs as the choice's ProposedProducts; returns the
 // InstallVersions value read (0 when none).
-int32_t ApplyPreviousSelection();
+int32_t ApplyPreviousSelection(const TMachineIdes& ides, TChoice& choice);
 // Takes the ten check states of the selection page, in table order, into
 // the check states and the choice's two masks.
 void CollectSelection(const bool checked[InstallItemCount], TChoice& choice);

@@ -164,7 +164,7 @@ int32_t TScript::OpCompilePackage() {
   if (index > BorlandProductCount) return -2;
   // The IDE whose tools build the package is the one of the bit, whatever
   // the current product.
-  const TBorlandProduct& row = BorlandProduct(index);
+  const TBorlandProduct& row = FContext.Machine.Ides.Row(index);
   if (row.RootFolder.empty()) return ERROR_PATH_NOT_FOUND;  // no folder to find its tools in
   bool delphi = IsDelphiRow(index);
   std::string tool = row.RootFolder + (delphi ? "\\bin\\dcc32.exe" : "\\bin\\make.exe");
@@ -359,15 +359,16 @@ int32_t TScript::OpUninstallPrevious() {
   {
     TDeinstall previous;
     if (previous.Open(log) == 0 && previous.ReadFacts() == 0) {
-      DetectProducts();
       // A log that names no folder of its own could steer the removal
       // anywhere: such an installation is not removed, and nothing is
       // installed over it (the folder check refuses such a run first).
-      if (previous.Destination().empty()) {
+      if (previous.Destination(FContext.Machine).empty()) {
         FPreviousNotRemoved = true;
         return 0;
       }
-      previous.Run();
+      // On this run's machine: the IDEs it removes from are those it
+      // installs into.
+      previous.Run(FContext.Machine);
       FPreviousNotRemoved = previous.Outcome().Incomplete();
       FPreviousNeedsRestart = previous.Outcome().RestartNeeded();
       PreviousOwnFolders = previous.OwnFoldersLeft();

@@ -31,10 +31,8 @@ std::string UndoFactText(const TRunContext& context, int32_t fact) {
 // "Borland products: " and the name of every IDE both chosen and proposed.
 std::string ProductsLine(const TChoice& choice) {
   std::string names;
-  for (int i = 1; i <= BorlandProductCount; ++i) {
-    const TBorlandProduct& row = BorlandProduct(i);
-    if ((row.ProductBit & choice.SelectedProducts) && row.Preselected) names += std::string(row.Name) + ",";
-  }
+  for (const TIdeDescriptor& ide : IdeDescriptors)
+    if (ide.ProductBit & choice.SelectedProducts & choice.ProposedProducts) names += std::string(ide.Name) + ",";
   if (!names.empty()) names.pop_back();
   return "Borland products: " + names;
 }
@@ -78,11 +76,14 @@ void WriteLine(const TFileHandle& file, const std::string& bytes) {
 
 }  // namespace
 
-TScript::TScript(const TChoice& choice, bool copyOnly) : TScript(choice, ScriptItems, ScriptItemCount, copyOnly) {}
+TScript::TScript(const TChoice& choice, const TMachine& machine, bool copyOnly)
+    : TScript(choice, machine, ScriptItems, ScriptItemCount, copyOnly) {}
 
-TScript::TScript(const TChoice& choice, const TScriptItem* items, int32_t count, bool copyOnly)
+TScript::TScript(const TChoice& choice, const TMachine& machine, const TScriptItem* items, int32_t count,
+                 bool copyOnly)
     : Items(items), Count(count), CopyOnly(copyOnly) {
   static_cast<TChoice&>(FContext) = choice;
+  FContext.Machine = machine;
 }
 
 TScript::~TScript() { CloseLogs(); }

@@ -10,18 +10,19 @@
 #include <vector>
 
 #include "common/UHandles.h"
-#include "common/UTypes.h"
+#include "ide/URunContext.h"
 #include "script/UScriptItems.h"
 
 class TScript {
 public:
-  // Carries out the user's choice with the shipped script, or with a table
-  // of the caller's (tests). In copy-only mode (the /C switch) only the file
-  // and control items run. The run's state is the runner's own (Context):
-  // the operations read and set nothing of the process's besides the
-  // machine itself.
-  explicit TScript(const TChoice& choice, bool copyOnly = false);
-  TScript(const TChoice& choice, const TScriptItem* items, int32_t count, bool copyOnly = false);
+  // Carries out the user's choice on the machine (as looked up for this
+  // run) with the shipped script, or with a table of the caller's (tests).
+  // In copy-only mode (the /C switch) only the file and control items run.
+  // The run's state is the runner's own (Context): the operations read and
+  // set nothing of the process's besides the machine itself.
+  TScript(const TChoice& choice, const TMachine& machine, bool copyOnly = false);
+  TScript(const TChoice& choice, const TMachine& machine, const TScriptItem* items, int32_t count,
+          bool copyOnly = false);
   ~TScript();  // closes both logs
   TScript(const TScript&) = delete;
   TScript& operator=(const TScript&) = delete;
@@ -46,8 +47,8 @@ public:
   // written.
   bool ProductKeyRecorded() const { return FProductKeyRecorded; }
   int32_t ScriptCount() const { return Count; }
-  // The run's state: the choice, the current IDE, the help folder and the
-  // builds' folder as the items so far set them.
+  // The run's state: the choice, the machine, the current IDE, the help
+  // folder and the builds' folder as the items so far set them.
   const TRunContext& Context() const { return FContext; }
   // What Prepare returns when the previous installation could not be
   // removed whole.
@@ -204,5 +205,5 @@ std::string PreviousInstallationLog();
 // The IDEs (catalogue rows 1..8) that an installation of the chosen
 // products (SelectedProducts) changes before its last item: the chosen ones,
 // then those that the previous installation's undo log names, whose removal
-// comes first. The IDEs must have been detected.
+// comes first.
 std::vector<int32_t> IdesOfInstallation(int32_t selectedProducts);

@@ -6,7 +6,7 @@
 #include <functional>
 #include <string>
 
-#include "common/UTypes.h"
+#include "ide/URunContext.h"
 #include "undo/UScriptOpcodes.h"
 
 // Destination of siCopyFile.

@@ -72,9 +72,9 @@ void TPageReadyForInstall::Leave() { SetControlText(Dialog, IDC_NEXT, "&Next >")
 
 bool TPageReadyForInstall::CanLeave(int delta) {
   if (delta <= 0) return true;
-  DetectProducts();  // where the IDEs are now
   // Cancel keeps the ready page, with nothing changed.
-  return WaitWhileIdesRun(IdesOfInstallation(WizardChoice.SelectedProducts), false, [this](const std::string& text) {
+  return WaitWhileIdesRun(DetectProducts(), IdesOfInstallation(WizardChoice.SelectedProducts), false,
+                          [this](const std::string& text) {
     return MessageBoxA(Dialog, text.c_str(), RunningIdesCaption, MB_RETRYCANCEL | MB_ICONEXCLAMATION) == IDRETRY;
   });
 }

@@ -13,6 +13,7 @@
 #include <string>
 
 #include "common/UTypes.h"
+#include "ide/UBorland.h"
 #include "setup/UWizard.h"
 #include "setup/UqnwCheckListBox.h"
 
@@ -39,6 +40,7 @@ public:
   void UpdateNextButton();
 
   int PreviousProducts = 0;  // "InstallVersions" of a previous installation
+  TMachineIdes Ides;         // the machine's IDEs, detected at the first Enter
   bool FirstEnter = true;
   std::unique_ptr<TqnwCheckListBox> CheckList;  // on IDC_CHECK_LIST, from the first Enter
 

@@ -115,7 +115,7 @@ int TPageProgress::RunScript() {
   // Each run counts its own failures; left true by a run cut short.
   WizardOutcome.Running = true;
   WizardOutcome.Failures = 0;
-  auto runner = std::make_unique<TScript>(WizardChoice, CopyOnly);
+  auto runner = std::make_unique<TScript>(WizardChoice, LookUpMachine(), CopyOnly);
   TPageReport report(Dialog);
   if (RunWholeScript(*runner, report) != 0) {
     // Nothing has been changed: back to the ready page, from where the user

@@ -30,7 +30,8 @@ int TPageSelectDelphi::Enter() {
   if (FirstEnter) {
     CheckList = std::make_unique<TqnwCheckListBox>(GetDlgItem(Dialog, IDC_CHECK_LIST));
     CheckList->OnChange = [this](TqnwCheckListBox&) { UpdateNextButton(); };
-    PreviousProducts = ApplyPreviousSelection();
+    Ides = DetectProducts();
+    PreviousProducts = ApplyPreviousSelection(Ides, WizardChoice);
     FirstEnter = false;
   }
   SetTextHeight(Dialog, 3);
@@ -48,7 +49,7 @@ void TPageSelectDelphi::FillCheckList() {
   CheckList->Clear();
   for (const TInstallItem& item : InstallItemTable) {
     int i = CheckList->AddItem(item.Caption);
-    CheckList->SetItemEnabled(i, CanBeChosen(item));
+    CheckList->SetItemEnabled(i, CanBeChosen(item, Ides));
     if (item.Checked) CheckList->SetChecked(i, true);
   }
 }
@@ -134,7 +135,9 @@ int TPageSelectDirectory::Enter() {
   return 1;
 }
 
-void TPageSelectDirectory::ComputeDefaultFolder() { Folder = ProposedFolder(PreviousRootDir); }
+void TPageSelectDirectory::ComputeDefaultFolder() {
+  Folder = ProposedFolder(PreviousRootDir, DetectProducts(), WizardChoice.ProposedProducts);
+}
 
 void TPageSelectDirectory::ShowFolder() {
   HWND edit = GetDlgItem(Dialog, IDC_FOLDER_EDIT);
@@ -206,7 +209,8 @@ bool TPageSelectDirectory::CanLeave(int delta) {
   // removal delete.
   if (delta <= 0) return true;
   std::string folder = FieldFolder(Dialog);
-  TDestinationCheck check = CheckDestination(folder, WizardChoice.SelectedItems, WizardChoice.SelectedProducts);
+  TDestinationCheck check =
+      CheckDestination(folder, WizardChoice.SelectedItems, WizardChoice.SelectedProducts, LookUpMachine());
   if (check.Verdict == dvAccepted) return true;
   MessageBoxA(Dialog, DestinationRefusal(folder, check).c_str(), "Destination Folder", MB_OK | MB_ICONEXCLAMATION);
   SetFocus(GetDlgItem(Dialog, IDC_FOLDER_EDIT));

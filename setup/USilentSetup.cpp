@@ -43,8 +43,8 @@ public:
 // proposed, or those named by /ITEMS=. False, with the reason in refusal,
 // when a name is unknown or names an IDE that is not installed (the page
 // would not let it be checked).
-bool ChosenItems(bool (&checked)[InstallItemCount], std::string& refusal) {
-  ApplyPreviousSelection();  // detects the IDEs and proposes the check states
+bool ChosenItems(const TMachineIdes& ides, TChoice& choice, bool (&checked)[InstallItemCount], std::string& refusal) {
+  ApplyPreviousSelection(ides, choice);  // proposes the check states
   int32_t named = 0;
   std::string unknown;
   if (Unattended.HasItems && !ParseItemList(Unattended.Items, named, unknown)) {
@@ -54,7 +54,7 @@ bool ChosenItems(bool (&checked)[InstallItemCount], std::string& refusal) {
   for (int i = 0; i < InstallItemCount; ++i) {
     const TInstallItem& item = InstallItemTable[i];
     checked[i] = Unattended.HasItems ? (named & item.ItemBit) != 0 : item.Checked;
-    if (checked[i] && !CanBeChosen(item)) {
+    if (checked[i] && !CanBeChosen(item, ides)) {
       refusal = std::string("Item: ") + InstallItemTable[i].Name + " is not installed";
       return false;
     }
@@ -171,8 +171,8 @@ private:
 // Whether the file of /LOG= is one of the installation's (of folder, or of
 // the previous installation): then the run is refused, before anything is
 // changed, and its outcome goes to the default file instead.
-bool RefuseOwnFileAsLog(const std::string& folder, TSilentOutcome& outcome) {
-  if (!Unattended.HasLog || !IsOneOfPlaces(Unattended.LogFile, InstallationFilesAt(folder))) return false;
+bool RefuseOwnFileAsLog(const std::string& folder, const TMachine& machine, TSilentOutcome& outcome) {
+  if (!Unattended.HasLog || !IsOneOfPlaces(Unattended.LogFile, InstallationFilesAt(folder, machine))) return false;
   outcome.LogRefused = true;
   outcome.Refuse(seRefused, "Log: " + Unattended.LogFile + " is a file of the installation: not replaced");
   return true;
@@ -181,8 +181,9 @@ bool RefuseOwnFileAsLog(const std::string& folder, TSilentOutcome& outcome) {
 int InstallUnattended(TSilentOutcome& outcome) {
   // The outcome never replaces a file of the installation, whatever else
   // the run would come to.
-  DetectProducts();
-  if (RefuseOwnFileAsLog(Unattended.HasFolder ? StoredFolder(Unattended.Folder) : RecordedRootDir(), outcome))
+  const TMachine machine = LookUpMachine();
+  if (RefuseOwnFileAsLog(Unattended.HasFolder ? StoredFolder(Unattended.Folder) : RecordedRootDir(), machine,
+                         outcome))
     return outcome.Code;
   // Another mode asked for as well, or an argument that means nothing here:
   // better nothing than something else than was meant.
@@ -195,24 +196,25 @@ int InstallUnattended(TSilentOutcome& outcome) {
   // Nor may Windows ask about a drive without its disk.
   SetErrorMode(SEM_FAILCRITICALERRORS | SEM_NOOPENFILEERRORBOX);
   bool checked[InstallItemCount];
-  if (!ChosenItems(checked, refusal)) return outcome.Refuse(seRefused, refusal);
   TChoice choice;
+  if (!ChosenItems(machine.Ides, choice, checked, refusal)) return outcome.Refuse(seRefused, refusal);
   CollectSelection(checked, choice);
   if (choice.SelectedProducts == 0)
     return outcome.Refuse(seNothingChosen, Unattended.HasItems ? "Items: no IDE named" : "Items: no IDE installed");
 
-  std::string folder = Unattended.HasFolder ? StoredFolder(Unattended.Folder) : ProposedFolder(RecordedRootDir());
-  if (!Unattended.HasFolder && RefuseOwnFileAsLog(folder, outcome)) return outcome.Code;
-  TDestinationCheck check = CheckDestination(folder, choice.SelectedItems, choice.SelectedProducts);
+  std::string folder = Unattended.HasFolder ? StoredFolder(Unattended.Folder)
+                                            : ProposedFolder(RecordedRootDir(), machine.Ides, choice.ProposedProducts);
+  if (!Unattended.HasFolder && RefuseOwnFileAsLog(folder, machine, outcome)) return outcome.Code;
+  TDestinationCheck check = CheckDestination(folder, choice.SelectedItems, choice.SelectedProducts, machine);
   if (check.Verdict != dvAccepted) {
     outcome.Reasons.push_back("Folder: " + folder);
     return outcome.Refuse(seRefused, "Rule: " + OneLine(DestinationRefusal(folder, check)));
   }
-  if (!RunningIdes(IdesOfInstallation(choice.SelectedProducts)).empty())
+  if (!RunningIdes(machine.Ides, IdesOfInstallation(choice.SelectedProducts)).empty())
     return outcome.Refuse(seIdeRunning, "IDE: a Borland IDE that the installation changes is running");
   choice.RootPath = folder;
 
-  TScript runner(choice, CopyOnly);
+  TScript runner(choice, machine, CopyOnly);
   runner.SetAllUsers(Unattended.AllUsers);
   TOutcomeReport report(outcome);
   outcome.InstallLog = JoinPath(choice.RootPath, "install.log");

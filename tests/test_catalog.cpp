@@ -23,18 +23,15 @@ protected:
   void TearDown() override { Clean(); }
 
   static void Clean() {
-    for (int i = 1; i <= BorlandProductCount; ++i) {
-      DeleteKeyTree(HKEY_LOCAL_MACHINE, BorlandProduct(i).RegKey);
-      BorlandProduct(i).Preselected = false;
-    }
+    for (const TIdeDescriptor& ide : IdeDescriptors) DeleteKeyTree(HKEY_LOCAL_MACHINE, ide.RegKey);
     DeleteKeyTree(HKEY_LOCAL_MACHINE, ProductRegKey);
     for (TInstallItem& item : InstallItemTable) item.Checked = false;
   }
 
   // An IDE as its own setup leaves it: the RootDir value of its key.
   static void Install(int row, DWORD type = REG_SZ) {
-    std::string folder = std::string("C:\\Program Files\\Borland\\") + BorlandProduct(row).Name;
-    SetRegValue(HKEY_LOCAL_MACHINE, BorlandProduct(row).RegKey, "RootDir", type, folder + '\0');
+    std::string folder = std::string("C:\\Program Files\\Borland\\") + IdeDescriptor(row).Name;
+    SetRegValue(HKEY_LOCAL_MACHINE, IdeDescriptor(row).RegKey, "RootDir", type, folder + '\0');
   }
 
   static void Record(DWORD versions, DWORD items) {
@@ -49,31 +46,28 @@ protected:
       if (item.Checked) mask |= item.ItemBit;
     return mask;
   }
-
-  static int32_t PreselectedRows() {
-    int32_t mask = 0;
-    for (int i = 1; i <= BorlandProductCount; ++i)
-      if (BorlandProduct(i).Preselected) mask |= BorlandProduct(i).ProductBit;
-    return mask;
-  }
 };
 
 }  // namespace
 
 TEST_F(Catalogue, HasTheEightRowsAndTenItems) {
   // Delphi 6 is row 7, after the C++Builder rows.
-  EXPECT_STREQ(BorlandProduct(7).Name, "Delphi6");
-  EXPECT_STREQ(BorlandProduct(7).RegKey, "Software\\Borland\\Delphi\\6.0");
-  for (int i = 1; i <= BorlandProductCount; ++i) EXPECT_EQ(BorlandProduct(i).ProductBit, 1 << (i - 1)) << i;
-  EXPECT_EQ(BorlandProduct(2).HelpFile(3), "delphi4.ohl");
-  EXPECT_EQ(BorlandProduct(1).HelpFile(2), "");  // an empty slot
-  EXPECT_EQ(BorlandProduct(1).HelpFile(0), "");
-  EXPECT_EQ(BorlandProduct(1).HelpFile(4), "");
+  const TMachineIdes rows;
+  EXPECT_STREQ(rows.Row(7).Name, "Delphi6");
+  EXPECT_STREQ(rows.Row(7).RegKey, "Software\\Borland\\Delphi\\6.0");
+  for (int i = 1; i <= BorlandProductCount; ++i) EXPECT_EQ(rows.Row(i).ProductBit, 1 << (i - 1)) << i;
+  EXPECT_EQ(rows.Row(2).HelpFile(3), "delphi4.ohl");
+  EXPECT_EQ(rows.Row(1).HelpFile(2), "");  // an empty slot
+  EXPECT_EQ(rows.Row(1).HelpFile(0), "");
+  EXPECT_EQ(rows.Row(1).HelpFile(4), "");
   EXPECT_STREQ(SearchPathValueName(1), "SearchPath");
   EXPECT_STREQ(SearchPathValueName(3), "Search Path");
-  EXPECT_EQ(FindProductByBit(0x40), &BorlandProduct(7));
-  EXPECT_EQ(FindProductByBit(0), nullptr);
-  EXPECT_EQ(FindProductByBit(0x100), nullptr);
+  EXPECT_EQ(rows.FindByBit(0x40), &rows.Row(7));
+  EXPECT_EQ(rows.FindByBit(0), nullptr);
+  EXPECT_EQ(rows.FindByBit(0x100), nullptr);
+  EXPECT_THROW(rows.Row(0), std::out_of_range);
+  EXPECT_THROW(rows.Row(BorlandProductCount + 1), std::out_of_range);
+  for (const TBorlandProduct& row : rows) EXPECT_FALSE(row.Installed) << row.Name;
 }
 
 TEST_F(Catalogue, ProposesTheInstalledIdesOrTheLastChoice) {
@@ -103,16 +97,18 @@ TEST_F(Catalogue, ProposesTheInstalledIdesOrTheLastChoice) {
     if (c.HasRecord) {
       ASSERT_NO_FATAL_FAILURE(Record(c.Versions, c.Items));
     }
-    EXPECT_EQ(ApplyPreviousSelection(), static_cast<int32_t>(c.Versions));
+    const TMachineIdes ides = DetectProducts();
+    TChoice proposal;
+    EXPECT_EQ(ApplyPreviousSelection(ides, proposal), static_cast<int32_t>(c.Versions));
     for (int i = 1; i <= BorlandProductCount; ++i) {
       bool installed = c.RootDirType == REG_SZ &&
                        std::find(c.Installed.begin(), c.Installed.end(), i) != c.Installed.end();
-      EXPECT_EQ(BorlandProduct(i).Installed, installed) << i;
-      EXPECT_EQ(BorlandProduct(i).RootFolder,
-                installed ? std::string("C:\\Program Files\\Borland\\") + BorlandProduct(i).Name : "")
+      EXPECT_EQ(ides.Row(i).Installed, installed) << i;
+      EXPECT_EQ(ides.Row(i).RootFolder,
+                installed ? std::string("C:\\Program Files\\Borland\\") + ides.Row(i).Name : "")
           << i;
     }
-    EXPECT_EQ(PreselectedRows(), c.Preselected);
+    EXPECT_EQ(proposal.ProposedProducts, c.Preselected);
     EXPECT_EQ(CheckedItems(), c.Checked);
   }
   // Nothing checked leaves nothing selected.

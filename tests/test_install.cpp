@@ -27,7 +27,6 @@ class CopyOnlyInstall : public testing::Test {
 protected:
   void SetUp() override {
     RemoveProductRegistration();
-    for (int i = 1; i <= BorlandProductCount; ++i) BorlandProduct(i).Preselected = false;
   }
   void TearDown() override {
     RemoveProductRegistration();
@@ -45,7 +44,7 @@ protected:
     Choice.RootPath = Dest / "Zorvane";
     TRecordingReport report;
     {
-      TScript script(Choice, /*copyOnly=*/true);
+      TScript script(Choice, LookUpMachine(), /*copyOnly=*/true);
       RunWholeScript(script, report);
     }
     std::set<int> failed;

@@ -515,7 +515,7 @@ TEST(IdeFolders, SatisfyEveryPackageProjectOfTheirIde) {
       } else if (item.Opcode == siCompilePackage) {
         int product = ProductIndexOfBit(item.Value);
         ASSERT_TRUE(IsProductIndex(product));
-        SCOPED_TRACE(std::string(BorlandProduct(product).Name) + " " + ItemPath(item));
+        SCOPED_TRACE(std::string(IdeDescriptor(product).Name) + " " + ItemPath(item));
         TPackageProject p = IsDelphiRow(product) ? ReadDpk(packageFolder, ItemPath(item), product == 1)
                                                  : ReadMakefile(packageFolder, ItemPath(item));
         EXPECT_EQ(p.Error, "");

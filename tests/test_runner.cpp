@@ -26,13 +26,12 @@ class Runner : public testing::Test {
 protected:
   void SetUp() override {
     Choice.RootPath = Dest.Path();
-    for (int i = 1; i <= BorlandProductCount; ++i) BorlandProduct(i).Preselected = false;
   }
 
   // Runs every item through the product's own loop; returns the codes.
   std::vector<int32_t> Run(const std::vector<TScriptItem>& items, std::vector<std::string>* captions = nullptr,
                            bool copyOnly = false) {
-    TScript script(Choice, items.data(), static_cast<int32_t>(items.size()), copyOnly);
+    TScript script(Choice, LookUpMachine(), items.data(), static_cast<int32_t>(items.size()), copyOnly);
     TRecordingReport report;
     RunWholeScript(script, report);
     LastRun = script.Context();
@@ -65,10 +64,8 @@ protected:
 }  // namespace
 
 TEST_F(Runner, WritesTheHeaderOfInstallLog) {
-  BorlandProduct(3).Preselected = true;   // chosen and proposed
-  BorlandProduct(7).Preselected = true;
-  BorlandProduct(5).Preselected = false;  // chosen, but not proposed
-  Choice.SelectedProducts = 0x04 | 0x40 | 0x10;
+  Choice.ProposedProducts = 0x04 | 0x40 | 0x08;  // Delphi 5 and 6 chosen and proposed, C++Builder 3 only proposed
+  Choice.SelectedProducts = 0x04 | 0x40 | 0x10;  // C++Builder 4 chosen, but not proposed
   Run({});
   EXPECT_EQ(ReadFileBytes(Dest / "install.log"),
             "Start installation for standard edition of Zorvane component v" ZORV_VERSION_TEXT "\r\n"
@@ -86,7 +83,7 @@ TEST_F(Runner, TheProductsLineKeepsItsBlankWhenNoProductIsChosen) {
 TEST_F(Runner, CreatesTheDestinationForItsLogs) {
   TTempDir parent{"nested"};
   Choice.RootPath = parent / "a\\b\\Zorvane";
-  TScript script(Choice, nullptr, 0);
+  TScript script(Choice, LookUpMachine(), nullptr, 0);
   script.Prepare();
   EXPECT_TRUE(FileExists(parent / "a\\b\\Zorvane\\install.log"));
   EXPECT_TRUE(FileExists(parent / "a\\b\\Zorvane\\uninst.log"));
@@ -99,7 +96,7 @@ TEST_F(Runner, WithoutAnUndoLogNothingIsChanged) {
                                     Item(siExtractFile, 0, "seven.txt", 7, bfRootPath),
                                     Item(siCreateRegKey, ifUndo, "Software\\ZorvaneTests\\NoUndoLog",
                                          static_cast<int32_t>(0x80000001))};
-  TScript script(Choice, items.data(), static_cast<int32_t>(items.size()));
+  TScript script(Choice, LookUpMachine(), items.data(), static_cast<int32_t>(items.size()));
   TRecordingReport report;
   EXPECT_EQ(RunWholeScript(script, report), ERROR_ACCESS_DENIED);
   EXPECT_EQ(report.UndoLogError, static_cast<DWORD>(ERROR_ACCESS_DENIED));
@@ -120,7 +117,7 @@ TEST_F(Runner, WithoutAnUndoLogTheFoldersItMadeGo) {
   std::string root = parent / "a\\b";
   root += "\\" + std::string(MaxPathLength - 7 - root.size(), 'z');
   Choice.RootPath = root;
-  TScript script(Choice, nullptr, 0);
+  TScript script(Choice, LookUpMachine(), nullptr, 0);
   EXPECT_NE(script.Prepare(), 0);
   EXPECT_FALSE(DirExists(parent / "a"));
   EXPECT_TRUE(DirExists(parent.Path()));
@@ -151,7 +148,7 @@ TEST_F(Runner, TheProductKeyIsRecordedOnlyOnceItsUndoRecordIsWritten) {
   const std::vector<TScriptItem> items = {
       Item(siCreateRegKey, ifUndo | ifSkippable, ProductRegKey, static_cast<int32_t>(0x80000002))};
   {
-    TScript script(Choice, items.data(), 1);
+    TScript script(Choice, LookUpMachine(), items.data(), 1);
     ASSERT_EQ(script.Prepare(), 0);
     EXPECT_FALSE(script.ProductKeyRecorded());
     EXPECT_EQ(script.RunItem(), 0);
@@ -161,7 +158,7 @@ TEST_F(Runner, TheProductKeyIsRecordedOnlyOnceItsUndoRecordIsWritten) {
   DeleteKeyTree(HKEY_LOCAL_MACHINE, ProductRegKey);
 
   // The log fails under the record: the key is neither made nor counted.
-  TScript script(Choice, items.data(), 1);
+  TScript script(Choice, LookUpMachine(), items.data(), 1);
   ASSERT_EQ(script.Prepare(), 0);
   HANDLE log = HandleOf(Dest / "uninst.log");
   ASSERT_NE(log, nullptr);
@@ -230,7 +227,7 @@ TEST_F(Runner, ARunLeavesNoStateBehindForTheNext) {
   GetCurrentDirectoryA(MAX_PATH, after);
   EXPECT_STREQ(after, before);
 
-  TScript next(Choice, items.data(), 0);
+  TScript next(Choice, LookUpMachine(), items.data(), 0);
   EXPECT_EQ(next.Context().CurrentProduct, 0);
   EXPECT_EQ(next.Context().HelpFolder, "");
   EXPECT_EQ(next.Context().CurrentDir, "");

@@ -702,7 +702,7 @@ void RegisterRemovable(const std::string& folder) {
   TChoice choice;
   choice.RootPath = folder;
   const TScriptItem item = {siRegisterUninstall, 0, "unqnw.exe", 0, bfRootPath, nullptr, 0, 0, nullptr};
-  TScript script(choice, &item, 1);
+  TScript script(choice, LookUpMachine(), &item, 1);
   ASSERT_EQ(script.RunItem(), 0) << folder;
 }
 

@@ -4,9 +4,7 @@
 #include <utility>
 
 #include "common/UHandles.h"
-#include "common/UTypes.h"
 #include "common/UUtils.h"
-#include "ide/UBorland.h"
 #include "undo/UnDo.h"
 #include "undo/USystemFolders.h"
 
@@ -125,14 +123,14 @@ bool TDeinstall::InItsOwnFolder() const {
   return !folder.empty() && folder == CanonicalFolder(FolderOf(LogPath));
 }
 
-std::string TDeinstall::Destination() const {
+std::string TDeinstall::Destination(const TMachine& machine) const {
   // A log moved beside another folder, or a destination fact changed to one
   // of Windows', a user's or an IDE's folder (or to a link to one), steers
   // nothing.
-  return InItsOwnFolder() && DestinationRule(FLogRootPath) == frAccepted ? FLogRootPath : std::string();
+  return InItsOwnFolder() && DestinationRule(FLogRootPath, machine) == frAccepted ? FLogRootPath : std::string();
 }
 
-std::vector<std::string> TDeinstall::InstallationFiles() const {
+std::vector<std::string> TDeinstall::InstallationFiles(const TMachine& machine) const {
   std::vector<std::string> files;
   if (LogPath.empty()) return files;
   files.push_back(LogPath);
@@ -146,6 +144,7 @@ std::vector<std::string> TDeinstall::InstallationFiles() const {
   // current, in file order.
   TUndoContext context;
   context.Run.RootPath = FLogRootPath;
+  context.Run.Machine = machine;
   std::size_t end = EndOfWholeRecords(LogData), length = 0;
   TUndoRecord record;
   for (std::size_t at = UndoLogMagicSize; at < end && ReadUndoRecordAt(LogData, at, end, record, length);
@@ -186,15 +185,15 @@ std::vector<int32_t> TDeinstall::LoggedProducts() const {
   return rows;
 }
 
-int32_t TDeinstall::Run() {
-  DetectProducts();
+int32_t TDeinstall::Run(const TMachine& machine) {
   // The replay's own state: the destination the log records, whatever the
   // caller's is (the setup program replays a previous installation while its
   // user's choice stands), no IDE until the log selects one, and the current
   // user's registry until the log names a profile.
   Context = TUndoContext();
   Context.Run.RootPath = FLogRootPath;
-  Context.Destination = Destination();
+  Context.Run.Machine = machine;
+  Context.Destination = Destination(machine);
   Context.LogPath = LogPath;
   Context.UninstallKey = FLogUninstallKey;
   Context.RunningProgram = RunningProgram();

@@ -7,7 +7,6 @@
 
 #include "common/UHandles.h"
 #include "common/UUtils.h"
-#include "ide/UBorland.h"
 
 namespace {
 
@@ -262,12 +261,12 @@ bool PassesLink(const std::string& folder) {
 }
 
 // The rules that a folder's text is judged by.
-TFolderRule RuleOfText(const std::string& folder) {
+TFolderRule RuleOfText(const std::string& folder, const TMachine& machine) {
   if (!IsFullFolderPath(folder)) return frNotFullPath;
   if (HoldsCommandCharacter(folder)) return frCommandCharacter;
   if (IsProtectedFolder(folder) || IsBelowWindowsFolder(folder)) return frSystemFolder;
   if (IsKnownFolder(folder)) return frKnownFolder;
-  if (HoldsIdeFolder(folder)) return frIdeFolder;
+  if (HoldsIdeFolder(folder, machine.Ides)) return frIdeFolder;
   return frAccepted;
 }
 
@@ -294,11 +293,10 @@ bool IsProtectedFolder(const std::string& folder) {
   return false;
 }
 
-bool HoldsIdeFolder(const std::string& folder) {
+bool HoldsIdeFolder(const std::string& folder, const TMachineIdes& ides) {
   std::string canonical = CanonicalFolder(folder);
   if (canonical.empty()) return true;
-  for (int i = 1; i <= BorlandProductCount; ++i) {
-    const TBorlandProduct& row = BorlandProduct(i);
+  for (const TBorlandProduct& row : ides) {
     if (!row.Installed || row.RootFolder.empty()) continue;
     std::string ide = CanonicalFolder(row.RootFolder);
     if (!ide.empty() && IsSameOrParent(canonical, ide)) return true;
@@ -346,8 +344,8 @@ bool IsKnownFolder(const std::string& folder) {
   return false;
 }
 
-TFolderRule DestinationRule(const std::string& folder) {
-  TFolderRule rule = RuleOfText(folder);
+TFolderRule DestinationRule(const std::string& folder, const TMachine& machine) {
+  TFolderRule rule = RuleOfText(folder, machine);
   if (rule != frAccepted) return rule;
   // A folder that is a link or lies inside one is judged by where it really
   // leads; where Windows cannot tell that (Windows XP), it is refused.
@@ -355,7 +353,7 @@ TFolderRule DestinationRule(const std::string& folder) {
   if (!finalPath) return PassesLink(folder) ? frLink : frAccepted;
   std::string real = RealPath(folder, finalPath);
   if (real.empty() || CanonicalFolder(real) == CanonicalFolder(folder)) return frAccepted;
-  rule = RuleOfText(real);
+  rule = RuleOfText(real, machine);
   return rule == frNotFullPath ? frLink : rule;  // a place that no drive letter names
 }
 

@@ -11,6 +11,8 @@
 #include <string>
 #include <vector>
 
+#include "ide/URunContext.h"
+
 // Whether a destination folder (as the field holds it, a trailing "\" or
 // "/" allowed) names one fixed place: a drive letter, a colon and then
 // nothing or a separator ("C:", "C:\", "D:/Work"), or a UNC path with server
@@ -34,9 +36,8 @@ enum TFolderRule {
                        // cannot tell where it leads (Windows XP)
 };
 // The rules in this order, applied to the folder's text and, where it is or
-// lies inside a link, to where it really leads; the IDEs must have been
-// detected.
-TFolderRule DestinationRule(const std::string& folder);
+// lies inside a link, to where it really leads, on the machine of a run.
+TFolderRule DestinationRule(const std::string& folder, const TMachine& machine);
 
 // Whether path names the same file or folder as one of places: compared
 // canonically and, where Windows tells final paths, by where they really
@@ -61,10 +62,10 @@ std::string CanonicalFolder(const std::string& path);
 // folders or a parent of one; also true when it cannot be resolved.
 bool IsProtectedFolder(const std::string& folder);
 
-// Whether folder is the root folder of an installed Borland IDE (as
-// DetectProducts last found them) or holds one: a folder that neither the
-// installation may clear nor its removal delete with its content.
-bool HoldsIdeFolder(const std::string& folder);
+// Whether folder is the root folder of one of the machine's installed
+// Borland IDEs or holds one: a folder that neither the installation may
+// clear nor its removal delete with its content.
+bool HoldsIdeFolder(const std::string& folder, const TMachineIdes& ides);
 
 // Whether path (a file or a folder) lies inside folder, at any depth; false
 // when either cannot be resolved.

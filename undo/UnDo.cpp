@@ -5,9 +5,7 @@
 #include <algorithm>
 
 #include "common/UHandles.h"
-#include "common/UTypes.h"
 #include "common/UUtils.h"
-#include "ide/UBorland.h"
 #include "ide/UConst.h"
 #include "undo/USystemFolders.h"
 #include "undo/UUndoProfiles.h"
@@ -281,7 +279,7 @@ bool IsOwnEntry(const TUndoContext& context) {
 
 bool IsParentOfDestination(const std::string& folder, const TUndoContext& context) {
   return !context.Destination.empty() && FolderHolds(folder, context.Destination) && !IsProtectedFolder(folder) &&
-         !IsKnownFolder(folder) && !HoldsIdeFolder(folder);
+         !IsKnownFolder(folder) && !HoldsIdeFolder(folder, context.Run.Machine.Ides);
 }
 
 }  // namespace
@@ -349,7 +347,9 @@ std::string UndoRecordPath(const TUndoRecord& record, const TUndoContext& contex
 int32_t UndoFolder(const std::string& folder, TUndoContext& context) {
   // Never one of Windows', a user's known folder or an IDE's, whatever a log
   // says.
-  if (folder.empty() || IsProtectedFolder(folder) || IsKnownFolder(folder) || HoldsIdeFolder(folder)) return 0;
+  if (folder.empty() || IsProtectedFolder(folder) || IsKnownFolder(folder) ||
+      HoldsIdeFolder(folder, context.Run.Machine.Ides))
+    return 0;
   DWORD attributes = GetFileAttributesA(folder.c_str());
   if (attributes == INVALID_FILE_ATTRIBUTES || !(attributes & FILE_ATTRIBUTE_DIRECTORY)) return 0;
   // A link put in the folder's place is left as it is: removing it would

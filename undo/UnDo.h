@@ -31,7 +31,7 @@
 #include <string>
 #include <vector>
 
-#include "common/UTypes.h"
+#include "ide/URunContext.h"
 #include "undo/UUndoLog.h"
 
 // Why a removal left something.
@@ -71,8 +71,9 @@ private:
 
 // What the undo actions need besides their record: the replay's state.
 struct TUndoContext {
-  // The replay's run state: RootPath is the folder the log records, and
-  // CurrentProduct the IDE of the block being replayed (siSelectProduct).
+  // The replay's run state: RootPath is the folder the log records,
+  // CurrentProduct the IDE of the block being replayed (siSelectProduct),
+  // and the machine the one the replay was handed.
   TRunContext Run;
   // The user profile that the package and search-path records act on, as
   // the last urSelectProfile record named it; empty for the current user.

@@ -96,8 +96,7 @@ void InitUninstallDialog(HWND dialog) {
 }
 
 std::vector<int32_t> RunningLoggedIdes() {
-  DetectProducts();
-  return RunningIdes(Deinstall->LoggedProducts());
+  return RunningIdes(DetectProducts(), Deinstall->LoggedProducts());
 }
 
 namespace {
@@ -109,14 +108,14 @@ namespace {
 void StartUninstall(HWND dialog, WPARAM wParam) {
   // An IDE that runs would write the removed package back into its list when
   // it closes: it is closed first, or nothing is removed.
-  DetectProducts();
+  const TMachine machine = LookUpMachine();
   // Cancel keeps the dialog, with nothing changed.
   auto retry = [dialog](const std::string& text) {
     return MessageBoxA(dialog, text.c_str(), RunningIdesCaption, MB_RETRYCANCEL | MB_ICONEXCLAMATION) == IDRETRY;
   };
-  if (!WaitWhileIdesRun(Deinstall->LoggedProducts(), true, retry)) return;
+  if (!WaitWhileIdesRun(machine.Ides, Deinstall->LoggedProducts(), true, retry)) return;
   try {
-    Deinstall->Run();
+    Deinstall->Run(machine);
     DialogReplayed = true;
     const TRemovalOutcome& outcome = Deinstall->Outcome();
     if (!outcome.Empty()) {
@@ -197,7 +196,7 @@ int ReportOpenResult(int32_t result) {
 int ReplaySilently() {
   if (!RunningLoggedIdes().empty()) return ueIdeRunning;
   try {
-    Deinstall->Run();
+    Deinstall->Run(LookUpMachine());
     Deinstall->WriteLeftList();
   } catch (...) {
     return ueCutShort;
@@ -236,8 +235,7 @@ bool OutcomeWouldReplaceOwnFile(bool opened) {
   if (OutcomeLogFile.empty()) return false;
   std::vector<std::string> own = {LogFileName, RunningProgramFile()};
   if (opened) {
-    DetectProducts();
-    for (const std::string& file : Deinstall->InstallationFiles()) own.push_back(file);
+    for (const std::string& file : Deinstall->InstallationFiles(LookUpMachine())) own.push_back(file);
   }
   return IsOneOfPlaces(OutcomeLogFile, own);
 }

@@ -14,10 +14,10 @@
 namespace ztest {
 
 TChoice ChoiceOf(const std::string& rootPath, int32_t selectedItems) {
-  ApplyPreviousSelection();
+  TChoice choice;
+  ApplyPreviousSelection(DetectProducts(), choice);
   bool checked[InstallItemCount];
   for (int i = 0; i < InstallItemCount; ++i) checked[i] = (InstallItemTable[i].ItemBit & selectedItems) != 0;
-  TChoice choice;
   CollectSelection(checked, choice);
   choice.RootPath = rootPath;
   return choice;
@@ -26,7 +26,7 @@ TChoice ChoiceOf(const std::string& rootPath, int32_t selectedItems) {
 std::map<int, int32_t> RunInstallation(const std::string& rootPath, int32_t selectedItems, bool copyOnly) {
   TRecordingReport report;
   {
-    TScript script(ChoiceOf(rootPath, selectedItems), copyOnly);
+    TScript script(ChoiceOf(rootPath, selectedItems), LookUpMachine(), copyOnly);
     RunWholeScript(script, report);
   }
   return report.Failures;
