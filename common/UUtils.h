@@ -28,6 +28,17 @@ inline bool IsSeparator(char c) { return c == '\\' || c == '/'; }
 // 2 * MAX_PATH.
 std::string FullPathName(const std::string& path);
 
+// The length of the root of a full path: "c:\" is 3, "\\server\share" its
+// whole length; 0 when the path has neither form.
+std::size_t PathRootLength(const std::string& full);
+
+// The folder a path names, in the form the comparison needs: full, with its
+// "." and ".." steps resolved, in its long form where the folder exists,
+// without the separators, dots and blanks that Windows drops from a path's
+// end (a drive root keeps its "C:\"), lower-cased. Empty when the path cannot
+// be resolved.
+std::string CanonicalFolder(const std::string& path);
+
 // Creates a folder with all missing parents ('\' and '/' separate). Returns 0
 // or the Win32 error of the first folder that could not be created;
 // ERROR_FILENAME_EXCED_RANGE for a path longer than MaxPathLength.

@@ -3,6 +3,7 @@
 TMachine LookUpMachine() {
   TMachine machine;
   machine.Ides = DetectProducts();
+  machine.Folders = LookUpWindowsFolders();
   return machine;
 }
 

@@ -6,12 +6,15 @@
 #include <string>
 
 #include "common/UTypes.h"
+#include "common/UWindowsFolders.h"
 #include "ide/UBorland.h"
 
 // What a run finds on the machine and does not change while it runs: the
-// IDEs. Looked up once for a run (LookUpMachine) and handed to it.
+// IDEs and Windows' own folders. Looked up once for a run (LookUpMachine)
+// and handed to it.
 struct TMachine {
   TMachineIdes Ides;
+  TWindowsFolders Folders;
 };
 TMachine LookUpMachine();
 

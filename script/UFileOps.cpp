@@ -165,7 +165,8 @@ int32_t TScript::OpClearDirectory() {
   // stays, and nothing at all in an IDE's folder or one of Windows' own,
   // nor through a link.
   DWORD code = CheckChange(item.Base, path, why);
-  bool cleared = code == 0 && !HoldsIdeFolder(path, FContext.Machine.Ides) && !IsProtectedFolder(path);
+  bool cleared = code == 0 && !HoldsIdeFolder(path, FContext.Machine.Ides) &&
+                 !IsProtectedFolder(path, FContext.Machine.Folders);
   if (cleared) {
     for (const std::string& file : BlockFilesIn(path)) {
       DWORD attributes = GetFileAttributesA(file.c_str());

@@ -1240,14 +1240,15 @@ TEST(SystemFolders, DrivesAndWindowsFoldersAreProtected) {
       temp, temp.substr(0, temp.size() - 1),
       "",  // names nothing that could be checked: never removed
   };
-  for (const std::string& f : protectedFolders) EXPECT_TRUE(IsProtectedFolder(f)) << f;
+  const TWindowsFolders folders = LookUpWindowsFolders();
+  for (const std::string& f : protectedFolders) EXPECT_TRUE(IsProtectedFolder(f, folders)) << f;
 
   const std::string ordinary[] = {
       programs + "\\Zorvane", programs + "\\Zorvane\\..\\Zorvane", programs + " Extra", "C:\\ztest\\dest",
       windows + "\\Zorvane", windows + "x", profile + "\\Zorvane", "D:\\Tools\\Zorvane", "\\\\server\\share\\Zorvane",
       temp + "Zorvane",
   };
-  for (const std::string& f : ordinary) EXPECT_FALSE(IsProtectedFolder(f)) << f;
+  for (const std::string& f : ordinary) EXPECT_FALSE(IsProtectedFolder(f, folders)) << f;
 }
 
 TEST(SystemFolders, AnIdeFolderAndItsParentsHoldAnIde) {
@@ -1273,12 +1274,14 @@ TEST(SystemFolders, TheRegistryNamesTheX86ProgramFiles) {
   bool had = ValueExists(HKEY_LOCAL_MACHINE, key, "ProgramFilesDir (x86)");
   std::string x86 = "C:\\Program Files (x86)";
   if (!had) {
-    EXPECT_FALSE(IsProtectedFolder(x86));
+    EXPECT_FALSE(IsProtectedFolder(x86, LookUpWindowsFolders()));
     SetRegText(HKEY_LOCAL_MACHINE, key, "ProgramFilesDir (x86)", x86);
   }
-  EXPECT_TRUE(IsProtectedFolder(x86));
-  EXPECT_TRUE(IsProtectedFolder(x86 + "\\"));
-  EXPECT_FALSE(IsProtectedFolder(x86 + "\\Zorvane"));
+  // Looked up anew: a run's folders are those of its start.
+  const TWindowsFolders folders = LookUpWindowsFolders();
+  EXPECT_TRUE(IsProtectedFolder(x86, folders));
+  EXPECT_TRUE(IsProtectedFolder(x86 + "\\", folders));
+  EXPECT_FALSE(IsProtectedFolder(x86 + "\\Zorvane", folders));
   if (!had) DeleteRegValue(HKEY_LOCAL_MACHINE, key, "ProgramFilesDir (x86)");
 }
 

@@ -11,6 +11,7 @@
 #include <string>
 #include <vector>
 
+#include "common/UUtils.h"
 #include "ide/URunContext.h"
 
 // Whether a destination folder (as the field holds it, a trailing "\" or
@@ -46,21 +47,18 @@ TFolderRule DestinationRule(const std::string& folder, const TMachine& machine);
 bool IsOneOfPlaces(const std::string& path, const std::vector<std::string>& places);
 
 // Whether folder lies below the Windows folder (not the folder itself).
-bool IsBelowWindowsFolder(const std::string& folder);
+bool IsBelowWindowsFolder(const std::string& folder, const TWindowsFolders& windows);
 // Whether folder is a known folder of Windows or of any user profile, a
 // profile folder itself, or lies below a profile's AppData.
-bool IsKnownFolder(const std::string& folder);
-
-// The folder a path names, in the form the comparison needs: full, with its
-// "." and ".." steps resolved, in its long form where the folder exists,
-// without the separators, dots and blanks that Windows drops from a path's
-// end (a drive root keeps its "C:\"), lower-cased. Empty when the path cannot
-// be resolved.
-std::string CanonicalFolder(const std::string& path);
+bool IsKnownFolder(const std::string& folder, const TWindowsFolders& windows);
 
 // Whether folder is a drive root (also \\server\share), one of Windows' own
 // folders or a parent of one; also true when it cannot be resolved.
-bool IsProtectedFolder(const std::string& folder);
+bool IsProtectedFolder(const std::string& folder, const TWindowsFolders& windows);
+
+// Whether folder is one that a removal never deletes, whatever its log
+// says: IsProtectedFolder, IsKnownFolder or HoldsIdeFolder on the machine.
+bool IsMachineFolder(const std::string& folder, const TMachine& machine);
 
 // Whether folder is the root folder of one of the machine's installed
 // Borland IDEs or holds one: a folder that neither the installation may

@@ -278,8 +278,8 @@ bool IsOwnEntry(const TUndoContext& context) {
 }
 
 bool IsParentOfDestination(const std::string& folder, const TUndoContext& context) {
-  return !context.Destination.empty() && FolderHolds(folder, context.Destination) && !IsProtectedFolder(folder) &&
-         !IsKnownFolder(folder) && !HoldsIdeFolder(folder, context.Run.Machine.Ides);
+  return !context.Destination.empty() && FolderHolds(folder, context.Destination) &&
+         !IsMachineFolder(folder, context.Run.Machine);
 }
 
 }  // namespace
@@ -347,9 +347,7 @@ std::string UndoRecordPath(const TUndoRecord& record, const TUndoContext& contex
 int32_t UndoFolder(const std::string& folder, TUndoContext& context) {
   // Never one of Windows', a user's known folder or an IDE's, whatever a log
   // says.
-  if (folder.empty() || IsProtectedFolder(folder) || IsKnownFolder(folder) ||
-      HoldsIdeFolder(folder, context.Run.Machine.Ides))
-    return 0;
+  if (folder.empty() || IsMachineFolder(folder, context.Run.Machine)) return 0;
   DWORD attributes = GetFileAttributesA(folder.c_str());
   if (attributes == INVALID_FILE_ATTRIBUTES || !(attributes & FILE_ATTRIBUTE_DIRECTORY)) return 0;
   // A link put in the folder's place is left as it is: removing it would
