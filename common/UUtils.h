@@ -120,6 +120,12 @@ bool LeadsInside(const std::string& root, const std::string& path, std::string* 
 // (ERROR_REPARSE_POINT_ENCOUNTERED of later Windows versions).
 constexpr DWORD ErrorLeadsElsewhere = 4395;
 
+// A file created anew (replacing one of that name) in folder, for writing
+// only, never through a link that the name or a step of its way was
+// replaced with: INVALID_HANDLE_VALUE with ErrorLeadsElsewhere as the last
+// error then. The logs of a run are created so.
+HANDLE CreateFileInside(const std::string& folder, const std::string& name);
+
 // Whether every step of a path is a name that Windows holds as it is
 // written: no control character, none of < > : " | ? * (but the colon of a
 // drive letter), and no step that ends with a blank or a dot, which Windows

@@ -201,7 +201,7 @@ void TScript::NoteBuiltFiles(const std::string& folder, const std::vector<std::s
     if (std::find(before.begin(), before.end(), name) != before.end()) continue;
     std::string path = LowerCase(JoinPath(folder, name));
     if (std::find(named.begin(), named.end(), path) != named.end()) continue;  // its own item records it
-    WriteRecord(siExtractFile, 0, bfRootPath, JoinPath(relative, name));
+    UndoLog.WriteBuiltFile(bfRootPath, JoinPath(relative, name));
   }
 }
 

@@ -37,17 +37,6 @@ std::string ProductsLine(const TChoice& choice) {
   return "Borland products: " + names;
 }
 
-// A log of the run, created anew in the destination; never written through
-// a link that a log of an earlier run was replaced with (ErrorLeadsElsewhere).
-HANDLE CreateLogFile(const std::string& folder, const std::string& name) {
-  std::string path = JoinPath(folder, name);
-  if (!LeadsInside(folder, path)) {
-    SetLastError(ErrorLeadsElsewhere);
-    return INVALID_HANDLE_VALUE;
-  }
-  return CreateFileA(path.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS, FILE_ATTRIBUTE_NORMAL, nullptr);
-}
-
 // The run's current folder (siSetCurrentDir) as the process's for the time
 // of one item, so that a relative path and a build's tools find it; the
 // caller's own current folder again afterwards, whatever the item did.
@@ -113,7 +102,8 @@ int32_t TScript::Prepare() {
   // follows.
   if (made) SetProgramFilesRights(FContext.RootPath);
   if (LogEnabled) OpenInstallLog();
-  OpenUndoLog();
+  ForceDirectories(FContext.RootPath);
+  UndoLogError = UndoLog.Create(FContext.RootPath);
   if (UndoLogError != 0) RemoveWhatPrepareMade(made);
   return static_cast<int32_t>(UndoLogError);
 }
@@ -154,7 +144,7 @@ DWORD TScript::RecordBuiltPackage() {
   if (ScriptIndex + 1 >= Count) return 0;
   const TScriptItem& check = Items[ScriptIndex + 1];
   if (check.Opcode != siCheckFile || !(check.Flags & ifUndo) || check.Base != bfRootPath) return 0;
-  return WriteRecord(siExtractFile, 0, check.Base, ItemPath(check));
+  return UndoLog.WriteBuiltFile(check.Base, ItemPath(check));
 }
 
 bool TScript::WasThereBefore(const std::string& folder) const {
@@ -206,7 +196,7 @@ int32_t TScript::RunItem() {
     DWORD error = WriteUndoRecord();
     if (error == 0) error = WriteOwnershipRecords(item);
     if (error) {
-      Message = "Writing undo log: " + UndoLogPath + "...Fail";
+      Message = "Writing undo log: " + UndoLog.Path() + "...Fail";
       if (LogEnabled) WriteLog(Message);
       return static_cast<int32_t>(error);
     }
@@ -301,7 +291,7 @@ bool RegistersPerProfile(uint16_t opcode) {
 
 int32_t TScript::OpenInstallLog() {
   ForceDirectories(FContext.RootPath);
-  InstallLog.Reset(CreateLogFile(FContext.RootPath, "install.log"));
+  InstallLog.Reset(CreateFileInside(FContext.RootPath, "install.log"));
   if (!InstallLog) return -1;
   WriteLog("Start installation for " + EditionOfProduct());
   WriteLog("RootPath: " + FContext.RootPath);
@@ -313,35 +303,6 @@ void TScript::WriteLog(const std::string& text) { WriteLine(InstallLog, text + "
 
 void TScript::LogLine(const std::string& text) {
   if (LogEnabled) WriteLog(text);
-}
-
-int32_t TScript::OpenUndoLog() {
-  UndoLog.Reset();
-  UndoLogSize = 0;
-  UndoLogPath = JoinPath(FContext.RootPath, "uninst.log");
-  ForceDirectories(FContext.RootPath);
-  UndoLog.Reset(CreateLogFile(FContext.RootPath, "uninst.log"));
-  if (!UndoLog) {
-    UndoLogError = GetLastError();
-    if (UndoLogError == 0) UndoLogError = ERROR_CANNOT_MAKE;
-    return -1;
-  }
-  UndoLogError = WriteUndo(std::string(UndoLogMagic, UndoLogMagicSize));
-  return UndoLogError == 0 ? 0 : -1;
-}
-
-DWORD TScript::WriteUndo(const std::string& bytes) {
-  if (!UndoLog) return ERROR_INVALID_HANDLE;
-  DWORD error = WriteAll(UndoLog.Get(), bytes.data(), bytes.size());
-  if (error == 0 && !FlushFileBuffers(UndoLog.Get())) error = GetLastError();
-  if (error == 0) {
-    UndoLogSize += bytes.size();
-    return 0;
-  }
-  // A record written in part would end the replay of every record after it:
-  // the log is cut back to its last whole record.
-  TruncateFile(UndoLog.Get(), UndoLogSize);
-  return error;
 }
 
 DWORD TScript::WriteUndoRecord() {
@@ -358,16 +319,7 @@ DWORD TScript::WriteUndoRecord() {
     record.Text = item.Target->Path ? item.Target->Path : "";
     record.Base = item.Target->Base;
   }
-  return WriteUndo(EncodeUndoRecord(record));
-}
-
-DWORD TScript::WriteRecord(uint16_t kind, int32_t value, int32_t base, const std::string& text) {
-  TUndoRecord record;
-  record.Kind = ItemId(kind, ifUndo);
-  record.Value = value;
-  record.Base = base;
-  record.Text = text;
-  return WriteUndo(EncodeUndoRecord(record));
+  return UndoLog.Write(record);
 }
 
 DWORD TScript::WriteOwnershipRecords(const TScriptItem& item) {
@@ -380,15 +332,15 @@ DWORD TScript::WriteOwnershipRecords(const TScriptItem& item) {
   bool wasThere = destination ? DestinationWasThere : GetFileAttributesA(path.c_str()) != INVALID_FILE_ATTRIBUTES &&
                                                           !WasThereBefore(path);
   if (wasThere)
-    if (DWORD error = WriteRecord(urFolderExisted, item.Value, item.Base, ItemPath(item))) return error;
+    if (DWORD error = UndoLog.WriteFolderExisted(item.Value, item.Base, ItemPath(item))) return error;
   if (!destination) return 0;
   for (const std::string& parent : ParentsMade)
-    if (DWORD error = WriteRecord(urParentFolder, 0, 0, parent)) return error;
+    if (DWORD error = UndoLog.WriteParentFolder(parent)) return error;
   return 0;
 }
 
 void TScript::CloseLogs() {
-  UndoLog.Reset();
+  UndoLog.Close();
   InstallLog.Reset();
 }
 

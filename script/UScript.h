@@ -12,6 +12,7 @@
 #include "common/UHandles.h"
 #include "ide/URunContext.h"
 #include "script/UScriptItems.h"
+#include "undo/UUndoLogWriter.h"
 
 class TScript {
 public:
@@ -67,7 +68,7 @@ public:
   void SetAllUsers(bool allUsers) { AllUsers = allUsers; }
 
   // "uninst.log" in the destination folder, named by Prepare.
-  const std::string& UndoLogFile() const { return UndoLogPath; }
+  const std::string& UndoLogFile() const { return UndoLog.Path(); }
   // One line of the caller's own in install.log (when it is open), after
   // the lines of the items run so far.
   void LogLine(const std::string& text);
@@ -93,10 +94,8 @@ private:
   // install.log is written on every run: no switch turns its lines off.
   static constexpr bool LogEnabled = true;
   TFileHandle InstallLog;
-  TFileHandle UndoLog;
-  std::string UndoLogPath;
-  std::size_t UndoLogSize = 0;  // the bytes of whole records written so far
-  DWORD UndoLogError = 0;       // why the undo log could not be created
+  TUndoLogWriter UndoLog;
+  DWORD UndoLogError = 0;  // why the undo log could not be created
   // The payload files of this run whose extraction failed, lower-cased.
   std::vector<std::string> FailedWrites;
   bool FPreviousNotRemoved = false;
@@ -129,7 +128,6 @@ private:
   // The records that say what the item's change leaves the installation
   // owning, after its own record. 0 or the Win32 error.
   DWORD WriteOwnershipRecords(const TScriptItem& item);
-  DWORD WriteRecord(uint16_t kind, int32_t value, int32_t base, const std::string& text);
   // The files that the items of the current item's block write or build in
   // folder (full paths, lower-cased).
   std::vector<std::string> BlockFilesIn(const std::string& folder) const;
@@ -147,13 +145,8 @@ private:
   // undo record and the profile's record again, then the item in that
   // profile's registry. The first failing profile's code, or 0.
   int32_t RunForEveryProfile(const TScriptItem& item);
-  DWORD WriteProfileRecord(const std::string& profile);
   int32_t OpenInstallLog();
   void WriteLog(const std::string& text);
-  int32_t OpenUndoLog();
-  // Writes and flushes bytes to the undo log; on failure the log is cut back
-  // to its last whole record. 0 or the Win32 error.
-  DWORD WriteUndo(const std::string& bytes);
   DWORD WriteUndoRecord();
   void CloseLogs();
 

@@ -20,13 +20,6 @@ bool HasIdeKey(HKEY root, const TBorlandProduct& row) {
 
 }  // namespace
 
-DWORD TScript::WriteProfileRecord(const std::string& profile) {
-  TUndoRecord record;
-  record.Kind = ItemId(urSelectProfile, ifUndo);
-  record.Text = profile;
-  return WriteUndo(EncodeUndoRecord(record));
-}
-
 int32_t TScript::RunForEveryProfile(const TScriptItem& item) {
   const TBorlandProduct* row = CurrentRow(FContext);
   if (!row) return Dispatch(item);  // no IDE: the item fails as it would for one user
@@ -46,11 +39,11 @@ int32_t TScript::RunForEveryProfile(const TScriptItem& item) {
       // Before the change, as for every record: the profile, the item, and
       // the profile again, so that the replay meets the profile before the
       // item's record in either direction.
-      DWORD error = WriteProfileRecord(profile.Name);
+      DWORD error = UndoLog.WriteProfile(profile.Name);
       if (error == 0 && (item.Flags & ifUndo)) error = WriteUndoRecord();
-      if (error == 0) error = WriteProfileRecord(profile.Name);
+      if (error == 0) error = UndoLog.WriteProfile(profile.Name);
       if (error != 0) {
-        Message = head + "\r\nWriting undo log: " + UndoLogPath + "...Fail";
+        Message = head + "\r\nWriting undo log: " + UndoLog.Path() + "...Fail";
         result = static_cast<int32_t>(error);
       } else {
         UserRoot = registry.Root();
