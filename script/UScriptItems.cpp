@@ -6,6 +6,7 @@
 #include "common/UUtils.h"
 #include "ide/UBorland.h"
 #include "ide/UConst.h"
+#include "script/UOpcodeRules.h"
 
 namespace {
 
@@ -79,19 +80,31 @@ std::string TargetPath(const TRunContext& context, const TScriptItem& item) {
   return JoinPath(GetBaseFolder(context, item.Target->Base), item.Target->Path ? item.Target->Path : "");
 }
 
+bool TBlockWalk::Skips(const TScriptItem& item) {
+  if (SkipOpcode == 0) return false;
+  if (item.Opcode == SkipOpcode && item.Value == SkipMask) {
+    SkipOpcode = 0;
+    SkipMask = 0;
+  }
+  return true;
+}
+
+void TBlockWalk::Enter(const TScriptItem& item) {
+  const TOpcodeRule* rule = OpcodeRule(item.Opcode);
+  if (!rule || rule->BlockTest == btNone) return;
+  int32_t selection = rule->BlockTest == btItems ? SelectedItems : SelectedProducts;
+  if ((item.Value & selection) != 0) return;
+  SkipOpcode = rule->BlockEnd;
+  SkipMask = item.Value;
+}
+
 void ForEachSelectedItem(const TScriptItem* items, int32_t count, int32_t selectedItems, int32_t selectedProducts,
                          const std::function<void(const TScriptItem&)>& each) {
-  int32_t skipOpcode = 0, skipMask = 0;
+  TBlockWalk blocks(selectedItems, selectedProducts);
   for (int32_t i = 0; i < count; ++i) {
-    const TScriptItem& item = items[i];
-    if (skipOpcode) {
-      if (item.Opcode == skipOpcode && item.Value == skipMask) skipOpcode = skipMask = 0;
-      continue;
-    }
-    each(item);
-    if (item.Opcode == siIfItem && !(item.Value & selectedItems)) skipOpcode = siEndIfItem;
-    if (item.Opcode == siIfProduct && !(item.Value & selectedProducts)) skipOpcode = siEndIfProduct;
-    if (skipOpcode) skipMask = item.Value;
+    if (blocks.Skips(items[i])) continue;
+    each(items[i]);
+    blocks.Enter(items[i]);
   }
 }
 

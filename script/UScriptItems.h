@@ -48,9 +48,31 @@ std::string TargetPath(const TRunContext& context, const TScriptItem& item);
 constexpr int ScriptItemCount = 297;
 extern const TScriptItem ScriptItems[ScriptItemCount];
 
+// The blocks' rule, as the runner and every walk of a selection follow it:
+// a begin item whose mask the selection lacks (its opcode's BlockTest) is
+// run itself, and the items after it are passed over up to the first item
+// with its block's end opcode and its Value, which closes the block and is
+// passed over too. Nested begin items inside are passed over like any
+// other.
+class TBlockWalk {
+public:
+  TBlockWalk(int32_t selectedItems, int32_t selectedProducts)
+      : SelectedItems(selectedItems), SelectedProducts(selectedProducts) {}
+  // Whether item is passed over: it lies inside a block being skipped, or
+  // closes it.
+  bool Skips(const TScriptItem& item);
+  // item runs: a begin item that the selection lacks starts skipping.
+  void Enter(const TScriptItem& item);
+
+private:
+  int32_t SelectedItems;
+  int32_t SelectedProducts;
+  uint16_t SkipOpcode = 0;  // the end opcode awaited while a block is skipped
+  int32_t SkipMask = 0;     // the Value of the skipped block's begin item
+};
+
 // Calls each for every item of items[0 .. count) that the runner dispatches
-// for a selection (item and product masks), walked with the blocks' own
-// rule: a false begin item is dispatched, the items up to its end item are
-// passed over.
+// for a selection (item and product masks), walked with the blocks' rule
+// (TBlockWalk).
 void ForEachSelectedItem(const TScriptItem* items, int32_t count, int32_t selectedItems, int32_t selectedProducts,
                          const std::function<void(const TScriptItem&)>& each);

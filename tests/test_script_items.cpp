@@ -247,13 +247,13 @@ TEST(OpcodeTables, HaveOneRowForEveryOpcodeAndRecordKind) {
   for (const TKind& k : kinds) {
     distinct.insert(k.Kind);
     int scriptRows = 0, undoRows = 0;
-    for (std::size_t i = 0; i < TOpcodeTable::Count; ++i) scriptRows += TOpcodeTable::Rows[i].Opcode == k.Kind;
+    for (std::size_t i = 0; i < OpcodeRuleCount; ++i) scriptRows += OpcodeRules[i].Opcode == k.Kind;
     for (std::size_t i = 0; i < UndoKindRuleCount; ++i) undoRows += UndoKindRules[i].Kind == k.Kind;
     EXPECT_EQ(scriptRows, k.Script ? 1 : 0) << k.Name << " " << std::hex << k.Kind;
     EXPECT_EQ(undoRows, 1) << k.Name << " " << std::hex << k.Kind;
   }
   EXPECT_EQ(distinct.size(), kinds.size()) << "two opcodes or kinds share a number";
-  EXPECT_EQ(TOpcodeTable::Count, std::size(ScriptOpcodes));
+  EXPECT_EQ(OpcodeRuleCount, std::size(ScriptOpcodes));
   EXPECT_EQ(UndoKindRuleCount, kinds.size());
   for (const TScriptItem& item : ScriptItems) EXPECT_NE(OpcodeRule(item.Opcode), nullptr) << item.Opcode;
 }
