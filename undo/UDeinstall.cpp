@@ -75,7 +75,7 @@ int32_t TDeinstall::ReadFacts() {
   for (;;) {
     std::size_t at = FCursor;
     if (!NextRecord(record)) break;  // facts only: the whole log, in file order
-    if (record.Opcode() != siUndoInfo) {
+    if (UndoRecordNames(record) != rnFact) {
       FStart = at;  // the first record to replay
       break;
     }
@@ -150,20 +150,16 @@ std::vector<std::string> TDeinstall::InstallationFiles(const TMachine& machine) 
   for (std::size_t at = UndoLogMagicSize; at < end && ReadUndoRecordAt(LogData, at, end, record, length);
        at += length) {
     std::string path;
-    switch (record.Opcode()) {
-      case siSelectProduct: UndoSelectProduct(record, context); break;
-      case siAppendText:
-      case urAppendTextAlt:
+    switch (UndoRecordNames(record)) {
+      case rnIde: UndoSelectProduct(record, context); break;
+      case rnHelpFile:
         if (const TBorlandProduct* row = CurrentRow(context.Run))
           if (!row->HelpFile(record.Value).empty())
             path = JoinPath(GetBaseFolder(context.Run, record.Base), row->HelpFile(record.Value));
         break;
-      case siCreateDirectory: case siExtractFile: case siExtractIfMissing: case siCheckFile: case siCopyFile:
-      case siDeleteFile: case urFolderExisted:
-        path = UndoRecordPath(record, context);
-        break;
-      case urParentFolder: path = record.Text; break;
-      default: break;
+      case rnFile: case rnFolder: case rnKeptFolder: path = UndoRecordPath(record, context); break;
+      case rnParent: path = record.Text; break;
+      case rnNothing: case rnFact: break;
     }
     if (!path.empty() && path.find('\0') == std::string::npos) files.push_back(path);
   }
@@ -177,7 +173,7 @@ std::vector<int32_t> TDeinstall::LoggedProducts() const {
   std::size_t length = 0;
   for (std::size_t at = UndoLogMagicSize; at < end && ReadUndoRecordAt(LogData, at, end, record, length);
        at += length) {
-    if (record.Opcode() != siSelectProduct || record.Value < 1 || record.Value > BorlandProductCount) continue;
+    if (UndoRecordNames(record) != rnIde || !IsProductIndex(record.Value)) continue;
     bool known = false;
     for (int32_t row : rows) known |= row == record.Value;
     if (!known) rows.push_back(record.Value);
@@ -236,7 +232,7 @@ void TDeinstall::SelectLastProduct() {
   TUndoRecord record;
   std::size_t length = 0;
   for (std::size_t at = FLimit; at < FStart && ReadUndoRecordAt(LogData, at, FStart, record, length); at += length)
-    if (record.Opcode() == siSelectProduct && Replayable(record)) UndoSelectProduct(record, Context);
+    if (UndoRecordNames(record) == rnIde && Replayable(record)) UndoSelectProduct(record, Context);
 }
 
 // The folders that were there before the installation: their marks follow
@@ -247,7 +243,7 @@ void TDeinstall::NoteKeptFolders() {
   TUndoRecord record;
   std::size_t length = 0;
   for (std::size_t at = from; at < to && ReadUndoRecordAt(LogData, at, to, record, length); at += length) {
-    if (record.Opcode() != urFolderExisted || record.Text.find('\0') != std::string::npos) continue;
+    if (UndoRecordNames(record) != rnKeptFolder || record.Text.find('\0') != std::string::npos) continue;
     std::string folder = CanonicalFolder(UndoRecordPath(record, Context));
     if (!folder.empty()) Context.KeptFolders.push_back(folder);
   }
@@ -293,7 +289,7 @@ void TDeinstall::Replay(const TUndoRecord& record, std::string& lastText, TRepla
       return;
     case rtInOrder: break;
   }
-  if (record.Opcode() == siCreateDirectory) {
+  if (UndoRecordNames(record) == rnFolder) {
     std::string folder = UndoRecordPath(record, Context);
     FRecordedFolders.push_back(CanonicalFolder(folder));
     if (!LogPath.empty() && CanonicalFolder(folder) == CanonicalFolder(FolderOf(LogPath))) end.LogFolder = folder;
