@@ -1,5 +1,6 @@
-// The install script: the item record, the opcodes, and the fixed table of
-// the 297 items that describe the whole installation.
+// The install script: the item record, the blocks' rule, and the fixed table
+// of the items that describe the whole installation (297 for the shipped
+// catalogue and payload).
 #pragma once
 
 #include <cstdint>
@@ -43,10 +44,23 @@ std::string FullPath2(const TRunContext& context, const TScriptItem& item);
 // The same for the item's Target (empty without one).
 std::string TargetPath(const TRunContext& context, const TScriptItem& item);
 
-// The script's length, which the progress bar and the error box count by;
-// script/UScriptItems.cpp checks that the table holds exactly this many.
-constexpr int ScriptItemCount = 297;
-extern const TScriptItem ScriptItems[ScriptItemCount];
+// A table of script items, as a loop and an index read it.
+struct TScriptTable {
+  const TScriptItem* Items;
+  int32_t Count;
+  const TScriptItem* begin() const { return Items; }
+  const TScriptItem* end() const { return Items + Count; }
+  operator const TScriptItem*() const { return Items; }
+};
+
+// The shipped script, made when the program is compiled: the common part,
+// then one block for each IDE of the catalogue that has an install item
+// (in the order of the item bits), each built from the IDE's row and its
+// files in the payload (resources/payload/payload.txt), then the demo
+// projects and the product key. ScriptItemCount is its length, which the
+// progress bar and the error box count by.
+extern const TScriptTable ScriptItems;
+extern const int32_t ScriptItemCount;
 
 // The blocks' rule, as the runner and every walk of a selection follow it:
 // a begin item whose mask the selection lacks (its opcode's BlockTest) is
