@@ -128,8 +128,12 @@ TEST_F(Catalogue, CollectSelectionAddsBothBitsOfEachCheckedItem) {
   bool all[InstallItemCount];
   for (bool& b : all) b = true;
   CollectSelection(all, Choice);
-  EXPECT_EQ(Choice.SelectedItems, 0x3FF);
-  EXPECT_EQ(Choice.SelectedProducts, 0x01 | 0x02 | 0x04 | 0x10 | 0x20 | 0x40 | 0x80);
+  EXPECT_EQ(Choice.SelectedItems, (1 << InstallItemCount) - 1);
+  int32_t offered = 0;  // the IDEs that have an item: not C++Builder 3
+  for (const TIdeDescriptor& ide : IdeDescriptors)
+    if (ide.ItemBit) offered |= ide.ProductBit;
+  EXPECT_EQ(Choice.SelectedProducts, offered);
+  EXPECT_EQ(offered & pbCBuilder3, 0);
 }
 
 TEST_F(Catalogue, WriteProductRecordWritesTheSixValues) {
