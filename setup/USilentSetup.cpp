@@ -14,6 +14,8 @@
 #include "script/UScriptRun.h"
 #include "setup/UCommandLine.h"
 
+bool (*RunsAsLocalSystem)() = TokenIsLocalSystem;
+
 namespace {
 
 std::string Trimmed(const std::string& text) {

@@ -52,6 +52,11 @@ std::string DefaultOutcomeLogPath();
 // unknown name in unknown.
 bool ParseItemList(const std::string& list, int32_t& items, std::string& unknown);
 
+// Whether the process runs as Local System (TokenIsLocalSystem), which the
+// unattended installation refuses without /ALLUSERS. A test puts a function
+// of its own here.
+extern bool (*RunsAsLocalSystem)();
+
 // Runs the unattended installation with the switches of the command line;
 // returns its exit code. The outcome, in a few plain lines, goes to the file
 // of /LOG=, or for a run that left no install.log to DefaultOutcomeLogPath.
