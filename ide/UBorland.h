@@ -63,12 +63,13 @@ struct TIdeDescriptor {
   const char* SearchPathValue; // the library search path's value name
   const char* RuntimePackage;  // the package files its script block builds; null without a block
   const char* DesignPackage;
-  // What its block needs besides; unused without a block:
   const char* Project;         // the package projects that Tool builds: ".dpk" (the compiler), ".bpk" or
-                               // ".mak" (make), beside the packages' other sources in the payload
+                               // ".mak" (make), beside the packages' other sources in the payload; null
+                               // without a block
   THelpTexts HelpTexts[3];     // what the installation appends to each help-file slot
-  const char* HelpIndex;       // the help index cache in its Help folder, deleted so that the IDE builds
-                               // it anew with the component's help
+  const char* HelpIndex;       // the help index cache in its Help folder, which its block deletes so that
+                               // the IDE builds it anew with the component's help
+  // Where the blocks of the shipped IDEs differ:
   const char* ClearedAs;       // how its block names its folder to clear it; null: as Name (Delphi 3 and 4
                                // name it from the destination's top)
   bool AllSupportFiles;        // its block writes every support file of the component beside its own
@@ -89,7 +90,7 @@ inline constexpr TIdeDescriptor IdeDescriptors[] = {
     // Known to the catalogue only: no install item, no script block.
     {prCBuilder3, "CBuilder3", pbCBuilder3, 0, nullptr, nullptr, "Software\\Borland\\C++Builder\\3.0", toolMake,
      {"", "", ""}, "Search Path", nullptr, nullptr,
-     nullptr, {htNone, htNone, htNone}, nullptr, nullptr, false},
+     nullptr, {htNone, htNone, htNone}, "bcb3.gid", nullptr, false},
     {prCBuilder4, "CBuilder4", pbCBuilder4, itCBuilder4, "C++Builder 4", "cbuilder4", "Software\\Borland\\C++Builder\\4.0", toolMake,
      {"bcb4.cfg", "bcb4.ohi", "bcb4.ohl"}, "Search Path", "zorv40.bpl", "dclzorv40.bpl",
      ".bpk", {htLink, htIndex, htLink}, "bcb4.gid", nullptr, false},

@@ -15,10 +15,6 @@ using namespace ztest;
 
 namespace {
 
-// The help index cache of each catalogue row, as the install script names it.
-const char* const HelpIndexCaches[BorlandProductCount] = {
-    "delphi3.gid", "delphi4.gid", "delphi5.gid", "bcb3.gid", "bcb4.gid", "bcb5.gid", "delphi6.gid", "bcb6.gid"};
-
 const TStandinRow& Row(const char* name) {
   const TStandinRow* row = FindStandinRow(name);
   if (!row) throw std::runtime_error(std::string("no stand-in row ") + name);
@@ -108,7 +104,8 @@ void ExpectInstalledIde(int i, const std::string& root) {
     ExpectCrLfLines(root + "\\Help\\" + file);
     if (file.size() > 4 && file.substr(file.size() - 4) == ".als") ExpectSortedKeywords(root + "\\Help\\" + file);
   }
-  EXPECT_TRUE(FileExists(root + "\\Help\\" + HelpIndexCaches[i - 1]));
+  // The help index cache, as the install script names it.
+  EXPECT_TRUE(FileExists(root + "\\Help\\" + IdeDescriptor(i).HelpIndex));
   EXPECT_EQ(FileExists(root + "\\bin\\dcc32.exe"), IsDelphiRow(i));
   EXPECT_EQ(FileExists(root + "\\bin\\make.exe"), !IsDelphiRow(i));
   // The IDE's own program, by which the installer knows that it runs.
