@@ -83,6 +83,15 @@ DWORD WriteAll(HANDLE file, const void* data, std::size_t size) {
   return written == size ? 0 : ERROR_DISK_FULL;  // a short write without an error: no room left
 }
 
+HANDLE CreateFileInside(const std::string& folder, const std::string& name) {
+  std::string path = JoinPath(folder, name);
+  if (!LeadsInside(folder, path)) {
+    SetLastError(ErrorLeadsElsewhere);
+    return INVALID_HANDLE_VALUE;
+  }
+  return CreateFileA(path.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS, FILE_ATTRIBUTE_NORMAL, nullptr);
+}
+
 bool TruncateFile(HANDLE file, std::size_t size) {
   LARGE_INTEGER end;
   end.QuadPart = static_cast<LONGLONG>(size);

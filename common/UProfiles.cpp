@@ -2,8 +2,6 @@
 
 #include "common/UUtils.h"
 
-bool (*RunsAsLocalSystem)() = TokenIsLocalSystem;
-
 namespace {
 
 // A value of type REG_SZ or REG_EXPAND_SZ, the latter expanded (the profile

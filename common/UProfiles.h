@@ -38,9 +38,7 @@ std::vector<TUserProfile> UserProfiles();
 // system account's.
 bool FindUserProfile(const std::string& name, TUserProfile& profile);
 
-// Whether the process runs as Local System: the user of its token. A test
-// puts a function of its own here.
-extern bool (*RunsAsLocalSystem)();
+// Whether the process runs as Local System: the user of its token.
 bool TokenIsLocalSystem();
 
 // The registry of one profile for the life of the object: its loaded hive

@@ -4,12 +4,6 @@
 
 #include <vector>
 
-DWORD PlatformId = 0;
-
-// Unit initialisation: the platform is known before anything uses the
-// registry.
-[[maybe_unused]] static const bool PlatformDetected = (DetectPlatform(), true);
-
 namespace {
 
 constexpr REGSAM ReadAccess = KEY_READ;                // 0x20019
@@ -35,12 +29,12 @@ bool SetValue(HKEY root, const std::string& key, const std::string& name, DWORD 
 
 }  // namespace
 
-void DetectPlatform() {
+DWORD PlatformId() {
   OSVERSIONINFOA info = {};
   info.dwOSVersionInfoSize = sizeof info;  // 148
 #pragma GCC diagnostic push
 #pragma GCC diagnostic ignored "-Wdeprecated-declarations"
-  if (GetVersionExA(&info)) PlatformId = info.dwPlatformId;
+  return GetVersionExA(&info) ? info.dwPlatformId : 0;
 #pragma GCC diagnostic pop
 }
 
@@ -114,7 +108,7 @@ void DeleteRegSubKeys(HKEY key) {
     if (RegOpenKeyExA(key, name.data(), 0, TreeAccess, sub.Out()) != ERROR_SUCCESS) continue;
     // The NT family refuses to delete a key that still has subkeys; Windows
     // 95/98 removes the whole subtree by itself.
-    if (PlatformId == VER_PLATFORM_WIN32_NT) DeleteRegSubKeys(sub.Get());
+    if (PlatformId() == VER_PLATFORM_WIN32_NT) DeleteRegSubKeys(sub.Get());
     RegDeleteKeyA(key, name.data());
   }
 }

@@ -74,6 +74,53 @@ std::string FullPathName(const std::string& path) {
   return n > 0 && n < sizeof buf ? std::string(buf, n) : std::string();
 }
 
+namespace {
+
+bool StartsWith(const std::string& s, const char* prefix) { return s.rfind(prefix, 0) == 0; }
+
+// "\\?\C:\x" and "\\?\UNC\server\share\x" name the folders "C:\x" and
+// "\\server\share\x"; "\\.\C:\x" too.
+std::string WithoutDevicePrefix(const std::string& path) {
+  if (StartsWith(path, "\\\\?\\UNC\\")) return "\\\\" + path.substr(8);
+  if (StartsWith(path, "\\\\?\\") || StartsWith(path, "\\\\.\\")) return path.substr(4);
+  return path;
+}
+
+// The full path with the long names of its steps.
+std::string LongFullPathName(const std::string& path) {
+  std::string full = FullPathName(path);
+  if (full.empty()) return full;
+  // Short names (PROGRA~1) name the same folder as the long ones. The
+  // generated ones always hold a "~", and the lookup is slow: only those.
+  if (full.find('~') == std::string::npos) return full;
+  char longBuf[2 * MAX_PATH] = "";
+  DWORD m = GetLongPathNameA(full.c_str(), longBuf, sizeof longBuf);
+  return m > 0 && m < sizeof longBuf ? std::string(longBuf, m) : full;
+}
+
+}  // namespace
+
+std::size_t PathRootLength(const std::string& full) {
+  if (full.size() >= 3 && full[1] == ':' && full[2] == '\\') return 3;
+  if (!StartsWith(full, "\\\\")) return 0;
+  std::size_t server = full.find('\\', 2);
+  if (server == std::string::npos) return full.size();
+  std::size_t share = full.find('\\', server + 1);
+  return share == std::string::npos ? full.size() : share;
+}
+
+std::string CanonicalFolder(const std::string& path) {
+  if (path.empty()) return std::string();
+  std::string full = LongFullPathName(WithoutDevicePrefix(path));
+  std::size_t root = PathRootLength(full);
+  if (root == 0) return std::string();
+  // Windows drops trailing dots and blanks of a path's last step: "C:\Windows."
+  // and "C:\Windows \" are C:\Windows.
+  while (full.size() > root && (full.back() == '\\' || full.back() == '.' || full.back() == ' '))
+    full.pop_back();
+  return LowerCase(full);
+}
+
 std::string JoinPath(const std::string& folder, const std::string& relative) {
   if (folder.empty()) return relative;
   if (folder.back() == '\\' || relative.empty() || relative.front() == '\\') return folder + relative;

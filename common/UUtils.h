@@ -28,6 +28,17 @@ inline bool IsSeparator(char c) { return c == '\\' || c == '/'; }
 // 2 * MAX_PATH.
 std::string FullPathName(const std::string& path);
 
+// The length of the root of a full path: "c:\" is 3, "\\server\share" its
+// whole length; 0 when the path has neither form.
+std::size_t PathRootLength(const std::string& full);
+
+// The folder a path names, in the form the comparison needs: full, with its
+// "." and ".." steps resolved, in its long form where the folder exists,
+// without the separators, dots and blanks that Windows drops from a path's
+// end (a drive root keeps its "C:\"), lower-cased. Empty when the path cannot
+// be resolved.
+std::string CanonicalFolder(const std::string& path);
+
 // Creates a folder with all missing parents ('\' and '/' separate). Returns 0
 // or the Win32 error of the first folder that could not be created;
 // ERROR_FILENAME_EXCED_RANGE for a path longer than MaxPathLength.
@@ -109,6 +120,12 @@ bool LeadsInside(const std::string& root, const std::string& path, std::string* 
 // (ERROR_REPARSE_POINT_ENCOUNTERED of later Windows versions).
 constexpr DWORD ErrorLeadsElsewhere = 4395;
 
+// A file created anew (replacing one of that name) in folder, for writing
+// only, never through a link that the name or a step of its way was
+// replaced with: INVALID_HANDLE_VALUE with ErrorLeadsElsewhere as the last
+// error then. The logs of a run are created so.
+HANDLE CreateFileInside(const std::string& folder, const std::string& name);
+
 // Whether every step of a path is a name that Windows holds as it is
 // written: no control character, none of < > : " | ? * (but the colon of a
 // drive letter), and no step that ends with a blank or a dot, which Windows
@@ -183,9 +200,9 @@ void InitCommonControlsFromSystem();
 // ---- Registry -------------------------------------------------------------
 
 // dwPlatformId of GetVersionExA (2 = NT family, 1 = Windows 95/98/Me); 0
-// until DetectPlatform has run (at start-up, before any registry use).
-extern DWORD PlatformId;
-void DetectPlatform();
+// when Windows does not tell. Asked at each use: no start-up code runs
+// before the program's own.
+DWORD PlatformId();
 
 bool ReadRegString(HKEY root, const std::string& key, const std::string& name, std::string& text);
 bool ReadRegDword(HKEY root, const std::string& key, const std::string& name, DWORD& value);

@@ -10,19 +10,6 @@
 
 namespace {
 
-// The catalogue rows, their fixed fields taken from the descriptors.
-std::array<TBorlandProduct, BorlandProductCount> MakeRows() {
-  std::array<TBorlandProduct, BorlandProductCount> rows;
-  for (std::size_t i = 0; i < rows.size(); ++i) {
-    const TIdeDescriptor& ide = IdeDescriptors[i];
-    rows[i] = {ide.Name, ide.ProductBit, {}, false, ide.RegKey,
-               {ide.HelpFiles[0], ide.HelpFiles[1], ide.HelpFiles[2]}, &ide};
-  }
-  return rows;
-}
-
-std::array<TBorlandProduct, BorlandProductCount> Rows = MakeRows();
-
 // Today's date in the user's short date format.
 std::string Today() {
   char buf[128] = "";
@@ -46,23 +33,19 @@ std::string PackageSearchFolder(const std::string& package) {
   return folder.empty() ? package : folder;
 }
 
-TBorlandProduct& BorlandProduct(int index) { return Rows.at(static_cast<std::size_t>(index - 1)); }
-
-TBorlandProduct* CurrentRow(const TRunContext& context) {
-  return IsProductIndex(context.CurrentProduct) ? &BorlandProduct(context.CurrentProduct) : nullptr;
+TMachineIdes::TMachineIdes() {
+  // The fixed fields come from the descriptors.
+  for (std::size_t i = 0; i < Rows.size(); ++i) {
+    const TIdeDescriptor& ide = IdeDescriptors[i];
+    Rows[i] = {ide.Name, ide.ProductBit, {}, false, ide.RegKey, {ide.HelpFiles[0], ide.HelpFiles[1], ide.HelpFiles[2]},
+               &ide};
+  }
 }
 
-std::string GetBaseFolder(const TRunContext& context, int32_t selector) {
-  switch (selector) {
-    case bfRootPath: return context.RootPath;
-    case bfProductRoot:
-    case bfProductHelp: {
-      const TBorlandProduct* row = CurrentRow(context);
-      if (!row) return std::string();
-      return selector == bfProductRoot ? row->RootFolder : row->RootFolder + "\\Help\\";
-    }
-    default: return FixedFolder(selector);
-  }
+const TBorlandProduct* TMachineIdes::FindByBit(int32_t bit) const {
+  for (const TBorlandProduct& row : Rows)
+    if (row.ProductBit == bit) return &row;
+  return nullptr;
 }
 
 bool IsDelphiRow(int index) { return IsProductIndex(index) && IdeDescriptor(index).Tool == toolCompiler; }
@@ -71,36 +54,33 @@ const char* SearchPathValueName(int index) {
   return IsProductIndex(index) ? IdeDescriptor(index).SearchPathValue : "Search Path";
 }
 
-void DetectProducts() {
-  for (TBorlandProduct& row : Rows)
+TMachineIdes DetectProducts() {
+  TMachineIdes ides;
+  for (int32_t i = 1; i <= BorlandProductCount; ++i) {
+    TBorlandProduct& row = ides.Row(i);
     row.Installed = ReadRegString(HKEY_LOCAL_MACHINE, row.RegKey, "RootDir", row.RootFolder);
+  }
+  return ides;
 }
 
-TBorlandProduct* FindProductByBit(int32_t bit) {
-  for (TBorlandProduct& row : Rows)
-    if (row.ProductBit == bit) return &row;
-  return nullptr;
-}
-
-bool CanBeChosen(const TInstallItem& item) {
-  const TBorlandProduct* ide = FindProductByBit(item.ProductBit);
+bool CanBeChosen(const TInstallItem& item, const TMachineIdes& ides) {
+  const TBorlandProduct* ide = ides.FindByBit(item.ProductBit);
   return !ide || ide->Installed;
 }
 
-TSelectionProposal ApplyPreviousSelection() {
+TSelectionProposal ApplyPreviousSelection(const TMachineIdes& ides) {
   DWORD versions = 0, items = 0;
   ReadRegDword(HKEY_LOCAL_MACHINE, ProductRegKey, "InstallVersions", versions);
   ReadRegDword(HKEY_LOCAL_MACHINE, ProductRegKey, "InstallItems", items);
-  DetectProducts();
 
   TSelectionProposal proposal;
   proposal.PreviousProducts = static_cast<int32_t>(versions);
-  for (const TBorlandProduct& row : Rows)
+  for (const TBorlandProduct& row : ides)
     if (row.Installed && (versions == 0 || (row.ProductBit & versions) != 0)) proposal.ProposedProducts |= row.ProductBit;
 
   for (std::size_t i = 0; i < InstallItemTable.size(); ++i) {
     const TInstallItem& item = InstallItemTable[i];
-    const TBorlandProduct* ide = FindProductByBit(item.ProductBit);
+    const TBorlandProduct* ide = ides.FindByBit(item.ProductBit);
     if (items > 0)  // only the items chosen last time, as far as they can be chosen
       proposal.Checked[i] = (item.ItemBit & items) != 0 && (!ide || ide->Installed);
     else

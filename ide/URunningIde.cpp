@@ -71,19 +71,19 @@ std::vector<std::string> RunningIdePrograms() {
 
 }  // namespace
 
-std::string IdeProgramFile(int32_t index) {
+std::string IdeProgramFile(const TMachineIdes& ides, int32_t index) {
   if (!IsProductIndex(index)) return std::string();
-  const TBorlandProduct& row = BorlandProduct(index);
+  const TBorlandProduct& row = ides.Row(index);
   if (row.RootFolder.empty()) return std::string();
   return JoinPath(JoinPath(row.RootFolder, "Bin"), ProgramName(index));
 }
 
-std::vector<int32_t> RunningIdes(const std::vector<int32_t>& rows) {
+std::vector<int32_t> RunningIdes(const TMachineIdes& ides, const std::vector<int32_t>& rows) {
   std::vector<int32_t> running;
   std::vector<std::string> programs;
   bool listed = false;
   for (int32_t index : rows) {
-    std::string own = IdeProgramFile(index);
+    std::string own = IdeProgramFile(ides, index);
     if (own.empty()) continue;
     if (!listed) programs = RunningIdePrograms();
     listed = true;
@@ -101,7 +101,7 @@ std::vector<int32_t> RunningIdes(const std::vector<int32_t>& rows) {
 std::vector<int32_t> ProductRows(int32_t products) {
   std::vector<int32_t> rows;
   for (int32_t i = 1; i <= BorlandProductCount; ++i)
-    if (BorlandProduct(i).ProductBit & products) rows.push_back(i);
+    if (IdeDescriptor(i).ProductBit & products) rows.push_back(i);
   return rows;
 }
 

@@ -15,13 +15,15 @@
 #include <string>
 #include <vector>
 
-// The IDE's program file of catalogue row index (1..8) with the RootFolder
-// that detection found; empty when the row has none.
-std::string IdeProgramFile(int32_t index);
+#include "ide/UBorland.h"
+
+// The IDE's program file of catalogue row index (1..8) in the RootFolder
+// that detection found for it; empty when the row has none.
+std::string IdeProgramFile(const TMachineIdes& ides, int32_t index);
 
 // The rows among rows (catalogue indices 1..8, as the caller ordered them)
-// whose IDE runs now. The rows' RootFolder must have been detected.
-std::vector<int32_t> RunningIdes(const std::vector<int32_t>& rows);
+// whose IDE of the machine's runs now.
+std::vector<int32_t> RunningIdes(const TMachineIdes& ides, const std::vector<int32_t>& rows);
 
 // The catalogue rows of a ProductBit mask, in catalogue order.
 std::vector<int32_t> ProductRows(int32_t products);
@@ -41,9 +43,9 @@ std::string RunningIdesText(const std::vector<int32_t>& rows, bool removal);
 // that run: its true (Retry) looks again, its false (Cancel) gives up. True
 // when none runs (at once or after a Retry), false when it gave up.
 template <typename TAskRetry>
-bool WaitWhileIdesRun(const std::vector<int32_t>& rows, bool removal, TAskRetry askRetry) {
+bool WaitWhileIdesRun(const TMachineIdes& ides, const std::vector<int32_t>& rows, bool removal, TAskRetry askRetry) {
   for (;;) {
-    std::vector<int32_t> running = RunningIdes(rows);
+    std::vector<int32_t> running = RunningIdes(ides, rows);
     if (running.empty()) return true;
     if (!askRetry(RunningIdesText(running, removal))) return false;
   }

@@ -162,7 +162,7 @@ std::size_t LongestInstalledPath(const std::string& folder, int32_t items, int32
   return longest;
 }
 
-std::vector<std::string> InstallationFilesAt(const std::string& folder) {
+std::vector<std::string> InstallationFilesAt(const std::string& folder, const TMachine& machine) {
   std::vector<std::string> files;
   if (!folder.empty()) {
     files = InstalledPaths(folder, -1, -1);
@@ -174,8 +174,7 @@ std::vector<std::string> InstallationFilesAt(const std::string& folder) {
   files.push_back(previous);
   if (log.Open(previous) != orAccepted) return files;
   log.ReadFacts();
-  DetectProducts();
-  for (const std::string& file : log.InstallationFiles()) files.push_back(file);
+  for (const std::string& file : log.InstallationFiles(machine)) files.push_back(file);
   return files;
 }
 
@@ -187,7 +186,8 @@ std::string PreviousInstallationFolder() {
   return log.LogRootPath();
 }
 
-TDestinationCheck CheckDestination(const std::string& folder, int32_t items, int32_t products) {
+TDestinationCheck CheckDestination(const std::string& folder, int32_t items, int32_t products,
+                                   const TMachine& machine) {
   TDestinationCheck check;
   if (!IsFullFolderPath(folder)) {
     check.Verdict = dvNotFullPath;
@@ -206,7 +206,7 @@ TDestinationCheck CheckDestination(const std::string& folder, int32_t items, int
     check.Fitting = folder.size() > over ? folder.size() - over : 0;
     return check;
   }
-  switch (DestinationRule(folder)) {
+  switch (DestinationRule(folder, machine)) {
     case frAccepted: break;
     case frNotFullPath: check.Verdict = dvNotFullPath; return check;
     case frCommandCharacter: check.Verdict = dvCommandCharacter; return check;
@@ -217,7 +217,7 @@ TDestinationCheck CheckDestination(const std::string& folder, int32_t items, int
   }
   // The run removes the previous installation first: one whose log could
   // steer that removal outside a folder of its own stops the run here.
-  if (PreviousInstallationRefused(check.Previous)) {
+  if (PreviousInstallationRefused(check.Previous, machine)) {
     check.Verdict = dvPreviousRefused;
     return check;
   }
@@ -226,14 +226,14 @@ TDestinationCheck CheckDestination(const std::string& folder, int32_t items, int
   return CheckWritable(folder);
 }
 
-bool PreviousInstallationRefused(std::string& folder) {
+bool PreviousInstallationRefused(std::string& folder, const TMachine& machine) {
   folder.clear();
   std::string path = PreviousInstallationLog();
   TDeinstall log;
   if (path.empty() || log.Open(path) != orAccepted) return false;  // nothing that would be removed
   log.ReadFacts();
   folder = log.LogRootPath();
-  return log.Destination().empty();
+  return log.Destination(machine).empty();
 }
 
 std::string DestinationRefusal(const std::string& folder, const TDestinationCheck& check) {
@@ -305,13 +305,12 @@ std::string RecordedRootDir() {
   return folder;
 }
 
-std::string ProposedFolder(const std::string& previousRootDir, int32_t proposedProducts) {
+std::string ProposedFolder(const std::string& previousRootDir, const TMachineIdes& ides, int32_t proposed) {
   if (!previousRootDir.empty()) return previousRootDir;  // exactly as stored, nothing appended
   // Only the first proposed IDE counts: its root folder's parent.
   std::string candidate;
-  for (int i = 1; i <= BorlandProductCount; ++i) {
-    const TBorlandProduct& row = BorlandProduct(i);
-    if (!(row.ProductBit & proposedProducts)) continue;
+  for (const TBorlandProduct& row : ides) {
+    if (!(row.ProductBit & proposed)) continue;
     candidate = row.RootFolder;
     if (candidate.find('\\') != std::string::npos) candidate = FolderOf(candidate);
     break;

@@ -55,9 +55,9 @@ std::size_t LongestInstalledPath(const std::string& folder, int32_t items, int32
 // The files that an installation into folder owns and that its runs leave
 // (every path the script can write there, its logs, uninstaller and list of
 // what was left), and those of the previous installation (its undo log and
-// everything that log names): what an outcome file of the setup program
-// must never replace. The IDEs are detected.
-std::vector<std::string> InstallationFilesAt(const std::string& folder);
+// everything that log names, on the machine): what an outcome file of the
+// setup program must never replace.
+std::vector<std::string> InstallationFilesAt(const std::string& folder, const TMachine& machine);
 
 // The destination folder that the previous installation's undo log records
 // (the log that the Add/Remove Programs entry names, which the run replays
@@ -65,13 +65,14 @@ std::vector<std::string> InstallationFilesAt(const std::string& folder);
 std::string PreviousInstallationFolder();
 
 // Whether a previous installation is there that a new run must not remove:
-// its log names a destination that the folder rules refuse, or lies outside
-// it. folder: what the log names.
-bool PreviousInstallationRefused(std::string& folder);
+// its log names a destination that the folder rules refuse on the machine,
+// or lies outside it. folder: what the log names.
+bool PreviousInstallationRefused(std::string& folder, const TMachine& machine);
 
 // Checks folder (without a trailing separator, as RootPath holds it) for the
-// selection items / products. The IDEs must have been detected.
-TDestinationCheck CheckDestination(const std::string& folder, int32_t items, int32_t products);
+// selection items / products on the machine of the run.
+TDestinationCheck CheckDestination(const std::string& folder, int32_t items, int32_t products,
+                                   const TMachine& machine);
 
 // The message that tells the user why folder is refused.
 std::string DestinationRefusal(const std::string& folder, const TDestinationCheck& check);
@@ -90,7 +91,7 @@ std::string RecordedRootDir();
 
 // The folder proposed for an installation: previousRootDir exactly as
 // stored when it is not empty; else the folder beside the root folder of
-// the first of proposedProducts (catalogue order, ApplyPreviousSelection's
-// proposal), else the Program Files folder, each with "\Zorvane"; empty
-// when none of them is known.
-std::string ProposedFolder(const std::string& previousRootDir, int32_t proposedProducts);
+// the first of the machine's IDEs in proposed (ProductBits, catalogue
+// order: ApplyPreviousSelection's proposal), else the Program Files folder,
+// each with "\Zorvane"; empty when none of them is known.
+std::string ProposedFolder(const std::string& previousRootDir, const TMachineIdes& ides, int32_t proposed);

@@ -12,8 +12,11 @@ void ExtractPayload() {
   TRunContext here;  // the installation's layout, with the current folder as its destination
   here.RootPath = n > 0 && n < sizeof folder ? folder : "";
   for (const TScriptItem& item : ScriptItems) {
-    if (!RunsInCopyOnly(item.Opcode)) continue;
-    if (item.Opcode == siCreateDirectory) ForceDirectories(FullPath(here, item));
-    else if (item.Opcode == siExtractFile) ExtractResource(item.Value, FullPath(here, item));
+    const TOpcodeRule* rule = OpcodeRule(item.Opcode);
+    switch (rule ? rule->Extraction : exNothing) {
+      case exFolder: ForceDirectories(FullPath(here, item)); break;
+      case exPayload: ExtractResource(item.Value, FullPath(here, item)); break;
+      case exNothing: break;
+    }
   }
 }

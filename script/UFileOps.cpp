@@ -1,17 +1,13 @@
 // The file and folder operations of the script runner. Each one reads its
-// item, builds its paths with the shared helpers, sets Message (its
-// install-log line) in one place and returns 0 or the system's error code.
-#include "script/UScript.h"
-
+// item, builds its paths with the shared helpers, sets its install-log line
+// in one place and returns 0 or the system's error code.
 #include <windows.h>
-
-#include <algorithm>
 
 #include "common/UHandles.h"
 #include "common/UTypes.h"
 #include "common/UUtils.h"
 #include "common/UqnwStringList.h"
-#include "ide/UBorland.h"
+#include "script/UOperations.h"
 #include "script/UScriptLog.h"
 #include "undo/USystemFolders.h"
 
@@ -92,62 +88,11 @@ DWORD MergeLines(const std::string& from, const std::string& into) {
   return merged.SaveToFile(into);
 }
 
-}  // namespace
-
-int32_t TScript::OpCreateDirectory() {
-  const TScriptItem& item = CurrentItem();
-  std::string path = FullPath(FContext, item), why;
-  DWORD code = CheckChange(item.Base, path, why);
-  if (code == 0) code = ForceDirectories(path);
-  Message = "Creating directory: " + path + LogOutcome(code == 0) + why;
-  return static_cast<int32_t>(code);
-}
-
-int32_t TScript::OpExtractFile() {
-  const TScriptItem& item = CurrentItem();
-  std::string path = FullPath(FContext, item), why;
-  DWORD code = CheckChange(item.Base, path, why);
-  if (code == 0) code = ExtractResource(item.Value, path);
-  // A file of the previous installation that another program holds (its
-  // removal deletes it at the next restart) is written beside it and
-  // replaced by that restart, which finishes the installation.
-  if (HeldByAnother(code) && CheckChange(item.Base, StagingPath(path), why) == 0) {
-    code = ExtractResourceAtRestart(item.Value, path);
-    Restart |= code == 0;
-  }
-  Message = "Copying file: " + path + LogOutcome(code == 0) + why;
-  NoteWrite(path, code == 0);
-  return static_cast<int32_t>(code);
-}
-
-void TScript::NoteWrite(const std::string& path, bool written) {
-  std::string name = LowerCase(path);
-  auto at = std::find(FailedWrites.begin(), FailedWrites.end(), name);
-  if (written && at != FailedWrites.end()) FailedWrites.erase(at);
-  if (!written && at == FailedWrites.end()) FailedWrites.push_back(name);
-}
-
-bool TScript::WriteFailed(const std::string& path) const {
-  return std::find(FailedWrites.begin(), FailedWrites.end(), LowerCase(path)) != FailedWrites.end();
-}
-
-int32_t TScript::OpExtractIfMissing() {
-  std::string path = FullPath(FContext, CurrentItem());
-  if (!AnyEntryMatches(path)) return OpExtractFile();
-  Message = "Copying file: " + path + LogAlready;
-  return 0;
-}
-
-int32_t TScript::OpExtractIfNewer() {
-  if (IsNewerResource()) return OpExtractFile();
-  Message = "Copying file: " + FullPath(FContext, CurrentItem()) + LogAlready;
-  return 0;
-}
-
-bool TScript::IsNewerResource() {
-  const TScriptItem& item = CurrentItem();
+// Whether the item's payload resource is newer than the file it would
+// replace (or that file has no version to compare).
+bool IsNewerResource(const TRunContext& context, const TScriptItem& item) {
   TFileVersions installed, resource;
-  if (!GetFileVersions(FullPath(FContext, item), installed)) return true;
+  if (!GetFileVersions(FullPath(context, item), installed)) return true;
   if (!ResourceVersions(item.Value, resource)) return true;
   // The product version decides; where it is the same, the file version
   // does: the uninstaller keeps its product version from release to release
@@ -157,20 +102,59 @@ bool TScript::IsNewerResource() {
   return resource.File > installed.File;
 }
 
-int32_t TScript::OpClearDirectory() {
-  const TScriptItem& item = CurrentItem();
-  std::string path = FullPath(FContext, item), why;
+}  // namespace
+
+int32_t OpCreateDirectory(TOperationEnv& env, const TScriptItem& item) {
+  std::string path = FullPath(env.Context, item), why;
+  DWORD code = CheckChange(env.Context, item.Base, path, why);
+  if (code == 0) code = ForceDirectories(path);
+  env.Message = "Creating directory: " + path + LogOutcome(code == 0) + why;
+  return static_cast<int32_t>(code);
+}
+
+int32_t OpExtractFile(TOperationEnv& env, const TScriptItem& item) {
+  std::string path = FullPath(env.Context, item), why;
+  DWORD code = CheckChange(env.Context, item.Base, path, why);
+  if (code == 0) code = ExtractResource(item.Value, path);
+  // A file of the previous installation that another program holds (its
+  // removal deletes it at the next restart) is written beside it and
+  // replaced by that restart, which finishes the installation.
+  if (HeldByAnother(code) && CheckChange(env.Context, item.Base, StagingPath(path), why) == 0) {
+    code = ExtractResourceAtRestart(item.Value, path);
+    env.Outcome.Restart |= code == 0;
+  }
+  env.Message = "Copying file: " + path + LogOutcome(code == 0) + why;
+  NoteWrite(env, path, code == 0);
+  return static_cast<int32_t>(code);
+}
+
+int32_t OpExtractIfMissing(TOperationEnv& env, const TScriptItem& item) {
+  std::string path = FullPath(env.Context, item);
+  if (!AnyEntryMatches(path)) return OpExtractFile(env, item);
+  env.Message = "Copying file: " + path + LogAlready;
+  return 0;
+}
+
+int32_t OpExtractIfNewer(TOperationEnv& env, const TScriptItem& item) {
+  if (IsNewerResource(env.Context, item)) return OpExtractFile(env, item);
+  env.Message = "Copying file: " + FullPath(env.Context, item) + LogAlready;
+  return 0;
+}
+
+int32_t OpClearDirectory(TOperationEnv& env, const TScriptItem& item) {
+  std::string path = FullPath(env.Context, item), why;
   // Only what an earlier installation could have written or built there
   // goes: the files that this block writes and builds. A file of the user's
   // stays, and nothing at all in an IDE's folder or one of Windows' own,
   // nor through a link.
-  DWORD code = CheckChange(item.Base, path, why);
-  bool cleared = code == 0 && !HoldsIdeFolder(path) && !IsProtectedFolder(path);
+  DWORD code = CheckChange(env.Context, item.Base, path, why);
+  bool cleared = code == 0 && !HoldsIdeFolder(path, env.Context.Machine.Ides) &&
+                 !IsProtectedFolder(path, env.Context.Machine.Folders);
   if (cleared) {
-    for (const std::string& file : BlockFilesIn(path)) {
+    for (const std::string& file : BlockFilesIn(env, path)) {
       DWORD attributes = GetFileAttributesA(file.c_str());
       if (attributes == INVALID_FILE_ATTRIBUTES || (attributes & FILE_ATTRIBUTE_DIRECTORY)) continue;
-      if (DWORD refused = CheckChange(item.Base, file, why)) {
+      if (DWORD refused = CheckChange(env.Context, item.Base, file, why)) {
         code = refused;
         cleared = false;
         continue;
@@ -182,41 +166,38 @@ int32_t TScript::OpClearDirectory() {
   // What could not be deleted shows in the log line only: the folder is
   // about to be filled anew, and a left-over file does not stop that. A
   // link, which the item leaves, fails it.
-  Message = "Clearing directory: " + path + LogOutcome(cleared) + why;
+  env.Message = "Clearing directory: " + path + LogOutcome(cleared) + why;
   return static_cast<int32_t>(code);
 }
 
-int32_t TScript::OpSetCurrentDir() {
+int32_t OpSetCurrentDir(TOperationEnv& env, const TScriptItem& item) {
   // The items after it run there (Dispatch); the process's own current
   // folder is its caller's again once the item is done. The builds write
   // there: never through a link.
-  const TScriptItem& item = CurrentItem();
-  std::string folder = FullPath(FContext, item), why;
-  if (DWORD code = CheckChange(item.Base, folder, why)) {
-    Message = "Setting current directory: " + folder + LogFail + why;
+  std::string folder = FullPath(env.Context, item), why;
+  if (DWORD code = CheckChange(env.Context, item.Base, folder, why)) {
+    env.Message = "Setting current directory: " + folder + LogFail + why;
     return static_cast<int32_t>(code);
   }
   if (!SetCurrentDirectoryA(folder.c_str())) return static_cast<int32_t>(GetLastError());
-  FContext.CurrentDir = folder;
+  env.Context.CurrentDir = folder;
   return 0;
 }
 
-int32_t TScript::OpDeleteFile() {
-  const TScriptItem& item = CurrentItem();
-  std::string path = FullPath(FContext, item), why;
+int32_t OpDeleteFile(TOperationEnv& env, const TScriptItem& item) {
+  std::string path = FullPath(env.Context, item), why;
   // Through a link, DeleteFileA would delete what it leads to (under Wine).
-  if (DWORD code = CheckChange(item.Base, path, why)) {
-    Message = "Deleting file: " + path + LogFail + why;
+  if (DWORD code = CheckChange(env.Context, item.Base, path, why)) {
+    env.Message = "Deleting file: " + path + LogFail + why;
     return static_cast<int32_t>(code);
   }
   DeleteFileA(path.c_str());  // a file that is not there is as good as deleted
-  Message = "Deleting file: " + path + LogSuccess;
+  env.Message = "Deleting file: " + path + LogSuccess;
   return 0;
 }
 
-int32_t TScript::OpDeleteFiles() {
-  const TScriptItem& item = CurrentItem();
-  std::string mask = FullPath(FContext, item), why;
+int32_t OpDeleteFiles(TOperationEnv& env, const TScriptItem& item) {
+  std::string mask = FullPath(env.Context, item), why;
   std::string folder = MaskFolder(mask);
   DWORD code = 0;
   WIN32_FIND_DATAA entry;
@@ -225,50 +206,47 @@ int32_t TScript::OpDeleteFiles() {
     do {
       if (IsFolder(entry)) continue;
       std::string file = folder + entry.cFileName;
-      if (DWORD refused = CheckChange(item.Base, file, why)) code = refused;
+      if (DWORD refused = CheckChange(env.Context, item.Base, file, why)) code = refused;
       else DeleteFileA(file.c_str());
     } while (FindNextFileA(listing.Get(), &entry));
   }
-  Message = "Deleting files: " + mask + LogOutcome(code == 0) + why;
+  env.Message = "Deleting files: " + mask + LogOutcome(code == 0) + why;
   return static_cast<int32_t>(code);
 }
 
-int32_t TScript::OpCopyFile() {
-  const TScriptItem& item = CurrentItem();
-  std::string from = FullPath(FContext, item), why;
-  std::string to = TargetPath(FContext, item);
+int32_t OpCopyFile(TOperationEnv& env, const TScriptItem& item) {
+  std::string from = FullPath(env.Context, item), why;
+  std::string to = TargetPath(env.Context, item);
   // What is copied into the system folder is the file the text names, not
   // one that a link leads to.
-  DWORD code = CheckChange(item.Base, from, why);
+  DWORD code = CheckChange(env.Context, item.Base, from, why);
   // Through the staging name: a copy that fails half way (a full disk)
   // leaves the older file as it was, never a damaged one under its name.
   if (code == 0) code = CopyFileStaged(from, to);
   if (InUseUntilRestart(item, code)) {
     code = CopyFileAtRestart(from, to);
-    Restart |= code == 0;
+    env.Outcome.Restart |= code == 0;
   }
-  Message = CopyMessage(from, to, code == 0) + why;
+  env.Message = CopyMessage(from, to, code == 0) + why;
   return static_cast<int32_t>(code);
 }
 
-int32_t TScript::OpCopyFiles() {
-  const TScriptItem& item = CurrentItem();
-  std::string mask = FullPath(FContext, item);
-  std::string target = FullPath2(FContext, item);
+int32_t OpCopyFiles(TOperationEnv& env, const TScriptItem& item) {
+  std::string mask = FullPath(env.Context, item);
+  std::string target = FullPath2(env.Context, item);
   DWORD code = CopyMatches(mask, MaskFolder(mask), MaskFolder(target));
-  Message = CopyMessage(mask, target, code == 0);
+  env.Message = CopyMessage(mask, target, code == 0);
   return static_cast<int32_t>(code);
 }
 
-int32_t TScript::OpMergeFiles() {
-  const TScriptItem& item = CurrentItem();
-  std::string from = FullPath(FContext, item), why;
-  std::string into = FullPath2(FContext, item);
+int32_t OpMergeFiles(TOperationEnv& env, const TScriptItem& item) {
+  std::string from = FullPath(env.Context, item), why;
+  std::string into = FullPath2(env.Context, item);
   // The keyword file is rewritten through its staging file: neither may
   // lead elsewhere.
-  DWORD code = CheckChange(item.Base2, into, why);
-  if (code == 0) code = CheckChange(item.Base2, StagingPath(into), why);
+  DWORD code = CheckChange(env.Context, item.Base2, into, why);
+  if (code == 0) code = CheckChange(env.Context, item.Base2, StagingPath(into), why);
   if (code == 0) code = MergeLines(from, into);
-  Message = "Merging files: " + from + ", " + into + LogOutcome(code == 0) + why;
+  env.Message = "Merging files: " + from + ", " + into + LogOutcome(code == 0) + why;
   return static_cast<int32_t>(code);
 }

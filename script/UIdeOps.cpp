@@ -12,7 +12,7 @@
 #include "ide/URunningIde.h"
 #include "ide/UConst.h"
 #include "script/UOpcodeRules.h"
-#include "script/UScript.h"
+#include "script/UOperations.h"
 #include "script/UScriptLog.h"
 #include "undo/UDeinstall.h"
 #include "undo/USystemFolders.h"
@@ -155,90 +155,116 @@ bool EndsWithCrLf(const std::string& text) {
   return text.size() >= 2 && text.compare(text.size() - 2, 2, "\r\n") == 0;
 }
 
+// "EstimatedSize" of the Add/Remove Programs entry: the payload files that
+// the chosen items write, in KB rounded up; the packages built from them
+// are not known yet and are left out.
+DWORD InstalledPayloadKB(const TOperationEnv& env) {
+  uint64_t bytes = 0;
+  ForEachSelectedItem(env.Items, env.Count, env.Context.SelectedItems, env.Context.SelectedProducts,
+                      [&](const TScriptItem& item) {
+                        if (WritesPayload(item.Opcode)) bytes += PayloadSize(item.Value);
+                      });
+  return static_cast<DWORD>((bytes + 1023) / 1024);
+}
+
+// Writes the record of the package that the build of the current item
+// makes, named by the check item after it, before the build runs. The
+// check's own record comes only after the build, so a run cut short during
+// the build or before the check would leave the package unrecorded. An
+// uninstaller of any version deletes a file of this record. 0 or the Win32
+// error of the write.
+DWORD RecordBuiltPackage(TOperationEnv& env) {
+  if (env.Index + 1 >= env.Count) return 0;
+  const TScriptItem& check = env.Items[env.Index + 1];
+  const TOpcodeRule* rule = OpcodeRule(check.Opcode);
+  if (!rule || !rule->ChecksBuild || !(check.Flags & ifUndo) || check.Base != bfRootPath) return 0;
+  return env.UndoLog.WriteBuiltFile(check.Base, ItemPath(check));
+}
+
+// Records the files that a build in folder made, besides those that items
+// of the block name; before: the names that were there.
+void NoteBuiltFiles(TOperationEnv& env, const std::string& folder, const std::vector<std::string>& before) {
+  // What a build wrote besides the package (a compiler's symbol and import
+  // files) belongs to the installation too. No item names those files, and
+  // they are known only once the build is over, so their records follow it.
+  std::string root = CanonicalFolder(env.Context.RootPath);
+  std::string here = CanonicalFolder(folder);
+  if (root.empty() || here.size() <= root.size() || here.compare(0, root.size() + 1, root + "\\") != 0) return;
+  std::string relative = folder.substr(folder.size() - (here.size() - root.size() - 1));
+  std::vector<std::string> named = BlockFilesIn(env, folder);
+  for (const std::string& name : FileNamesIn(folder)) {
+    if (std::find(before.begin(), before.end(), name) != before.end()) continue;
+    std::string path = LowerCase(JoinPath(folder, name));
+    if (std::find(named.begin(), named.end(), path) != named.end()) continue;  // its own item records it
+    env.UndoLog.WriteBuiltFile(bfRootPath, JoinPath(relative, name));
+  }
+}
+
 }  // namespace
 
-int32_t TScript::OpCompilePackage() {
-  const TScriptItem& item = CurrentItem();
+int32_t OpCompilePackage(TOperationEnv& env, const TScriptItem& item) {
   if (item.Value == 0) return -1;
   int index = LowestBitRow(item.Value);
   if (index > BorlandProductCount) return -2;
   // The IDE whose tools build the package is the one of the bit, whatever
   // the current product.
-  const TBorlandProduct& row = BorlandProduct(index);
+  const TBorlandProduct& row = env.Context.Machine.Ides.Row(index);
   if (row.RootFolder.empty()) return ERROR_PATH_NOT_FOUND;  // no folder to find its tools in
   bool delphi = IsDelphiRow(index);
   std::string tool = row.RootFolder + (delphi ? "\\bin\\dcc32.exe" : "\\bin\\make.exe");
   std::string project = ItemPath(item), why;
   std::string folder = CurrentFolder();
   // The build writes its files where it runs: never through a link.
-  if (DWORD code = CheckChange(bfRootPath, folder, why)) {
-    Message = "Compiling package: " + project + LogFail + why;
+  if (DWORD code = CheckChange(env.Context, bfRootPath, folder, why)) {
+    env.Message = "Compiling package: " + project + LogFail + why;
     return static_cast<int32_t>(code);
   }
-  if (DWORD error = RecordBuiltPackage()) {
-    Message = "Writing undo log: " + UndoLogFile() + LogFail;
+  if (DWORD error = RecordBuiltPackage(env)) {
+    env.Message = "Writing undo log: " + env.UndoLog.Path() + LogFail;
     return static_cast<int32_t>(error);
   }
   std::vector<std::string> before = FileNamesIn(folder);
   int32_t result = RunTool(tool, delphi ? project : "/f" + project);
   if (result != 0) return result;
-  NoteBuiltFiles(folder, before);
+  NoteBuiltFiles(env, folder, before);
   // Whether the build worked is for the siCheckFile item after it to say.
-  Message = "Compiling package: " + project + LogSuccess;
+  env.Message = "Compiling package: " + project + LogSuccess;
   return 0;
 }
 
-void TScript::NoteBuiltFiles(const std::string& folder, const std::vector<std::string>& before) {
-  // What a build wrote besides the package (a compiler's symbol and import
-  // files) belongs to the installation too. No item names those files, and
-  // they are known only once the build is over, so their records follow it.
-  std::string root = CanonicalFolder(FContext.RootPath);
-  std::string here = CanonicalFolder(folder);
-  if (root.empty() || here.size() <= root.size() || here.compare(0, root.size() + 1, root + "\\") != 0) return;
-  std::string relative = folder.substr(folder.size() - (here.size() - root.size() - 1));
-  std::vector<std::string> named = BlockFilesIn(folder);
-  for (const std::string& name : FileNamesIn(folder)) {
-    if (std::find(before.begin(), before.end(), name) != before.end()) continue;
-    std::string path = LowerCase(JoinPath(folder, name));
-    if (std::find(named.begin(), named.end(), path) != named.end()) continue;  // its own item records it
-    WriteRecord(siExtractFile, 0, bfRootPath, JoinPath(relative, name));
-  }
-}
-
-int32_t TScript::OpCheckFile() {
-  std::string path = FullPath(FContext, CurrentItem());
+int32_t OpCheckFile(TOperationEnv& env, const TScriptItem& item) {
+  std::string path = FullPath(env.Context, item);
   WIN32_FIND_DATAA found;
   TFindHandle search(FindFirstFileA(path.c_str(), &found));
   bool exists = search.Valid();
-  Message = "Check file: " + path + LogOutcome(exists);
+  env.Message = "Check file: " + path + LogOutcome(exists);
   return exists ? 0 : 1;
 }
 
-int32_t TScript::OpRegisterPackage() {
-  const TBorlandProduct* row = CurrentRow(FContext);
+int32_t OpRegisterPackage(TOperationEnv& env, const TScriptItem& item) {
+  const TBorlandProduct* row = CurrentRow(env.Context);
   if (!row) return -1;
-  std::string package = FullPath(FContext, CurrentItem());
-  if (!WriteRegString(UserRoot, row->KnownPackagesKey(), package, PackageDescription())) return -1;
-  Message = "Registering package: " + package + LogSuccess;
-  return AddToSearchPath(UserRoot, *row, PackageSearchFolder(package), "\r\n", Message);
+  std::string package = FullPath(env.Context, item);
+  if (!WriteRegString(env.UserRoot, row->KnownPackagesKey(), package, PackageDescription())) return -1;
+  env.Message = "Registering package: " + package + LogSuccess;
+  return AddToSearchPath(env.UserRoot, *row, PackageSearchFolder(package), "\r\n", env.Message);
 }
 
-int32_t TScript::OpAddSearchPath() {
-  const TBorlandProduct* row = CurrentRow(FContext);
+int32_t OpAddSearchPath(TOperationEnv& env, const TScriptItem& item) {
+  const TBorlandProduct* row = CurrentRow(env.Context);
   if (!row) return -2;
-  return AddToSearchPath(UserRoot, *row, FullPath(FContext, CurrentItem()), "", Message);
+  return AddToSearchPath(env.UserRoot, *row, FullPath(env.Context, item), "", env.Message);
 }
 
-int32_t TScript::OpAppendText() {
-  const TScriptItem& item = CurrentItem();
-  const TBorlandProduct* row = CurrentRow(FContext);
+int32_t OpAppendText(TOperationEnv& env, const TScriptItem& item) {
+  const TBorlandProduct* row = CurrentRow(env.Context);
   std::string helpFile = row ? row->HelpFile(item.Value) : std::string();
   if (helpFile.empty()) return -1;  // an empty slot names no file to open
-  std::string path = JoinPath(GetBaseFolder(FContext, item.Base), helpFile), why;
-  Message = "Modifying file: " + path;
+  std::string path = JoinPath(GetBaseFolder(env.Context, item.Base), helpFile), why;
+  env.Message = "Modifying file: " + path;
   // Appended in place: never to a file that a link leads to.
-  if (DWORD code = CheckChange(item.Base, path, why)) {
-    Message += LogFail + why;
+  if (DWORD code = CheckChange(env.Context, item.Base, path, why)) {
+    env.Message += LogFail + why;
     return static_cast<int32_t>(code);
   }
 
@@ -246,14 +272,14 @@ int32_t TScript::OpAppendText() {
   // system's error, like every other failure to read or write it.
   TFileHandle file(CreateFileA(path.c_str(), GENERIC_READ | GENERIC_WRITE, 0, nullptr, OPEN_EXISTING,
                                FILE_ATTRIBUTE_NORMAL, nullptr));
-  if (!file) return Failed(Message, GetLastError());
+  if (!file) return Failed(env.Message, GetLastError());
   std::string content;
-  if (DWORD error = ReadOpenFile(file.Get(), content)) return Failed(Message, error);
+  if (DWORD error = ReadOpenFile(file.Get(), content)) return Failed(env.Message, error);
 
   std::string text = ItemPath(item);
   // The search includes the text's leading CR LF, as the uninstaller's does.
   if (FindText(LowerCase(content), LowerCase(text)) > 0) {
-    Message += LogAlready;
+    env.Message += LogAlready;
     return 0;
   }
   std::string line = text + "\r\n";
@@ -262,42 +288,41 @@ int32_t TScript::OpAppendText() {
     // Nothing of the text may stay: a part of it would never be found and
     // removed again.
     TruncateFile(file.Get(), content.size());
-    return Failed(Message, error);
+    return Failed(env.Message, error);
   }
-  Message += LogSuccess;
+  env.Message += LogSuccess;
   return 0;
 }
 
-int32_t TScript::OpSetHelpFolder() {
-  FContext.HelpFolder = FullPath(FContext, CurrentItem());
+int32_t OpSetHelpFolder(TOperationEnv& env, const TScriptItem& item) {
+  env.Context.HelpFolder = FullPath(env.Context, item);
   return 0;
 }
 
-int32_t TScript::OpRegisterHelp() {
-  std::string file = ItemPath(CurrentItem());
-  bool written = WriteRegString(HKEY_LOCAL_MACHINE, WindowsHelpKey, file, FContext.HelpFolder);
-  Message = "Registering windows help: " + file + LogOutcome(written);
+int32_t OpRegisterHelp(TOperationEnv& env, const TScriptItem& item) {
+  std::string file = ItemPath(item);
+  bool written = WriteRegString(HKEY_LOCAL_MACHINE, WindowsHelpKey, file, env.Context.HelpFolder);
+  env.Message = "Registering windows help: " + file + LogOutcome(written);
   return written ? 0 : -1;
 }
 
-int32_t TScript::OpCreateRegKey() {
-  const TScriptItem& item = CurrentItem();
+int32_t OpCreateRegKey(TOperationEnv&, const TScriptItem& item) {
   HKEY root = reinterpret_cast<HKEY>(static_cast<ULONG_PTR>(static_cast<uint32_t>(item.Value)));
   CreateRegKey(root, ItemPath(item));
   return 0;
 }
 
-int32_t TScript::OpRegisterUninstall() {
+int32_t OpRegisterUninstall(TOperationEnv& env, const TScriptItem&) {
   std::string name = std::string(CompanyName) + " " + ProductTitle + " v" + ProductVersion;
-  std::string uninstaller = JoinPath(FContext.RootPath, "unqnw.exe");
-  std::string log = QuotedForCommand(JoinPath(FContext.RootPath, "uninst.log"));
+  std::string uninstaller = JoinPath(env.Context.RootPath, "unqnw.exe");
+  std::string log = QuotedForCommand(JoinPath(env.Context.RootPath, "uninst.log"));
   std::string command = QuotedForCommand(uninstaller) + " " + log;
   std::string key = UninstallEntryKey(UninstallKeyName);
   // An entry whose uninstaller is missing, damaged or not this run's own copy
   // (its extraction failed) could never remove the installation: it is not
   // written.
-  if (WriteFailed(uninstaller) || !UninstallerPresent(uninstaller)) {
-    Message = std::string("Registering Uninstall: unqnw.exe") + LogFail;
+  if (WriteFailed(env, uninstaller) || !UninstallerPresent(uninstaller)) {
+    env.Message = std::string("Registering Uninstall: unqnw.exe") + LogFail;
     return ERROR_FILE_NOT_FOUND;
   }
   int32_t result = 0;
@@ -310,27 +335,17 @@ int32_t TScript::OpRegisterUninstall() {
     std::string quiet = QuotedForCommand(uninstaller) + " /SILENT " + log;
     WriteRegString(HKEY_LOCAL_MACHINE, key, "DisplayVersion", ProductVersion);
     WriteRegString(HKEY_LOCAL_MACHINE, key, "Publisher", CompanyName);
-    WriteRegString(HKEY_LOCAL_MACHINE, key, "InstallLocation", FContext.RootPath);
+    WriteRegString(HKEY_LOCAL_MACHINE, key, "InstallLocation", env.Context.RootPath);
     WriteRegString(HKEY_LOCAL_MACHINE, key, "DisplayIcon", uninstaller);
     WriteRegString(HKEY_LOCAL_MACHINE, key, "URLInfoAbout", MakerWebPage);
     WriteRegString(HKEY_LOCAL_MACHINE, key, "InstallDate", InstallDateText());
-    WriteRegDword(HKEY_LOCAL_MACHINE, key, "EstimatedSize", InstalledPayloadKB());
+    WriteRegDword(HKEY_LOCAL_MACHINE, key, "EstimatedSize", InstalledPayloadKB(env));
     WriteRegDword(HKEY_LOCAL_MACHINE, key, "NoModify", 1);
     WriteRegDword(HKEY_LOCAL_MACHINE, key, "NoRepair", 1);
     WriteRegString(HKEY_LOCAL_MACHINE, key, "QuietUninstallString", quiet);
   }
-  Message = std::string("Registering Uninstall: unqnw.exe") + LogOutcome(result == 0);
+  env.Message = std::string("Registering Uninstall: unqnw.exe") + LogOutcome(result == 0);
   return result;
-}
-
-DWORD TScript::InstalledPayloadKB() const {
-  // The payload files that the chosen items write; the packages built from
-  // them are not known yet and are left out.
-  uint64_t bytes = 0;
-  ForEachSelectedItem(Items, Count, FContext.SelectedItems, FContext.SelectedProducts, [&](const TScriptItem& item) {
-    if (WritesPayload(item.Opcode)) bytes += PayloadSize(item.Value);
-  });
-  return static_cast<DWORD>((bytes + 1023) / 1024);
 }
 
 std::string PreviousInstallationLog() {
@@ -350,7 +365,7 @@ std::vector<int32_t> IdesOfInstallation(int32_t selectedProducts) {
   return rows;
 }
 
-int32_t TScript::OpUninstallPrevious() {
+int32_t OpUninstallPrevious(TOperationEnv& env, const TScriptItem&) {
   std::string log = PreviousInstallationLog();
   if (log.empty()) return 0;
   // The previous installation is reversed with its own log, everything
@@ -359,20 +374,21 @@ int32_t TScript::OpUninstallPrevious() {
   {
     TDeinstall previous;
     if (previous.Open(log) == 0 && previous.ReadFacts() == 0) {
-      DetectProducts();
       // A log that names no folder of its own could steer the removal
       // anywhere: such an installation is not removed, and nothing is
       // installed over it (the folder check refuses such a run first).
-      if (previous.Destination().empty()) {
-        FPreviousNotRemoved = true;
+      if (previous.Destination(env.Context.Machine).empty()) {
+        env.Outcome.PreviousNotRemoved = true;
         return 0;
       }
-      previous.Run();
-      FPreviousNotRemoved = previous.Outcome().Incomplete();
-      FPreviousNeedsRestart = previous.Outcome().RestartNeeded();
-      PreviousOwnFolders = previous.OwnFoldersLeft();
+      // On this run's machine: the IDEs it removes from are those it
+      // installs into.
+      previous.Run(env.Context.Machine);
+      env.Outcome.PreviousNotRemoved = previous.Outcome().Incomplete();
+      env.Outcome.PreviousNeedsRestart = previous.Outcome().RestartNeeded();
+      env.Outcome.PreviousOwnFolders = previous.OwnFoldersLeft();
     }
   }
-  Message += LogSuccess;
+  env.Message += LogSuccess;
   return 0;
 }

@@ -1,53 +1,25 @@
-// The runner itself: block skipping, copy-only mode, the dispatch of each
-// item to its operation, and the two logs.
+// The runner itself: the blocks, copy-only mode, the records before each
+// change, /ALLUSERS, the dispatch of each item to its operation, and the
+// install log.
 #include "script/UScript.h"
 
-#include <algorithm>
-
+#include "common/UProfiles.h"
 #include "common/UTypes.h"
 #include "common/UUtils.h"
 #include "ide/UBorland.h"
 #include "ide/UConst.h"
 #include "script/UOpcodeRules.h"
 #include "script/UScriptLog.h"
-#include "undo/USystemFolders.h"
-#include "undo/UUndoLog.h"
 
 namespace {
-
-// The text that an siUndoInfo record carries for its fact.
-std::string UndoFactText(const TRunContext& context, int32_t fact) {
-  switch (fact) {
-    case ufTitle: return ProductTitle;
-    case ufVersion: return ProductVersion;
-    case ufEdition: return EditionLabel;
-    case ufRootPath: return context.RootPath;
-    case ufProductKey: return ProductRegKey;
-    case ufUninstallKey: return UninstallKeyName;
-    default: return std::string();  // ufReverse and unknown facts carry none
-  }
-}
 
 // "Borland products: " and the name of every IDE both chosen and proposed.
 std::string ProductsLine(const TChoice& choice) {
   std::string names;
-  for (int i = 1; i <= BorlandProductCount; ++i) {
-    const TBorlandProduct& row = BorlandProduct(i);
-    if (row.ProductBit & choice.SelectedProducts & choice.ProposedProducts) names += std::string(row.Name) + ",";
-  }
+  for (const TIdeDescriptor& ide : IdeDescriptors)
+    if (ide.ProductBit & choice.SelectedProducts & choice.ProposedProducts) names += std::string(ide.Name) + ",";
   if (!names.empty()) names.pop_back();
   return "Borland products: " + names;
-}
-
-// A log of the run, created anew in the destination; never written through
-// a link that a log of an earlier run was replaced with (ErrorLeadsElsewhere).
-HANDLE CreateLogFile(const std::string& folder, const std::string& name) {
-  std::string path = JoinPath(folder, name);
-  if (!LeadsInside(folder, path)) {
-    SetLastError(ErrorLeadsElsewhere);
-    return INVALID_HANDLE_VALUE;
-  }
-  return CreateFileA(path.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS, FILE_ATTRIBUTE_NORMAL, nullptr);
 }
 
 // The run's current folder (siSetCurrentDir) as the process's for the time
@@ -76,13 +48,24 @@ void WriteLine(const TFileHandle& file, const std::string& bytes) {
   if (file) WriteAll(file.Get(), bytes.data(), bytes.size());
 }
 
+// Whether the IDE has ever been used in that profile: a user who never
+// started it has none of its keys, and the IDE makes them, from its own
+// defaults, when it first starts.
+bool HasIdeKey(HKEY root, const TBorlandProduct& row) {
+  TRegKey key;
+  return RegOpenKeyExA(root, row.RegKey, 0, KEY_READ, key.Out()) == ERROR_SUCCESS;
+}
+
 }  // namespace
 
-TScript::TScript(const TChoice& choice, bool copyOnly) : TScript(choice, ScriptItems, ScriptItemCount, copyOnly) {}
+TScript::TScript(const TChoice& choice, const TMachine& machine, bool copyOnly)
+    : TScript(choice, machine, ScriptItems, ScriptItemCount, copyOnly) {}
 
-TScript::TScript(const TChoice& choice, const TScriptItem* items, int32_t count, bool copyOnly)
-    : Items(items), Count(count), CopyOnly(copyOnly) {
+TScript::TScript(const TChoice& choice, const TMachine& machine, const TScriptItem* items, int32_t count,
+                 bool copyOnly)
+    : Items(items), Count(count), CopyOnly(copyOnly), Blocks(choice.SelectedItems, choice.SelectedProducts) {
   static_cast<TChoice&>(FContext) = choice;
+  FContext.Machine = machine;
 }
 
 TScript::~TScript() { CloseLogs(); }
@@ -95,16 +78,17 @@ const TScriptItem& TScript::CurrentItem() const {
 int32_t TScript::Prepare() {
   // The previous installation goes first, in the folder its log records;
   // the new installation goes where the user chose.
-  OpUninstallPrevious();
+  TOperationEnv env{FContext, UndoLog, Outcome, Items, Count, ScriptIndex, HKEY_CURRENT_USER, Message};
+  OpUninstallPrevious(env, CurrentItem());
   Message.clear();
   ScriptIndex = 0;
-  if (FPreviousNotRemoved) {
+  if (Outcome.PreviousNotRemoved) {
     // Its entry and log stay so that a second run can finish its removal;
     // an installation now would mix with what is left of it.
     UndoLogError = static_cast<DWORD>(PreviousNotRemovedError);
     return PreviousNotRemovedError;
   }
-  NoteDestinationBefore();
+  Ownership.NoteBefore(FContext.RootPath, Outcome.PreviousOwnFolders);
   bool made = GetFileAttributesA(FContext.RootPath.c_str()) == INVALID_FILE_ATTRIBUTES;
   ForceDirectories(FContext.RootPath);
   // A folder made here gets the rights of Program Files, so that only an
@@ -112,7 +96,8 @@ int32_t TScript::Prepare() {
   // follows.
   if (made) SetProgramFilesRights(FContext.RootPath);
   if (LogEnabled) OpenInstallLog();
-  OpenUndoLog();
+  ForceDirectories(FContext.RootPath);
+  UndoLogError = UndoLog.Create(FContext.RootPath);
   if (UndoLogError != 0) RemoveWhatPrepareMade(made);
   return static_cast<int32_t>(UndoLogError);
 }
@@ -124,71 +109,13 @@ void TScript::RemoveWhatPrepareMade(bool made) {
   if (LeadsInside(FContext.RootPath, installLog)) DeleteFileA(installLog.c_str());
   // Only empty folders go: the innermost first, each then empty.
   RemoveDirectoryA(FContext.RootPath.c_str());
-  for (const std::string& parent : ParentsMade) RemoveDirectoryA(parent.c_str());
-}
-
-std::string TScript::ChangeRoot(int32_t base) const {
-  if (base == bfRootPath) return FContext.RootPath;
-  if (base == bfProductRoot || base == bfProductHelp) {
-    const TBorlandProduct* row = CurrentRow(FContext);
-    return row && !row->RootFolder.empty() ? row->RootFolder + "\\Help" : std::string();
-  }
-  return std::string();
-}
-
-DWORD TScript::CheckChange(int32_t base, const std::string& path, std::string& why) const {
-  std::string root = ChangeRoot(base), link;
-  // A path outside the folder (none of the script's) is not this check's.
-  if (root.empty() || !(CanonicalFolder(root) == CanonicalFolder(path) || FolderHolds(root, path))) return 0;
-  if (LeadsInside(root, path, &link)) return 0;
-  why += LinkLine(link, root);
-  return ErrorLeadsElsewhere;
-}
-
-DWORD TScript::RecordBuiltPackage() {
-  // The check item after the build names the package; its own record comes
-  // only after the build, so a run cut short during the build or before the
-  // check would leave the package unrecorded. An uninstaller of any version
-  // deletes a file of this record.
-  if (ScriptIndex + 1 >= Count) return 0;
-  const TScriptItem& check = Items[ScriptIndex + 1];
-  if (check.Opcode != siCheckFile || !(check.Flags & ifUndo) || check.Base != bfRootPath) return 0;
-  return WriteRecord(siExtractFile, 0, check.Base, ItemPath(check));
-}
-
-bool TScript::WasThereBefore(const std::string& folder) const {
-  std::string canonical = CanonicalFolder(folder);
-  return std::find(PreviousOwnFolders.begin(), PreviousOwnFolders.end(), canonical) != PreviousOwnFolders.end();
-}
-
-void TScript::NoteDestinationBefore() {
-  // Which of the destination and its parents are there before the run: the
-  // ones this installation makes are removed with it, the others never. A
-  // folder that the previous installation made and left for the user's
-  // files counts as made.
-  ParentsMade.clear();
-  DestinationWasThere = false;
-  std::string folder = FContext.RootPath;
-  for (bool destination = true; IsFullFolderPath(folder); destination = false) {
-    DWORD attributes = GetFileAttributesA(folder.c_str());
-    bool there = attributes != INVALID_FILE_ATTRIBUTES && (attributes & FILE_ATTRIBUTE_DIRECTORY);
-    bool made = !there || WasThereBefore(folder);
-    if (destination) DestinationWasThere = !made;
-    else if (made) ParentsMade.push_back(folder);
-    else break;  // the parents above a folder that was there were there too
-    std::string parent = FolderOf(folder);
-    if (parent.empty() || parent.size() <= 3) break;  // a drive's root is never made
-    folder = parent;
-  }
+  for (const std::string& parent : Ownership.ParentsMade()) RemoveDirectoryA(parent.c_str());
 }
 
 int32_t TScript::RunItem() {
   const TScriptItem& item = CurrentItem();
-  if (SkipOpcode > 0) {
-    // Inside a skipped block nothing runs; its end item closes it.
-    if (item.Opcode == SkipOpcode && item.Value == SkipMask) SkipOpcode = SkipMask = 0;
-    return 0;
-  }
+  // Inside a skipped block nothing runs; its end item closes it.
+  if (Blocks.Skips(item)) return 0;
   Message.clear();
   if (CopyOnly && !RunsInCopyOnly(item.Opcode)) return 0;
   // Without an undo log nothing may change: what it would not record could
@@ -196,116 +123,77 @@ int32_t TScript::RunItem() {
   if (UndoLogError != 0) return static_cast<int32_t>(UndoLogError);
 
   if (AllUsers && RegistersPerProfile(item.Opcode)) return RunForEveryProfile(item);
-
-  // The record goes first and is on the disk before the change is made, so
-  // that a run cut short at any point leaves the record of every change it
-  // made. Its bytes do not depend on the operation's result. A change whose
-  // record cannot be written is not made.
-  if (item.Flags & ifUndo) {
-    DWORD error = WriteUndoRecord();
-    if (error == 0) error = WriteOwnershipRecords(item);
-    if (error) {
-      Message = "Writing undo log: " + UndoLogPath + "...Fail";
-      if (LogEnabled) WriteLog(Message);
-      return static_cast<int32_t>(error);
-    }
-  }
-  int32_t result = Dispatch(item);
+  int32_t result = Change(item, nullptr, HKEY_CURRENT_USER);
   if (LogEnabled && !Message.empty()) WriteLog(Message);
   return result;
 }
 
-int32_t TScript::OpIfItem() {
-  const TScriptItem& item = CurrentItem();
-  if ((item.Value & FContext.SelectedItems) == 0) { SkipOpcode = siEndIfItem; SkipMask = item.Value; }
-  return 0;
+DWORD TScript::RecordChange(const TScriptItem& item, const std::string* profile) {
+  DWORD error = profile ? UndoLog.WriteProfile(*profile) : 0;
+  if (error == 0 && (item.Flags & ifUndo)) error = UndoLog.Write(ItemRecord(item, FContext));
+  if (error == 0 && (item.Flags & ifUndo)) error = Ownership.Write(item, FContext, UndoLog);
+  if (error == 0 && profile) error = UndoLog.WriteProfile(*profile);
+  return error;
 }
 
-int32_t TScript::OpIfProduct() {
-  const TScriptItem& item = CurrentItem();
-  if ((item.Value & FContext.SelectedProducts) == 0) { SkipOpcode = siEndIfProduct; SkipMask = item.Value; }
-  return 0;
+int32_t TScript::Change(const TScriptItem& item, const std::string* profile, HKEY userRoot) {
+  // The records go first and are on the disk before the change is made, so
+  // that a run cut short at any point leaves the record of every change it
+  // made. Their bytes do not depend on the operation's result.
+  if (DWORD error = RecordChange(item, profile)) {
+    Message = "Writing undo log: " + UndoLog.Path() + LogFail;
+    return static_cast<int32_t>(error);
+  }
+  return Dispatch(item, userRoot);
 }
 
-int32_t TScript::OpSelectProduct() {
-  FContext.CurrentProduct = CurrentItem().Value;
-  return 0;
+int32_t TScript::RunForEveryProfile(const TScriptItem& item) {
+  // The IDE registration for every user: each profile's change is recorded
+  // with the profile, so that the removal reverses it in that profile's
+  // registry too, whether its user is logged on then or not.
+  const TBorlandProduct* row = CurrentRow(FContext);
+  if (!row) return Dispatch(item, HKEY_CURRENT_USER);  // no IDE: the item fails as it would for one user
+  std::string lines;
+  int32_t first = 0;
+  for (const TUserProfile& profile : UserProfiles()) {
+    Message.clear();
+    std::string head = "User profile: " + profile.Name;
+    int32_t result = 0;
+    TProfileRegistry registry(profile);
+    if (!registry.Root()) {
+      Message = head + LogFail;
+      result = static_cast<int32_t>(registry.Error() ? registry.Error() : ERROR_CANTOPEN);
+    } else if (!HasIdeKey(registry.Root(), *row)) {
+      Message = head + ": " + row->Name + " never started there";
+    } else {
+      result = Change(item, &profile.Name, registry.Root());
+      Message = head + (Message.empty() ? std::string() : "\r\n" + Message);
+    }
+    if (LogEnabled) WriteLog(Message);
+    lines += (lines.empty() ? "" : "\r\n") + Message;
+    if (first == 0) first = result;
+  }
+  // What an error box of the run shows: every profile's lines.
+  Message = lines;
+  return first;
 }
 
-// Copy-only mode runs the control items and the file work, but not
-// siCopyFile: the script copies only the runtime packages that it builds,
-// and copy-only mode builds none. It does make the product key, the product
-// record's home, so that its removal takes the record away as after any
-// other installation.
-// clang-format off
-const TOpcodeRule TOpcodeTable::Rows[] = {
-  // opcode             operation                       caption               payload copy-only per-profile
-  {siCompilePackage,    &TScript::OpCompilePackage,     "Compiling package",  false,  false,    false},
-  {siRegisterPackage,   &TScript::OpRegisterPackage,    nullptr,              false,  false,    true},
-  {siAppendText,        &TScript::OpAppendText,         nullptr,              false,  false,    false},
-  {siDeleteFile,        &TScript::OpDeleteFile,         nullptr,              false,  false,    false},
-  {siRegisterHelp,      &TScript::OpRegisterHelp,       nullptr,              false,  false,    false},
-  {siSetHelpFolder,     &TScript::OpSetHelpFolder,      nullptr,              false,  false,    false},
-  {siCreateRegKey,      &TScript::OpCreateRegKey,       nullptr,              false,  true,     false},
-  {siCheckFile,         &TScript::OpCheckFile,          nullptr,              false,  false,    false},
-  {siAddSearchPath,     &TScript::OpAddSearchPath,      nullptr,              false,  false,    true},
-  {siUninstallPrevious, &TScript::OpUninstallPrevious,  nullptr,              false,  false,    false},
-  {siCopyFiles,         &TScript::OpCopyFiles,          nullptr,              false,  false,    false},
-  {siDeleteFiles,       &TScript::OpDeleteFiles,        nullptr,              false,  false,    false},
-  {siMergeFiles,        &TScript::OpMergeFiles,         nullptr,              false,  false,    false},
-  {siIfProduct,         &TScript::OpIfProduct,          nullptr,              false,  true,     false},
-  {siEndIfProduct,      nullptr,                        nullptr,              false,  true,     false},
-  {siSelectProduct,     &TScript::OpSelectProduct,      nullptr,              false,  true,     false},
-  {siUndoInfo,          nullptr,                        nullptr,              false,  true,     false},
-  {siIfItem,            &TScript::OpIfItem,             nullptr,              false,  true,     false},
-  {siEndIfItem,         nullptr,                        nullptr,              false,  true,     false},
-  {siCreateDirectory,   &TScript::OpCreateDirectory,    "Creating directory", false,  true,     false},
-  {siExtractFile,       &TScript::OpExtractFile,        "Copying file",       true,   true,     false},
-  {siClearDirectory,    &TScript::OpClearDirectory,     nullptr,              false,  true,     false},
-  {siSetCurrentDir,     &TScript::OpSetCurrentDir,      nullptr,              false,  true,     false},
-  {siExtractIfMissing,  &TScript::OpExtractIfMissing,   nullptr,              true,   true,     false},
-  {siExtractIfNewer,    &TScript::OpExtractIfNewer,     nullptr,              true,   true,     false},
-  {siRegisterUninstall, &TScript::OpRegisterUninstall,  nullptr,              false,  true,     false},
-  {siCopyFile,          &TScript::OpCopyFile,           nullptr,              false,  false,    false},
-};
-// clang-format on
-const std::size_t TOpcodeTable::Count = sizeof Rows / sizeof Rows[0];
-
-const TOpcodeRule* OpcodeRule(uint16_t opcode) {
-  for (std::size_t i = 0; i < TOpcodeTable::Count; ++i)
-    if (TOpcodeTable::Rows[i].Opcode == opcode) return &TOpcodeTable::Rows[i];
-  return nullptr;
-}
-
-int32_t TScript::Dispatch(const TScriptItem& item) {
+int32_t TScript::Dispatch(const TScriptItem& item, HKEY userRoot) {
   TRunFolder folder(FContext.CurrentDir);
+  Blocks.Enter(item);
   const TOpcodeRule* rule = OpcodeRule(item.Opcode);
-  return rule && rule->Operation ? (this->*rule->Operation)() : 0;
+  if (!rule || !rule->Operation) return 0;
+  TOperationEnv env{FContext, UndoLog, Outcome, Items, Count, ScriptIndex, userRoot, Message};
+  return rule->Operation(env, item);
 }
 
-bool RunsInCopyOnly(uint16_t opcode) {
-  const TOpcodeRule* rule = OpcodeRule(opcode);
-  return rule && rule->CopyOnly;
-}
-
-bool WritesPayload(uint16_t opcode) {
-  const TOpcodeRule* rule = OpcodeRule(opcode);
-  return rule && rule->WritesPayload;
-}
-
-bool RegistersPerProfile(uint16_t opcode) {
-  const TOpcodeRule* rule = OpcodeRule(opcode);
-  return rule && rule->PerProfile;
-}
-
-int32_t TScript::OpenInstallLog() {
+void TScript::OpenInstallLog() {
   ForceDirectories(FContext.RootPath);
-  InstallLog.Reset(CreateLogFile(FContext.RootPath, "install.log"));
-  if (!InstallLog) return -1;
+  InstallLog.Reset(CreateFileInside(FContext.RootPath, "install.log"));
+  if (!InstallLog) return;
   WriteLog("Start installation for " + EditionOfProduct());
   WriteLog("RootPath: " + FContext.RootPath);
   WriteLog(ProductsLine(FContext));
-  return 0;
 }
 
 void TScript::WriteLog(const std::string& text) { WriteLine(InstallLog, text + "\r\n"); }
@@ -314,97 +202,12 @@ void TScript::LogLine(const std::string& text) {
   if (LogEnabled) WriteLog(text);
 }
 
-int32_t TScript::OpenUndoLog() {
-  UndoLog.Reset();
-  UndoLogSize = 0;
-  UndoLogPath = JoinPath(FContext.RootPath, "uninst.log");
-  ForceDirectories(FContext.RootPath);
-  UndoLog.Reset(CreateLogFile(FContext.RootPath, "uninst.log"));
-  if (!UndoLog) {
-    UndoLogError = GetLastError();
-    if (UndoLogError == 0) UndoLogError = ERROR_CANNOT_MAKE;
-    return -1;
-  }
-  UndoLogError = WriteUndo(std::string(UndoLogMagic, UndoLogMagicSize));
-  return UndoLogError == 0 ? 0 : -1;
-}
-
-DWORD TScript::WriteUndo(const std::string& bytes) {
-  if (!UndoLog) return ERROR_INVALID_HANDLE;
-  DWORD error = WriteAll(UndoLog.Get(), bytes.data(), bytes.size());
-  if (error == 0 && !FlushFileBuffers(UndoLog.Get())) error = GetLastError();
-  if (error == 0) {
-    UndoLogSize += bytes.size();
-    return 0;
-  }
-  // A record written in part would end the replay of every record after it:
-  // the log is cut back to its last whole record.
-  TruncateFile(UndoLog.Get(), UndoLogSize);
-  return error;
-}
-
-DWORD TScript::WriteUndoRecord() {
-  const TScriptItem& item = CurrentItem();
-  TUndoRecord record;
-  record.Kind = ScriptItemId(item);
-  record.Value = item.Value;
-  record.Base = item.Base;
-  record.Text = ItemPath(item);
-  if (item.Opcode == siUndoInfo) {
-    record.Text = UndoFactText(FContext, item.Value);
-  } else if (item.Opcode == siCopyFile && item.Target) {
-    // The record names the copy that was made.
-    record.Text = item.Target->Path ? item.Target->Path : "";
-    record.Base = item.Target->Base;
-  }
-  return WriteUndo(EncodeUndoRecord(record));
-}
-
-DWORD TScript::WriteRecord(uint16_t kind, int32_t value, int32_t base, const std::string& text) {
-  TUndoRecord record;
-  record.Kind = ItemId(kind, ifUndo);
-  record.Value = value;
-  record.Base = base;
-  record.Text = text;
-  return WriteUndo(EncodeUndoRecord(record));
-}
-
-DWORD TScript::WriteOwnershipRecords(const TScriptItem& item) {
-  if (item.Opcode == siCreateRegKey && LowerCase(ItemPath(item)) == LowerCase(ProductRegKey))
-    FProductKeyRecorded = true;
-  if (item.Opcode != siCreateDirectory) return 0;
-  std::string path = FullPath(FContext, item);
-  bool destination = CanonicalFolder(path) == CanonicalFolder(FContext.RootPath);
-  // The destination itself was made (or found) before the logs could be.
-  bool wasThere = destination ? DestinationWasThere : GetFileAttributesA(path.c_str()) != INVALID_FILE_ATTRIBUTES &&
-                                                          !WasThereBefore(path);
-  if (wasThere)
-    if (DWORD error = WriteRecord(urFolderExisted, item.Value, item.Base, ItemPath(item))) return error;
-  if (!destination) return 0;
-  for (const std::string& parent : ParentsMade)
-    if (DWORD error = WriteRecord(urParentFolder, 0, 0, parent)) return error;
-  return 0;
-}
-
 void TScript::CloseLogs() {
-  UndoLog.Reset();
+  UndoLog.Close();
   InstallLog.Reset();
 }
 
 void ItemCaption(const TScript& runner, std::string& text) {
   const TOpcodeRule* rule = OpcodeRule(runner.CurrentItem().Opcode);
   if (rule && rule->Caption) text = rule->Caption;  // otherwise the page keeps the last caption
-}
-
-std::vector<std::string> TScript::BlockFilesIn(const std::string& folder) const {
-  // The block of an IDE ends with its closing selection item.
-  std::vector<std::string> files;
-  std::string canonical = CanonicalFolder(folder);
-  for (int32_t i = ScriptIndex + 1; i < Count && Items[i].Opcode != siSelectProduct; ++i) {
-    const TScriptItem& item = Items[i];
-    if (item.Opcode != siExtractFile && item.Opcode != siCheckFile) continue;
-    std::string path = FullPath(FContext, item);
-    if (CanonicalFolder(FolderOf(path)) == canonical) files.push_back(LowerCase(path));
-  }
-  return files;
 }

@@ -3,6 +3,11 @@
 // "uninst.log". It knows no dialog: RunWholeScript (UScriptRun.h) drives it
 // for the wizard's progress page and the unattended installation alike,
 // advancing ScriptIndex and telling their report about each item.
+//
+// The runner keeps the loop's own rules: the blocks, copy-only mode, the
+// records written before each change, /ALLUSERS, and the dispatch of each
+// item through the opcode table (UOpcodeRules.h) to its operation
+// (UOperations.h), which it hands the run's environment.
 #pragma once
 
 #include <cstdint>
@@ -10,18 +15,22 @@
 #include <vector>
 
 #include "common/UHandles.h"
-#include "common/UTypes.h"
+#include "ide/URunContext.h"
+#include "script/UChangeRecords.h"
+#include "script/UOperations.h"
 #include "script/UScriptItems.h"
+#include "undo/UUndoLogWriter.h"
 
 class TScript {
 public:
-  // Carries out the user's choice with the shipped script, or with a table
-  // of the caller's (tests). In copy-only mode (the /C switch) only the file
-  // and control items run. The run's state is the runner's own (Context):
-  // the operations read and set nothing of the process's besides the
-  // machine itself.
-  explicit TScript(const TChoice& choice, bool copyOnly = false);
-  TScript(const TChoice& choice, const TScriptItem* items, int32_t count, bool copyOnly = false);
+  // Carries out the user's choice on the machine (as looked up for this
+  // run) with the shipped script, or with a table of the caller's (tests).
+  // In copy-only mode (the /C switch) only the file and control items run.
+  // The run's state is the runner's own (Context): the operations read and
+  // set nothing of the process's besides the machine itself.
+  TScript(const TChoice& choice, const TMachine& machine, bool copyOnly = false);
+  TScript(const TChoice& choice, const TMachine& machine, const TScriptItem* items, int32_t count,
+          bool copyOnly = false);
   ~TScript();  // closes both logs
   TScript(const TScript&) = delete;
   TScript& operator=(const TScript&) = delete;
@@ -36,18 +45,18 @@ public:
   // The removal of the previous installation left something of it that a
   // second run must remove (its entry and log are kept): nothing is
   // installed.
-  bool PreviousNotRemoved() const { return FPreviousNotRemoved; }
+  bool PreviousNotRemoved() const { return Outcome.PreviousNotRemoved; }
   // The removal of the previous installation left files that Windows
   // deletes at the next restart.
-  bool PreviousNeedsRestart() const { return FPreviousNeedsRestart; }
+  bool PreviousNeedsRestart() const { return Outcome.PreviousNeedsRestart; }
   // The product key's item has its undo record: the product record that
   // the end of the run writes into that key can be removed again. A run cut
   // short by a full disk has none, and then the product record is not
   // written.
-  bool ProductKeyRecorded() const { return FProductKeyRecorded; }
+  bool ProductKeyRecorded() const { return Ownership.ProductKeyRecorded(); }
   int32_t ScriptCount() const { return Count; }
-  // The run's state: the choice, the current IDE, the help folder and the
-  // builds' folder as the items so far set them.
+  // The run's state: the choice, the machine, the current IDE, the help
+  // folder and the builds' folder as the items so far set them.
   const TRunContext& Context() const { return FContext; }
   // What Prepare returns when the previous installation could not be
   // removed whole.
@@ -66,143 +75,59 @@ public:
   void SetAllUsers(bool allUsers) { AllUsers = allUsers; }
 
   // "uninst.log" in the destination folder, named by Prepare.
-  const std::string& UndoLogFile() const { return UndoLogPath; }
+  const std::string& UndoLogFile() const { return UndoLog.Path(); }
   // One line of the caller's own in install.log (when it is open), after
   // the lines of the items run so far.
   void LogLine(const std::string& text);
   // Whether an item left a file to be replaced at the next restart (a
   // runtime package in the system folder that a running program holds): the
   // installation is finished by that restart.
-  bool RestartNeeded() const { return Restart; }
+  bool RestartNeeded() const { return Outcome.Restart; }
 
   int32_t ScriptIndex = 0;  // the caller reads and advances it
   std::string Message;      // the current item's install-log text
 
 private:
+  // A run without its undo log installs nothing: the install log and the
+  // folders that Prepare made go again (made: the destination itself).
+  void RemoveWhatPrepareMade(bool made);
+  // The item's records, on the disk before its change: for one profile of
+  // /ALLUSERS (profile not null) between two records of the profile, so
+  // that the replay meets the profile first in either direction. 0 or the
+  // error of the write.
+  DWORD RecordChange(const TScriptItem& item, const std::string* profile);
+  // The item's change: its records first, then its operation, whose
+  // install-log text is Message. A change whose records cannot be written
+  // is not made.
+  int32_t Change(const TScriptItem& item, const std::string* profile, HKEY userRoot);
+  // The item once for every user profile in which the current IDE has its
+  // key: each time its change in that profile's registry. The first
+  // failing profile's code, or 0.
+  int32_t RunForEveryProfile(const TScriptItem& item);
+  // The item's operation, from the opcode table, in the run's current
+  // folder.
+  int32_t Dispatch(const TScriptItem& item, HKEY userRoot);
+  void OpenInstallLog();
+  void WriteLog(const std::string& text);
+  void CloseLogs();
+
   TRunContext FContext;
   const TScriptItem* Items;
   int32_t Count;
   bool CopyOnly;
   bool AllUsers = false;
-  // The user registry that the package and search-path items write to:
-  // HKEY_CURRENT_USER, or one profile's while RunForEveryProfile runs.
-  HKEY UserRoot = HKEY_CURRENT_USER;
-  int32_t SkipOpcode = 0;  // the end opcode awaited while a block is skipped
-  int32_t SkipMask = 0;    // the Value of the skipped block's begin item
+  TBlockWalk Blocks;
   // install.log is written on every run: no switch turns its lines off.
   static constexpr bool LogEnabled = true;
   TFileHandle InstallLog;
-  TFileHandle UndoLog;
-  std::string UndoLogPath;
-  std::size_t UndoLogSize = 0;  // the bytes of whole records written so far
-  DWORD UndoLogError = 0;       // why the undo log could not be created
-  // The payload files of this run whose extraction failed, lower-cased.
-  std::vector<std::string> FailedWrites;
-  bool FPreviousNotRemoved = false;
-  bool FProductKeyRecorded = false;
-  bool FPreviousNeedsRestart = false;
-  // The previous installation's folders that stayed for the user's files
-  // (canonical): this run takes them over as its own.
-  std::vector<std::string> PreviousOwnFolders;
-  bool DestinationWasThere = false;      // before this run and not the previous installation's
-  std::vector<std::string> ParentsMade;  // parents of RootPath that this installation made
-
-  void NoteDestinationBefore();
-  // A run without its undo log installs nothing: the install log and the
-  // folders that Prepare made go again (made: the destination itself).
-  void RemoveWhatPrepareMade(bool made);
-  // The folder of its own that a change at a path of an item's base must
-  // stay inside: the destination, or the current IDE's help folder; empty
-  // for the other folders (Windows', the temporary files'), which are not
-  // the script's.
-  std::string ChangeRoot(int32_t base) const;
-  // 0 when a change at path (an item's path of base) stays where its text
-  // says (LeadsInside of ChangeRoot); else ErrorLeadsElsewhere, with the
-  // line that says why appended to why (LinkLine).
-  DWORD CheckChange(int32_t base, const std::string& path, std::string& why) const;
-  // Writes the record of the package that the build of the current item
-  // makes, named by the check item after it, before the build runs. 0 or
-  // the Win32 error of the write.
-  DWORD RecordBuiltPackage();
-  bool WasThereBefore(const std::string& folder) const;
-  // The records that say what the item's change leaves the installation
-  // owning, after its own record. 0 or the Win32 error.
-  DWORD WriteOwnershipRecords(const TScriptItem& item);
-  DWORD WriteRecord(uint16_t kind, int32_t value, int32_t base, const std::string& text);
-  // The files that the items of the current item's block write or build in
-  // folder (full paths, lower-cased).
-  std::vector<std::string> BlockFilesIn(const std::string& folder) const;
-  bool Restart = false;  // RestartNeeded
-
-  // The item's operation, from the opcode table (item is the current one).
-  int32_t Dispatch(const TScriptItem& item);
-  friend struct TOpcodeTable;  // the opcode table names the operations
-  // The control items.
-  int32_t OpIfItem();
-  int32_t OpIfProduct();
-  int32_t OpSelectProduct();
-  // The item once for every user profile in which the current IDE has its
-  // key (UScriptProfiles.cpp): each time the profile's record, the item's
-  // undo record and the profile's record again, then the item in that
-  // profile's registry. The first failing profile's code, or 0.
-  int32_t RunForEveryProfile(const TScriptItem& item);
-  DWORD WriteProfileRecord(const std::string& profile);
-  int32_t OpenInstallLog();
-  void WriteLog(const std::string& text);
-  int32_t OpenUndoLog();
-  // Writes and flushes bytes to the undo log; on failure the log is cut back
-  // to its last whole record. 0 or the Win32 error.
-  DWORD WriteUndo(const std::string& bytes);
-  DWORD WriteUndoRecord();
-  void CloseLogs();
-
-  // File and folder operations (UFileOps.cpp).
-  int32_t OpCreateDirectory();
-  int32_t OpExtractFile();
-  int32_t OpExtractIfMissing();
-  int32_t OpExtractIfNewer();
-  bool IsNewerResource();
-  int32_t OpClearDirectory();
-  int32_t OpSetCurrentDir();
-  int32_t OpDeleteFile();
-  int32_t OpDeleteFiles();
-  int32_t OpCopyFile();
-  int32_t OpCopyFiles();
-  int32_t OpMergeFiles();
-  // Remembers whether a payload file was written whole.
-  void NoteWrite(const std::string& path, bool written);
-  bool WriteFailed(const std::string& path) const;
-
-  // IDE integration operations (UIdeOps.cpp).
-  int32_t OpCompilePackage();
-  int32_t OpCheckFile();
-  // Records the files that a build in folder made, besides those that items
-  // of the block name; before: the names that were there.
-  void NoteBuiltFiles(const std::string& folder, const std::vector<std::string>& before);
-  int32_t OpRegisterPackage();
-  int32_t OpAddSearchPath();
-  int32_t OpAppendText();
-  int32_t OpSetHelpFolder();
-  int32_t OpRegisterHelp();
-  int32_t OpCreateRegKey();
-  int32_t OpRegisterUninstall();
-  // "EstimatedSize" of the Add/Remove Programs entry: the payload files that
-  // the selection's items write, in KB rounded up.
-  DWORD InstalledPayloadKB() const;
-  int32_t OpUninstallPrevious();
+  TUndoLogWriter UndoLog;
+  // Why nothing may change: the undo log could not be created, or the
+  // previous installation could not be removed.
+  DWORD UndoLogError = 0;
+  TRunOutcome Outcome;
+  TOwnership Ownership;
 };
 
 // The short caption that the progress page shows for the runner's current
 // item; left as it was for items without one of their own.
 void ItemCaption(const TScript& runner, std::string& text);
-
-// The undo log of the installation that the Add/Remove Programs entry names
-// (the last argument of its "UninstallString"); empty without an entry that
-// has a "DisplayName" and names a log.
-std::string PreviousInstallationLog();
-
-// The IDEs (catalogue rows 1..8) that an installation of the chosen
-// products (SelectedProducts) changes before its last item: the chosen ones,
-// then those that the previous installation's undo log names, whose removal
-// comes first. The IDEs must have been detected.
-std::vector<int32_t> IdesOfInstallation(int32_t selectedProducts);

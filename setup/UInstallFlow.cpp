@@ -42,15 +42,16 @@ private:
 
 }  // namespace
 
-TInstallFlow::TInstallFlow(TSetupSwitches switches) : FSwitches(std::move(switches)) {}
+TInstallFlow::TInstallFlow(TSetupSwitches switches) : FSwitches(std::move(switches)), FMachine(LookUpMachine()) {}
 
 TInstallFlow::~TInstallFlow() = default;
 
 // ---- The proposal and the choice ----------------------------------------------
 
 int32_t TInstallFlow::Propose() {
+  FMachine = LookUpMachine();
   FPreviousRootDir = RecordedRootDir();
-  FProposal = ApplyPreviousSelection();  // detects the IDEs as well
+  FProposal = ApplyPreviousSelection(FMachine.Ides);
   FChecked = FProposal.Checked;
   // The install log names the chosen IDEs that were proposed.
   FChoice.ProposedProducts = FProposal.ProposedProducts;
@@ -63,7 +64,7 @@ void TInstallFlow::Select(const bool checked[InstallItemCount]) {
 }
 
 std::string TInstallFlow::ProposedFolder() const {
-  return ::ProposedFolder(FPreviousRootDir, FProposal.ProposedProducts);
+  return ::ProposedFolder(FPreviousRootDir, FMachine.Ides, FProposal.ProposedProducts);
 }
 
 void TInstallFlow::SetFolder(const std::string& folder) { FChoice.RootPath = folder; }
@@ -96,7 +97,7 @@ TRefusal TInstallFlow::ChooseItems() {
     const TInstallItem& item = InstallItemTable[i];
     checked[i] = unattended.HasItems ? (named & item.ItemBit) != 0 : IsChecked(i);
     // The selection page would not let it be checked.
-    if (checked[i] && !CanBeChosen(item)) return {seRefused, std::string("Item: ") + item.Name + " is not installed"};
+    if (checked[i] && !CanBeChosen(item, FMachine.Ides)) return {seRefused, std::string("Item: ") + item.Name + " is not installed"};
   }
   Select(checked);
   if (FChoice.SelectedProducts == 0)
@@ -105,17 +106,16 @@ TRefusal TInstallFlow::ChooseItems() {
 }
 
 std::string TInstallFlow::FolderRefusal(const std::string& folder) const {
-  TDestinationCheck check = CheckDestination(folder, FChoice.SelectedItems, FChoice.SelectedProducts);
+  TDestinationCheck check = CheckDestination(folder, FChoice.SelectedItems, FChoice.SelectedProducts, FMachine);
   return check.Verdict == dvAccepted ? std::string() : DestinationRefusal(folder, check);
 }
 
 std::vector<int32_t> TInstallFlow::IdesOfInstallation() const {
-  DetectProducts();  // where the IDEs are now
   return ::IdesOfInstallation(FChoice.SelectedProducts);
 }
 
 TRefusal TInstallFlow::CheckIdesClosed() const {
-  if (RunningIdes(IdesOfInstallation()).empty()) return {};
+  if (RunningIdes(DetectProducts(), IdesOfInstallation()).empty()) return {};
   return {seIdeRunning, "IDE: a Borland IDE that the installation changes is running"};
 }
 
@@ -126,7 +126,7 @@ int32_t TInstallFlow::Run(TScriptReport& report) {
   // Each run counts its own failures; left running by a run cut short.
   FOutcome.Running = true;
   FOutcome.Failures = 0;
-  Runner = std::make_unique<TScript>(FChoice, FSwitches.CopyOnly);
+  Runner = std::make_unique<TScript>(FChoice, FMachine, FSwitches.CopyOnly);
   // Like every unattended switch, /ALLUSERS takes effect only with /SILENT.
   Runner->SetAllUsers(FSwitches.Unattended.Silent && FSwitches.Unattended.AllUsers);
   TCountingReport counting(report, FOutcome.Failures);

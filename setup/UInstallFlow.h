@@ -12,8 +12,10 @@
 #include <string>
 #include <vector>
 
+#include "common/UProfiles.h"
 #include "common/UTypes.h"
 #include "ide/UBorland.h"
+#include "ide/URunContext.h"
 #include "ide/URunningIde.h"
 #include "setup/UCommandLine.h"
 
@@ -81,8 +83,9 @@ public:
   const TSetupSwitches& Switches() const { return FSwitches; }
 
   // ---- The proposal and the choice ----
-  // Reads the product record of a previous installation and detects the
-  // IDEs: what the selection page proposes becomes the check states. Answers
+  // Looks up the machine anew (its IDEs, Windows' folders) and reads the
+  // product record of a previous installation: what the selection page
+  // proposes becomes the check states. Answers
   // the record's "InstallVersions" (0 when there is none).
   int32_t Propose();
   const TSelectionProposal& Proposal() const { return FProposal; }
@@ -102,6 +105,8 @@ public:
   // separator).
   void SetFolder(const std::string& folder);
   const TChoice& Choice() const { return FChoice; }
+  // What the flow found on the machine, at its start or at the last Propose.
+  const TMachine& Machine() const { return FMachine; }
 
   // ---- The checks, before anything is changed ----
   // Another mode asked for as well, or an argument that means nothing to
@@ -117,16 +122,20 @@ public:
   // folder page's box says it; empty when it can.
   std::string FolderRefusal(const std::string& folder) const;
   // The IDEs that the installation changes (the chosen ones and those of
-  // the previous installation's log), detected where they are now.
+  // the previous installation's log).
   std::vector<int32_t> IdesOfInstallation() const;
-  // As long as one of them runs, hands askRetry the box's text: its true
-  // looks again, its false gives up. True when none runs.
+  // As long as one of them runs (detected where they are now), hands
+  // askRetry the box's text: its true looks again, its false gives up. True
+  // when none runs.
   template <typename TAskRetry>
   bool WaitWhileIdesRun(TAskRetry askRetry) const {
-    return ::WaitWhileIdesRun(IdesOfInstallation(), false, askRetry);
+    return ::WaitWhileIdesRun(DetectProducts(), IdesOfInstallation(), false, askRetry);
   }
   // The same without anyone to ask: refused while one of them runs.
   TRefusal CheckIdesClosed() const;
+  // Whether the process runs as Local System (TokenIsLocalSystem); a test
+  // puts a function of its own here.
+  bool (*RunsAsLocalSystem)() = TokenIsLocalSystem;
   // A check's refusal becomes the outcome.
   void Refuse(const TRefusal& refusal) { FOutcome.Refused = refusal.Code; }
 
@@ -153,6 +162,7 @@ public:
 
 private:
   const TSetupSwitches FSwitches;
+  TMachine FMachine;
   TSelectionProposal FProposal;
   std::string FPreviousRootDir;
   std::array<bool, InstallItemCount> FChecked{};

@@ -49,7 +49,7 @@ void TPageSelectDelphi::FillCheckList() {
   for (int row = 0; row < InstallItemCount; ++row) {
     const TInstallItem& item = InstallItemTable[row];
     int i = CheckList->AddItem(item.Caption);
-    CheckList->SetItemEnabled(i, CanBeChosen(item));
+    CheckList->SetItemEnabled(i, CanBeChosen(item, Flow().Machine().Ides));
     if (Flow().IsChecked(row)) CheckList->SetChecked(i, true);
   }
 }

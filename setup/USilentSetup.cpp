@@ -107,7 +107,7 @@ private:
 // changed, and its outcome goes to the default file instead.
 bool RefuseOwnFileAsLog(TInstallFlow& flow, const std::string& folder, TSilentOutcome& outcome) {
   const TUnattendedSwitches& unattended = flow.Switches().Unattended;
-  if (!unattended.HasLog || !IsOneOfPlaces(unattended.LogFile, InstallationFilesAt(folder))) return false;
+  if (!unattended.HasLog || !IsOneOfPlaces(unattended.LogFile, InstallationFilesAt(folder, flow.Machine()))) return false;
   outcome.LogRefused = true;
   return outcome.Refused(flow, {seRefused, "Log: " + unattended.LogFile + " is a file of the installation: not replaced"});
 }
@@ -124,7 +124,6 @@ void InstallUnattended(TInstallFlow& flow, TSilentOutcome& outcome) {
   const TUnattendedSwitches& unattended = flow.Switches().Unattended;
   // The outcome never replaces a file of the installation, whatever else
   // the run would come to.
-  DetectProducts();
   if (RefuseOwnFileAsLog(flow, unattended.HasFolder ? StoredFolder(unattended.Folder) : RecordedRootDir(), outcome))
     return;
   if (outcome.Refused(flow, flow.CheckArguments()) || outcome.Refused(flow, flow.CheckAccount())) return;

@@ -23,14 +23,14 @@ protected:
   void TearDown() override { Clean(); }
 
   static void Clean() {
-    for (int i = 1; i <= BorlandProductCount; ++i) DeleteKeyTree(HKEY_LOCAL_MACHINE, BorlandProduct(i).RegKey);
+    for (const TIdeDescriptor& ide : IdeDescriptors) DeleteKeyTree(HKEY_LOCAL_MACHINE, ide.RegKey);
     DeleteKeyTree(HKEY_LOCAL_MACHINE, ProductRegKey);
   }
 
   // An IDE as its own setup leaves it: the RootDir value of its key.
   static void Install(int row, DWORD type = REG_SZ) {
-    std::string folder = std::string("C:\\Program Files\\Borland\\") + BorlandProduct(row).Name;
-    SetRegValue(HKEY_LOCAL_MACHINE, BorlandProduct(row).RegKey, "RootDir", type, folder + '\0');
+    std::string folder = std::string("C:\\Program Files\\Borland\\") + IdeDescriptor(row).Name;
+    SetRegValue(HKEY_LOCAL_MACHINE, IdeDescriptor(row).RegKey, "RootDir", type, folder + '\0');
   }
 
   static void Record(DWORD versions, DWORD items) {
@@ -52,18 +52,22 @@ protected:
 
 TEST_F(Catalogue, HasTheEightRowsAndTenItems) {
   // Delphi 6 is row 7, after the C++Builder rows.
-  EXPECT_STREQ(BorlandProduct(7).Name, "Delphi6");
-  EXPECT_STREQ(BorlandProduct(7).RegKey, "Software\\Borland\\Delphi\\6.0");
-  for (int i = 1; i <= BorlandProductCount; ++i) EXPECT_EQ(BorlandProduct(i).ProductBit, 1 << (i - 1)) << i;
-  EXPECT_EQ(BorlandProduct(2).HelpFile(3), "delphi4.ohl");
-  EXPECT_EQ(BorlandProduct(1).HelpFile(2), "");  // an empty slot
-  EXPECT_EQ(BorlandProduct(1).HelpFile(0), "");
-  EXPECT_EQ(BorlandProduct(1).HelpFile(4), "");
+  const TMachineIdes rows;
+  EXPECT_STREQ(rows.Row(7).Name, "Delphi6");
+  EXPECT_STREQ(rows.Row(7).RegKey, "Software\\Borland\\Delphi\\6.0");
+  for (int i = 1; i <= BorlandProductCount; ++i) EXPECT_EQ(rows.Row(i).ProductBit, 1 << (i - 1)) << i;
+  EXPECT_EQ(rows.Row(2).HelpFile(3), "delphi4.ohl");
+  EXPECT_EQ(rows.Row(1).HelpFile(2), "");  // an empty slot
+  EXPECT_EQ(rows.Row(1).HelpFile(0), "");
+  EXPECT_EQ(rows.Row(1).HelpFile(4), "");
   EXPECT_STREQ(SearchPathValueName(1), "SearchPath");
   EXPECT_STREQ(SearchPathValueName(3), "Search Path");
-  EXPECT_EQ(FindProductByBit(0x40), &BorlandProduct(7));
-  EXPECT_EQ(FindProductByBit(0), nullptr);
-  EXPECT_EQ(FindProductByBit(0x100), nullptr);
+  EXPECT_EQ(rows.FindByBit(0x40), &rows.Row(7));
+  EXPECT_EQ(rows.FindByBit(0), nullptr);
+  EXPECT_EQ(rows.FindByBit(0x100), nullptr);
+  EXPECT_THROW(rows.Row(0), std::out_of_range);
+  EXPECT_THROW(rows.Row(BorlandProductCount + 1), std::out_of_range);
+  for (const TBorlandProduct& row : rows) EXPECT_FALSE(row.Installed) << row.Name;
 }
 
 TEST_F(Catalogue, ProposesTheInstalledIdesOrTheLastChoice) {
@@ -93,14 +97,15 @@ TEST_F(Catalogue, ProposesTheInstalledIdesOrTheLastChoice) {
     if (c.HasRecord) {
       ASSERT_NO_FATAL_FAILURE(Record(c.Versions, c.Items));
     }
-    const TSelectionProposal proposal = ApplyPreviousSelection();
+    const TMachineIdes ides = DetectProducts();
+    const TSelectionProposal proposal = ApplyPreviousSelection(ides);
     EXPECT_EQ(proposal.PreviousProducts, static_cast<int32_t>(c.Versions));
     for (int i = 1; i <= BorlandProductCount; ++i) {
       bool installed = c.RootDirType == REG_SZ &&
                        std::find(c.Installed.begin(), c.Installed.end(), i) != c.Installed.end();
-      EXPECT_EQ(BorlandProduct(i).Installed, installed) << i;
-      EXPECT_EQ(BorlandProduct(i).RootFolder,
-                installed ? std::string("C:\\Program Files\\Borland\\") + BorlandProduct(i).Name : "")
+      EXPECT_EQ(ides.Row(i).Installed, installed) << i;
+      EXPECT_EQ(ides.Row(i).RootFolder,
+                installed ? std::string("C:\\Program Files\\Borland\\") + ides.Row(i).Name : "")
           << i;
     }
     EXPECT_EQ(proposal.ProposedProducts, c.Preselected);
@@ -122,8 +127,12 @@ TEST_F(Catalogue, CollectSelectionAddsBothBitsOfEachCheckedItem) {
   bool all[InstallItemCount];
   for (bool& b : all) b = true;
   CollectSelection(all, Choice);
-  EXPECT_EQ(Choice.SelectedItems, 0x3FF);
-  EXPECT_EQ(Choice.SelectedProducts, 0x01 | 0x02 | 0x04 | 0x10 | 0x20 | 0x40 | 0x80);
+  EXPECT_EQ(Choice.SelectedItems, (1 << InstallItemCount) - 1);
+  int32_t offered = 0;  // the IDEs that have an item: not C++Builder 3
+  for (const TIdeDescriptor& ide : IdeDescriptors)
+    if (ide.ItemBit) offered |= ide.ProductBit;
+  EXPECT_EQ(Choice.SelectedProducts, offered);
+  EXPECT_EQ(offered & pbCBuilder3, 0);
 }
 
 TEST_F(Catalogue, WriteProductRecordWritesTheSixValues) {

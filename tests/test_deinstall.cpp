@@ -119,19 +119,17 @@ public:
       if (!k->Existed) DeleteKeyTree(k->Root, k->Path);
       else if (k->HadRootDir) SetRegText(k->Root, k->Path, "RootDir", k->RootDir);
     }
-    DetectProducts();
   }
   TStandInIdes(const TStandInIdes&) = delete;
   TStandInIdes& operator=(const TStandInIdes&) = delete;
 
   // Row index installed in folder, with its Help folder.
   void Add(int index, const std::string& folder) {
-    const char* key = BorlandProduct(index).RegKey;
+    const char* key = IdeDescriptor(index).RegKey;
     Track(HKEY_LOCAL_MACHINE, key);
     Track(HKEY_CURRENT_USER, key);
     SetRegText(HKEY_LOCAL_MACHINE, key, "RootDir", folder);
     MakeDirs(folder + "\\Help");
-    DetectProducts();
   }
 
 private:
@@ -156,6 +154,13 @@ protected:
   // The context of the undo actions that a test calls itself, as one
   // replay's: no product selected until the test selects one.
   TUndoContext Undo;
+
+  // Row index installed in folder (TStandInIdes::Add), and on the machine of
+  // the actions' context.
+  void AddIde(TStandInIdes& ides, int index, const std::string& folder) {
+    ides.Add(index, folder);
+    Undo.Run.Machine = LookUpMachine();
+  }
 };
 
 // ---- Open and ReadFacts -------------------------------------------------
@@ -316,7 +321,7 @@ public:
     WriteFileBytes(Ide + "\\Help\\bcb5.ohl", OhlBefore + Link + "\r\n");
     WriteFileBytes(Ide + "\\Help\\bcb5.gid", "index");
 
-    std::string user = BorlandProduct(CBuilder5).RegKey;
+    std::string user = IdeDescriptor(CBuilder5).RegKey;
     SetRegText(HKEY_CURRENT_USER, user + "\\Known Packages", Dest + "\\CBuilder5\\dclzorv50.bpl", "ours");
     SetRegText(HKEY_CURRENT_USER, user + "\\Known Packages", "C:\\Other\\other.bpl", "theirs");
     SetRegText(HKEY_CURRENT_USER, user + "\\Library", "Search Path",
@@ -362,7 +367,7 @@ public:
 
   void ExpectRemoved() const {
     EXPECT_FALSE(DirExists(Dest)) << "the destination folder, its log included";
-    std::string user = BorlandProduct(CBuilder5).RegKey;
+    std::string user = IdeDescriptor(CBuilder5).RegKey;
     EXPECT_FALSE(ValueExists(HKEY_CURRENT_USER, user + "\\Known Packages", Dest + "\\CBuilder5\\dclzorv50.bpl"));
     EXPECT_TRUE(ValueExists(HKEY_CURRENT_USER, user + "\\Known Packages", "C:\\Other\\other.bpl"));
     EXPECT_EQ(RegText(HKEY_CURRENT_USER, user + "\\Library", "Search Path"), "$(BCB)\\Lib");
@@ -390,7 +395,7 @@ TEST_F(Engine, RunRemovesAWholeInstallation) {
   Installation setup(Dir);
   TDeinstall engine;
   ASSERT_EQ(Load(engine, setup.LogPath()), 0);
-  engine.Run();
+  engine.Run(LookUpMachine());
   setup.ExpectRemoved();
   EXPECT_FALSE(KeyExists(HKEY_LOCAL_MACHINE, setup.ProductKey));
   // Its parent held nothing else and goes too; Software stays.
@@ -403,7 +408,7 @@ TEST_F(Engine, KeepModeLeavesTheProductKey) {
   TDeinstall engine;
   engine.SetKeepMarked(true);
   ASSERT_EQ(Load(engine, setup.LogPath()), 0);
-  engine.Run();
+  engine.Run(LookUpMachine());
   setup.ExpectRemoved();
   EXPECT_EQ(RegText(HKEY_LOCAL_MACHINE, setup.ProductKey, "RootDir"), setup.Dest);
   EXPECT_TRUE(ValueExists(HKEY_LOCAL_MACHINE, setup.ProductKey, "InstallItems"));
@@ -423,7 +428,7 @@ TEST_F(Engine, ReplayGoesOnPastARecordThatFails) {
   ASSERT_NE(busy, INVALID_HANDLE_VALUE);
   TDeinstall engine;
   ASSERT_EQ(Load(engine, Dir / "u.log"), 0);
-  engine.Run();
+  engine.Run(LookUpMachine());
   CloseHandle(busy);
   EXPECT_FALSE(FileExists(Dir / "a.txt"));
   EXPECT_TRUE(FileExists(Dir / "busy.txt"));
@@ -455,7 +460,7 @@ std::vector<bool> ReplayFileLog(const std::string& dest, const TFileLog& files, 
   WriteFileBytes(path, bytes);
   TDeinstall engine;
   openResult = Load(engine, path);
-  if (openResult == 0) engine.Run();
+  if (openResult == 0) engine.Run(LookUpMachine());
   std::vector<bool> deleted;
   for (const std::string& f : files.Files) deleted.push_back(!FileExists(dest + "\\" + f));
   return deleted;
@@ -496,7 +501,7 @@ TEST_F(Engine, LogCutInsideAnIdeBlockStillUndoesTheBlock) {
   for (const Case& c : cases) {
     TTempDir dir("deinstall-cut");
     Installation setup(dir);
-    const std::string user = BorlandProduct(CBuilder5).RegKey;
+    const std::string user = IdeDescriptor(CBuilder5).RegKey;
     ASSERT_EQ(setup.Log.Ends.size(), 28u);
     WriteFileBytes(setup.LogPath(), setup.Log.Bytes.substr(0, setup.Log.Ends[c.Records - 1]));
     // What the records after the cut would have made was never made.
@@ -504,7 +509,7 @@ TEST_F(Engine, LogCutInsideAnIdeBlockStillUndoesTheBlock) {
     Undo.Run.CurrentProduct = 0;
     TDeinstall engine;
     ASSERT_EQ(Load(engine, setup.LogPath()), 0) << c.What;
-    engine.Run();
+    engine.Run(LookUpMachine());
     EXPECT_FALSE(DirExists(setup.Dest)) << c.What;
     EXPECT_FALSE(ValueExists(HKEY_CURRENT_USER, user + "\\Known Packages", setup.Dest + "\\CBuilder5\\dclzorv50.bpl"))
         << c.What;
@@ -556,8 +561,8 @@ TEST_F(Engine, LengthsThatPointOutsideEndTheReplayBeforeThem) {
 
 TEST_F(Engine, SearchPathLosesExactlyTheFolder) {
   TStandInIdes ides;
-  ides.Add(CBuilder5, Dir / "CBuilder5");
-  std::string key = std::string(BorlandProduct(CBuilder5).RegKey) + "\\Library";
+  AddIde(ides, CBuilder5, Dir / "CBuilder5");
+  std::string key = std::string(IdeDescriptor(CBuilder5).RegKey) + "\\Library";
   struct Case {
     const char* Before;
     const char* After;
@@ -594,8 +599,8 @@ TEST_F(Engine, SearchPathLosesExactlyTheFolder) {
 
 TEST_F(Engine, Delphi3KeepsItsSearchPathUnderAnotherName) {
   TStandInIdes ides;
-  ides.Add(Delphi3, Dir / "Delphi3");
-  std::string key = std::string(BorlandProduct(Delphi3).RegKey) + "\\Library";
+  AddIde(ides, Delphi3, Dir / "Delphi3");
+  std::string key = std::string(IdeDescriptor(Delphi3).RegKey) + "\\Library";
   SetRegText(HKEY_CURRENT_USER, key, "SearchPath", "C:\\A;C:\\Z\\Lib");
   SetRegText(HKEY_CURRENT_USER, key, "Search Path", "C:\\A;C:\\Z\\Lib");
   Undo.Run.CurrentProduct = Delphi3;
@@ -607,7 +612,7 @@ TEST_F(Engine, Delphi3KeepsItsSearchPathUnderAnotherName) {
 TEST_F(Engine, HelpFileLosesTheFirstOccurrenceOnly) {
   TStandInIdes ides;
   std::string ide = Dir / "CBuilder5";
-  ides.Add(CBuilder5, ide);
+  AddIde(ides, CBuilder5, ide);
   std::string help = ide + "\\Help\\bcb5.ohl";
   const std::string link = "\r\n:Link zorvane.hlp";
   struct Case {
@@ -667,7 +672,7 @@ TEST_F(Engine, HelpRewriteCutShortEndsAsAnUninterruptedRemoval) {
   constexpr int CBuilder6 = 8;  // help-file slots bcb6.ohi, bcb6.ohl, bcb6.als
   TStandInIdes ides;
   const std::string help = Dir / "CBuilder6\\Help";
-  ides.Add(CBuilder6, Dir / "CBuilder6");
+  AddIde(ides, CBuilder6, Dir / "CBuilder6");
   const std::string index = "\r\n:Index Zorvane component help=zorvane.hlp", link = "\r\n:Link zorvane.hlp";
   const std::string ohi = ":Base bcb6.hlp" + index + "\r\n", ohl = ":Link bcb6.hlp" + link + "\r\n";
   const std::string ohiAfter = ":Base bcb6.hlp\r\n";
@@ -683,7 +688,7 @@ TEST_F(Engine, HelpRewriteCutShortEndsAsAnUninterruptedRemoval) {
   auto replay = [&] {
     TDeinstall engine;
     ASSERT_EQ(Load(engine, Dir / "u.log"), 0);
-    engine.Run();
+    engine.Run(LookUpMachine());
   };
   // The installed state, with names a staging file never has, which stay.
   auto install = [&] {
@@ -731,9 +736,9 @@ TEST_F(Engine, HelpRewriteCutShortEndsAsAnUninterruptedRemoval) {
 // Its undo changes nothing: every action, against canaries beside it.
 TEST_F(Engine, UndoingAChangeThatWasNeverMadeChangesNothing) {
   TStandInIdes ides;
-  ides.Add(CBuilder5, Dir / "CBuilder5");
+  AddIde(ides, CBuilder5, Dir / "CBuilder5");
   TScratchKey product(HKEY_LOCAL_MACHINE);
-  const std::string user = BorlandProduct(CBuilder5).RegKey;
+  const std::string user = IdeDescriptor(CBuilder5).RegKey;
   const std::string dest = Dir / "dest", help = Dir / "CBuilder5\\Help";
   for (const char* f : {"dest\\kept.txt", "dest\\Never2\\a.txt", "dest\\Neverland.txt", "sibling\\b.txt"})
     Plant(Dir / f, "x");
@@ -866,7 +871,7 @@ TEST_F(Engine, TheFolderHoldingTheLogLosesItLast) {
   {
     TRemovalWatch watch(dest);
     ASSERT_TRUE(watch.Ok());
-    engine.Run();
+    engine.Run(LookUpMachine());
     removed = watch.Stop();
   }
   EXPECT_TRUE(ListFiles(dest).empty());
@@ -877,7 +882,7 @@ TEST_F(Engine, TheFolderHoldingTheLogLosesItLast) {
   log.Write(Dir / "outside.log");
   TDeinstall outside;
   ASSERT_EQ(Load(outside, Dir / "outside.log"), 0);
-  outside.Run();
+  outside.Run(LookUpMachine());
   EXPECT_TRUE(FileExists(dest + "\\readme.txt"));
   EXPECT_TRUE(FileExists(Dir / "outside.log"));
   EXPECT_TRUE(outside.Outcome().Empty()) << "not replayed at all";
@@ -887,8 +892,8 @@ TEST_F(Engine, RecordsWithoutTheirFolderAreSkipped) {
   // Every record here would name a path relative to the current directory
   // if its missing base folder were taken as empty.
   TStandInIdes ides;
-  ides.Add(CBuilder5, Dir / "CBuilder5");
-  std::string user = BorlandProduct(CBuilder5).RegKey;
+  AddIde(ides, CBuilder5, Dir / "CBuilder5");
+  std::string user = IdeDescriptor(CBuilder5).RegKey;
   char savedDir[MAX_PATH];
   GetCurrentDirectoryA(MAX_PATH, savedDir);
   ASSERT_TRUE(SetCurrentDirectoryA(Dir.Path().c_str()));
@@ -935,8 +940,8 @@ TEST_F(Engine, RecordsWithoutTheirFolderAreSkipped) {
 
 TEST_F(Engine, PackageLeavesKnownPackagesAndTheSearchPath) {
   TStandInIdes ides;
-  ides.Add(CBuilder5, Dir / "CBuilder5");
-  std::string user = BorlandProduct(CBuilder5).RegKey;
+  AddIde(ides, CBuilder5, Dir / "CBuilder5");
+  std::string user = IdeDescriptor(CBuilder5).RegKey;
   Undo.Run.RootPath = "C:\\Dest";
   SetRegText(HKEY_CURRENT_USER, user + "\\Known Packages", "C:\\Dest\\Lib\\dclzorv50.bpl", "ours");
   SetRegText(HKEY_CURRENT_USER, user + "\\Known Packages", "C:\\Dest\\Lib\\other.bpl", "theirs");
@@ -1015,7 +1020,7 @@ TEST_F(Engine, TheProductKeyGoesOnlyWhileItsRecordNamesThisDestination) {
     if (c.Recorded) SetRegText(HKEY_LOCAL_MACHINE, ProductRegKey, "RootDir", c.RootDir);
     TDeinstall engine;
     ASSERT_EQ(Load(engine, dest + "\\uninst.log"), 0);
-    engine.Run();
+    engine.Run(LookUpMachine());
     EXPECT_EQ(KeyExists(HKEY_LOCAL_MACHINE, ProductRegKey), !c.Removed);
     EXPECT_EQ(engine.Outcome().Has(lrSkipped), !c.Removed);
     DeleteKeyTree(HKEY_LOCAL_MACHINE, ProductRegKey);
@@ -1118,7 +1123,7 @@ TEST_F(Engine, TheEntryAndTheLogGoLastSoThatACutRemovalCanBeStartedAgain) {
   ASSERT_EQ(Load(engine, dest + "\\uninst.log"), 0);
   TEntryWatch watch(UninstallEntryKey(entry), dest + "\\uninst.log");
   engine.SetProgress(&watch);
-  engine.Run();
+  engine.Run(LookUpMachine());
   EXPECT_EQ(watch.Seen, std::vector<bool>(6, true));
   EXPECT_FALSE(KeyExists(HKEY_LOCAL_MACHINE, UninstallEntryKey(entry)));
   EXPECT_FALSE(DirExists(dest));
@@ -1159,7 +1164,7 @@ TEST_F(Engine, ARemovalCutInsideItsLastStepNeverLeavesTheEntryWithoutItsLog) {
     ASSERT_EQ(Load(engine, logPath), 0) << at;
     TCutAtLastStep cut(at);
     engine.SetProgress(&cut);
-    engine.Run();
+    engine.Run(LookUpMachine());
     ASSERT_NE(std::find(cut.Calls.begin(), cut.Calls.end(), "LastStep " + std::to_string(at)), cut.Calls.end())
         << "the cut came: " << at;
     const bool entryLeft = KeyExists(HKEY_LOCAL_MACHINE, UninstallEntryKey(entry));
@@ -1169,7 +1174,7 @@ TEST_F(Engine, ARemovalCutInsideItsLastStepNeverLeavesTheEntryWithoutItsLog) {
     if (logLeft) {
       TDeinstall again;
       ASSERT_EQ(Load(again, logPath), 0) << at;
-      again.Run();
+      again.Run(LookUpMachine());
     }
     EXPECT_FALSE(KeyExists(HKEY_LOCAL_MACHINE, UninstallEntryKey(entry))) << at;
     EXPECT_FALSE(FileExists(logPath)) << at;
@@ -1235,31 +1240,32 @@ TEST(SystemFolders, DrivesAndWindowsFoldersAreProtected) {
       temp, temp.substr(0, temp.size() - 1),
       "",  // names nothing that could be checked: never removed
   };
-  for (const std::string& f : protectedFolders) EXPECT_TRUE(IsProtectedFolder(f)) << f;
+  const TWindowsFolders folders = LookUpWindowsFolders();
+  for (const std::string& f : protectedFolders) EXPECT_TRUE(IsProtectedFolder(f, folders)) << f;
 
   const std::string ordinary[] = {
       programs + "\\Zorvane", programs + "\\Zorvane\\..\\Zorvane", programs + " Extra", "C:\\ztest\\dest",
       windows + "\\Zorvane", windows + "x", profile + "\\Zorvane", "D:\\Tools\\Zorvane", "\\\\server\\share\\Zorvane",
       temp + "Zorvane",
   };
-  for (const std::string& f : ordinary) EXPECT_FALSE(IsProtectedFolder(f)) << f;
+  for (const std::string& f : ordinary) EXPECT_FALSE(IsProtectedFolder(f, folders)) << f;
 }
 
 TEST(SystemFolders, AnIdeFolderAndItsParentsHoldAnIde) {
   TTempDir dir;
-  TBorlandProduct& delphi5 = BorlandProduct(3);
-  TRestore<TBorlandProduct> saved(delphi5);
+  TMachineIdes ides;
+  TBorlandProduct& delphi5 = ides.Row(3);
   delphi5.Installed = true;
   delphi5.RootFolder = dir / "Borland\\Delphi5";
   const std::string holding[] = {dir / "Borland\\Delphi5", dir / "borland\\delphi5\\", dir / "Borland",
                                  dir.Path(), dir / "Borland\\Delphi5\\bin\\..", "C:\\"};
-  for (const std::string& f : holding) EXPECT_TRUE(HoldsIdeFolder(f)) << f;
+  for (const std::string& f : holding) EXPECT_TRUE(HoldsIdeFolder(f, ides)) << f;
   const std::string others[] = {dir / "Borland\\Zorvane", dir / "Borland\\Delphi5\\Zorvane",
                                 dir / "Borland\\Delphi", dir / "Borland\\Delphi50"};
-  for (const std::string& f : others) EXPECT_FALSE(HoldsIdeFolder(f)) << f;
+  for (const std::string& f : others) EXPECT_FALSE(HoldsIdeFolder(f, ides)) << f;
   // An IDE that is not installed holds nothing.
   delphi5.Installed = false;
-  EXPECT_FALSE(HoldsIdeFolder(dir / "Borland"));
+  EXPECT_FALSE(HoldsIdeFolder(dir / "Borland", ides));
 }
 
 TEST(SystemFolders, TheRegistryNamesTheX86ProgramFiles) {
@@ -1268,12 +1274,14 @@ TEST(SystemFolders, TheRegistryNamesTheX86ProgramFiles) {
   bool had = ValueExists(HKEY_LOCAL_MACHINE, key, "ProgramFilesDir (x86)");
   std::string x86 = "C:\\Program Files (x86)";
   if (!had) {
-    EXPECT_FALSE(IsProtectedFolder(x86));
+    EXPECT_FALSE(IsProtectedFolder(x86, LookUpWindowsFolders()));
     SetRegText(HKEY_LOCAL_MACHINE, key, "ProgramFilesDir (x86)", x86);
   }
-  EXPECT_TRUE(IsProtectedFolder(x86));
-  EXPECT_TRUE(IsProtectedFolder(x86 + "\\"));
-  EXPECT_FALSE(IsProtectedFolder(x86 + "\\Zorvane"));
+  // Looked up anew: a run's folders are those of its start.
+  const TWindowsFolders folders = LookUpWindowsFolders();
+  EXPECT_TRUE(IsProtectedFolder(x86, folders));
+  EXPECT_TRUE(IsProtectedFolder(x86 + "\\", folders));
+  EXPECT_FALSE(IsProtectedFolder(x86 + "\\Zorvane", folders));
   if (!had) DeleteRegValue(HKEY_LOCAL_MACHINE, key, "ProgramFilesDir (x86)");
 }
 
@@ -1310,7 +1318,7 @@ TEST_F(Engine, DestinationInASystemFolderIsLeft) {
   log.Write(logPath);
   TDeinstall engine;
   ASSERT_EQ(Load(engine, logPath), 0);
-  engine.Run();
+  engine.Run(LookUpMachine());
   EXPECT_TRUE(FileExists(source + "\\a.pas"));
   EXPECT_TRUE(FileExists(keep));
   EXPECT_TRUE(engine.Outcome().Has(lrSkipped));
@@ -1323,7 +1331,7 @@ TEST_F(Engine, DestinationInASystemFolderIsLeft) {
 TEST_F(Engine, AnIdeFolderOrAParentOfOneIsNeverEmptied) {
   TStandInIdes ides;
   const std::string borland = Dir / "Borland", ide = Dir / "Borland\\Delphi5";
-  ides.Add(3, ide);  // Delphi 5
+  AddIde(ides, 3, ide);  // Delphi 5
   for (const char* f : {"bin\\dcc32.exe", "Help\\delphi5.ohi", "Lib\\system.dcu"}) Plant(ide + "\\" + f, "IDE");
   Plant(Dir / "Borland\\Delphi6\\bin\\dcc32.exe", "another IDE, not installed");
   const struct {
@@ -1345,7 +1353,7 @@ TEST_F(Engine, AnIdeFolderOrAParentOfOneIsNeverEmptied) {
     log.Write(c.Root + "\\uninst.log");
     TDeinstall engine;
     ASSERT_EQ(Load(engine, c.Root + "\\uninst.log"), 0) << c.What;
-    engine.Run();
+    engine.Run(LookUpMachine());
     std::vector<std::string> ideFiles = {"Help\\delphi5.ohi", "Lib\\system.dcu", "bin\\dcc32.exe"};
     if (c.Root == ide) ideFiles.insert(ideFiles.end(), {"Source\\a.pas", "uninst.log"});
     std::sort(ideFiles.begin(), ideFiles.end());
@@ -1419,7 +1427,7 @@ public:
 
 TEST_F(Engine, DialogShowsEachStepAndPacesTheReplay) {
   TStandInIdes ides;
-  ides.Add(CBuilder5, Dir / "CBuilder5");
+  AddIde(ides, CBuilder5, Dir / "CBuilder5");
   std::string dest = Dir / "dest";
   MakeDirs(dest);
   RemoveProductRegistration();
@@ -1451,7 +1459,7 @@ TEST_F(Engine, DialogShowsEachStepAndPacesTheReplay) {
   engine.SetProgress(&progress);
   engine.SetFullName("Standard edition of Zorvane component v" ZORV_VERSION_TEXT);
   DWORD started = GetTickCount();
-  engine.Run();
+  engine.Run(LookUpMachine());
   DWORD elapsed = GetTickCount() - started;
 
   EXPECT_EQ(seen.Statuses, (std::vector<std::string>{
@@ -1499,7 +1507,7 @@ TEST_F(Engine, TheReplayReportsToItsProgressOrToNoOne) {
   engine.SetFullName("Standard edition of Zorvane component v" ZORV_VERSION_TEXT);
   TRecordingProgress progress;
   engine.SetProgress(&progress);
-  engine.Run();
+  engine.Run(LookUpMachine());
   EXPECT_EQ(progress.Calls,
             (std::vector<std::string>{"Begin Standard edition of Zorvane component v" ZORV_VERSION_TEXT " " +
                                           std::to_string(log.Bytes.size() - log.Ends[1]),
@@ -1511,7 +1519,7 @@ TEST_F(Engine, TheReplayReportsToItsProgressOrToNoOne) {
   WriteFileBytes(Dir / "a.txt", "x");
   TDeinstall quiet;
   ASSERT_EQ(Load(quiet, Dir / "u.log"), 0);
-  quiet.Run();
+  quiet.Run(LookUpMachine());
   EXPECT_FALSE(FileExists(Dir / "a.txt"));
 }
 

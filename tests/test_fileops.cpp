@@ -82,6 +82,7 @@ class FileOps : public ::testing::Test {
 protected:
   TTempDir Dir{"fileops"};
   std::string SavedCurrent = CurrentDirectory();
+  TMachine Machine = LookUpMachine();  // the runs' machine
 
   void TearDown() override { SetCurrentDirectoryA(SavedCurrent.c_str()); }
   std::string At(const std::string& relative) const { return Dir / relative; }
@@ -97,7 +98,7 @@ protected:
   std::vector<TOutcome> Run(const std::vector<TScriptItem>& items) {
     std::vector<TOutcome> outcomes;
     {
-      TScript script(Choice(), items.data(), static_cast<int32_t>(items.size()));
+      TScript script(Choice(), Machine, items.data(), static_cast<int32_t>(items.size()));
       TRecordingReport report(script);
       EXPECT_EQ(RunWholeScript(script, report), 0);
       for (std::size_t i = 0; i < report.Codes.size(); ++i)
@@ -347,8 +348,7 @@ TEST_F(FileOps, ClearDirectoryNeverEmptiesAnIdesFolderOrItsParent) {
   // Delphi 5 IDE itself.
   MakeDirs(At("Delphi5\\bin"));
   WriteFileBytes(At("Delphi5\\bin\\dcc32.exe"), "the IDE's compiler");
-  TBorlandProduct& row = BorlandProduct(3);
-  TRestore<TBorlandProduct> saved(row);
+  TBorlandProduct& row = Machine.Ides.Row(3);
   row.Installed = true;
   row.RootFolder = At("Delphi5");
   TOutcome ide = RunOne(Item(siClearDirectory, "Delphi5"));

@@ -189,13 +189,13 @@ TEST_F(FilesInUse, UnwritableDestinationIsRefusedBeforeThePreviousInstallationIs
   EXPECT_EQ(TSnapshot::Diff(before, watch.Take()), "") << "the installation in Z1 is untouched";
 
   // The folder page's check says why: the nearest folder that exists.
-  DetectProducts();
+  const TMachine machine = LookUpMachine();
   for (const std::string& folder : {ro, ro + "\\Zorvane", ro + "\\Zorvane\\Deeper"}) {
-    TDestinationCheck check = CheckDestination(folder, itDelphi5, pbDelphi5);
+    TDestinationCheck check = CheckDestination(folder, itDelphi5, pbDelphi5, machine);
     EXPECT_EQ(check.Verdict, dvNotWritable) << folder;
     EXPECT_EQ(check.Probed, ro) << folder;
     EXPECT_NE(DestinationRefusal(folder, check).find("Setup cannot create files in the folder\r\n" + ro),
               std::string::npos);
   }
-  EXPECT_EQ(CheckDestination(Work / "Z2", itDelphi5, pbDelphi5).Verdict, dvAccepted) << "a folder that takes files";
+  EXPECT_EQ(CheckDestination(Work / "Z2", itDelphi5, pbDelphi5, machine).Verdict, dvAccepted) << "a folder that takes files";
 }

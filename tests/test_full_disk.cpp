@@ -359,7 +359,7 @@ TEST_F(FullDisk, AChangeWhoseUndoRecordFindsNoRoomIsNotMade) {
   report.Fill = [&] { FillUpTo(0); };
   std::string lastMessage;
   {
-    TScript script(choice, items.data(), static_cast<int32_t>(items.size()));
+    TScript script(choice, LookUpMachine(), items.data(), static_cast<int32_t>(items.size()));
     ASSERT_EQ(RunWholeScript(script, report), 0);
     ASSERT_FALSE(HasFatalFailure()) << "the disk was not filled";
     lastMessage = script.Message;

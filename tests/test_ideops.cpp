@@ -41,9 +41,9 @@ protected:
   void TearDown() override { Clean(); }
 
   static void Clean() {
-    for (int i = 1; i <= BorlandProductCount; ++i) {
-      DeleteKeyTree(HKEY_LOCAL_MACHINE, BorlandProduct(i).RegKey);
-      DeleteKeyTree(HKEY_CURRENT_USER, BorlandProduct(i).RegKey);
+    for (const TIdeDescriptor& ide : IdeDescriptors) {
+      DeleteKeyTree(HKEY_LOCAL_MACHINE, ide.RegKey);
+      DeleteKeyTree(HKEY_CURRENT_USER, ide.RegKey);
     }
     DeleteKeyTree(HKEY_LOCAL_MACHINE, UninstallEntryKey(UninstallKeyName));
     DeleteRegValue(HKEY_LOCAL_MACHINE, WindowsHelpKey, "zorvtest.hlp");
@@ -54,14 +54,13 @@ protected:
   // (which holds a blank, as Program Files does); searchPath null leaves
   // the Library value out.
   std::string Ide(int row, const char* searchPath = "C:\\Lib;C:\\Imports") {
-    std::string root = Root + "\\" + BorlandProduct(row).Name;
+    std::string root = Root + "\\" + IdeDescriptor(row).Name;
     MakeDirs(root + "\\bin");
     MakeDirs(root + "\\Help");
-    SetRegValue(HKEY_LOCAL_MACHINE, BorlandProduct(row).RegKey, "RootDir", REG_SZ, Sz(root));
+    SetRegValue(HKEY_LOCAL_MACHINE, IdeDescriptor(row).RegKey, "RootDir", REG_SZ, Sz(root));
     if (searchPath)
-      SetRegValue(HKEY_CURRENT_USER, std::string(BorlandProduct(row).RegKey) + "\\Library",
+      SetRegValue(HKEY_CURRENT_USER, std::string(IdeDescriptor(row).RegKey) + "\\Library",
                   SearchPathValueName(row), REG_SZ, Sz(searchPath));
-    DetectProducts();
     return root;
   }
 
@@ -78,7 +77,7 @@ protected:
     TRunContext Context;
   };
   TRun Run(const std::vector<TScriptItem>& items) {
-    TScript script(Choice, items.data(), static_cast<int32_t>(items.size()));
+    TScript script(Choice, LookUpMachine(), items.data(), static_cast<int32_t>(items.size()));
     TRecordingReport report(script);
     EXPECT_EQ(RunWholeScript(script, report), 0);
     TRun run = {report.Codes, report.Messages, script.Context()};
@@ -103,7 +102,7 @@ protected:
 
   static std::string SearchPath(int row) {
     std::string value;
-    ReadRegString(HKEY_CURRENT_USER, std::string(BorlandProduct(row).RegKey) + "\\Library",
+    ReadRegString(HKEY_CURRENT_USER, std::string(IdeDescriptor(row).RegKey) + "\\Library",
                   SearchPathValueName(row), value);
     return value;
   }
@@ -447,7 +446,7 @@ TEST_F(IdeOps, RemovesThePreviousInstallationThatItsEntryNames) {
 
     Choice.RootPath = Dest / "New Zorvane";
     {
-      TScript script(Choice, nullptr, 0);
+      TScript script(Choice, LookUpMachine(), nullptr, 0);
       script.Prepare();
       // The new installation goes where the user chose, whatever the old log says.
       EXPECT_EQ(script.Context().RootPath, Dest / "New Zorvane");

@@ -42,7 +42,7 @@ protected:
     Choice.RootPath = Dest / "Zorvane";
     TRecordingReport report;
     {
-      TScript script(Choice, /*copyOnly=*/true);
+      TScript script(Choice, LookUpMachine(), /*copyOnly=*/true);
       RunWholeScript(script, report);
     }
     std::set<int> failed;

@@ -41,7 +41,7 @@ protected:
     engine.SetKeepMarked(keepMarked);
     ASSERT_EQ(engine.Open(Destination + "\\uninst.log"), 0);
     engine.ReadFacts();
-    engine.Run();
+    engine.Run(LookUpMachine());
   }
 
   // What differs from run to run in the logs, as their golden fixtures name

@@ -4,7 +4,7 @@
 #include "common/UHandles.h"
 #include "common/UTypes.h"
 #include "common/UUtils.h"
-#include "ide/UBorland.h"
+#include "ide/URunContext.h"
 #include "tests/support/ZTest.h"
 #include "UVersion.h"
 
@@ -35,7 +35,6 @@ TEST(GetBaseFolder, ResolvesEverySelector) {
   GetWindowsDirectoryA(windows, MAX_PATH);
   GetSystemDirectoryA(system, MAX_PATH);
   GetTempPathA(MAX_PATH, temp);
-  TRestore<TBorlandProduct> delphi5(BorlandProduct(3));
   TRunContext run;
   run.RootPath = "C:\\Dest";
   for (TRunContext fixed : {TRunContext(), run}) {
@@ -51,7 +50,7 @@ TEST(GetBaseFolder, ResolvesEverySelector) {
   EXPECT_EQ(GetBaseFolder(run, bfProductHelp), "");
   for (int32_t other : {0, -1, 7, 1000}) EXPECT_EQ(GetBaseFolder(run, other), "") << other;
 
-  BorlandProduct(3).RootFolder = "C:\\Borland\\Delphi5";
+  run.Machine.Ides.Row(3).RootFolder = "C:\\Borland\\Delphi5";
   run.CurrentProduct = 3;
   EXPECT_EQ(GetBaseFolder(run, bfProductRoot), "C:\\Borland\\Delphi5");
   EXPECT_EQ(GetBaseFolder(run, bfProductHelp), "C:\\Borland\\Delphi5\\Help\\");

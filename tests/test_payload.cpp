@@ -20,6 +20,7 @@
 #include "ide/UBorland.h"
 #include "script/UScriptItems.h"
 #include "tests/support/ZTest.h"
+#include "UPayloadList.h"
 
 using namespace ztest;
 
@@ -32,6 +33,12 @@ namespace {
 const std::map<int, std::string>& Payload() {
   static const std::map<int, std::string> payload = PayloadFiles();
   return payload;
+}
+
+// How many lines of payload.txt make their file so ("file", "res", "target").
+int PayloadLinesOfKind(const std::string& kind) {
+  return static_cast<int>(std::count_if(std::begin(PayloadList), std::end(PayloadList),
+                                        [&](const TPayloadLine& line) { return kind == line.Kind; }));
 }
 
 std::string PayloadFile(int number) {
@@ -88,7 +95,7 @@ TEST(PayloadList, HoldsExactlyTheResourcesTheScriptExtracts) {
     EXPECT_TRUE(FileExists(entry.second)) << entry.first << " " << entry.second;
   }
   EXPECT_EQ(listed, used);
-  EXPECT_EQ(listed.size(), 138u);
+  EXPECT_EQ(listed.size(), std::size(PayloadList)) << "one resource for each line of payload.txt";
 }
 
 // ---- The support DLL -----------------------------------------------------
@@ -343,7 +350,7 @@ TEST(ResourceFiles, AreWellFormedAndHoldWhatTheirUsersLoad) {
       EXPECT_TRUE(ext == ".dcr" || ext == ".r32") << "no version information";
     }
   }
-  EXPECT_EQ(checked, 18);  // 2 support files, 14 package files, 2 demo files
+  EXPECT_EQ(checked, PayloadLinesOfKind("res"));  // compiled resources all
 }
 
 // ---- The package projects, read as the IDEs' tools read them ------------
@@ -487,12 +494,14 @@ bool Contains(const std::vector<std::string>& names, const std::string& name) {
 TEST(IdeFolders, SatisfyEveryPackageProjectOfTheirIde) {
   const std::vector<std::string> allUnits = {"qnwZorvAbout", "qnwZorvCommon", "qnwZorvReg", "qnwZorvUtil",
                                              "qnwZorvane"};
-  int blocks = 0;
+  int blocks = 0, ides = 0;
+  for (const TIdeDescriptor& ide : IdeDescriptors) ides += ide.ItemBit != 0;
   for (int i = 0; i < ScriptItemCount; ++i) {
     const TScriptItem& begin = ScriptItems[i];
-    // The IDE blocks: item masks 0x01 (Delphi 3) .. 0x40 (C++Builder 6).
-    if (begin.Opcode != siIfItem || begin.Value < 0x01 || begin.Value > 0x40 || (begin.Value & (begin.Value - 1)))
-      continue;
+    // The IDE blocks: each begins with its IDE's install item.
+    bool ideItem = false;
+    for (const TIdeDescriptor& ide : IdeDescriptors) ideItem |= ide.ItemBit != 0 && begin.Value == ide.ItemBit;
+    if (begin.Opcode != siIfItem || !ideItem) continue;
     ++blocks;
     SCOPED_TRACE("IDE block at item " + std::to_string(i));
 
@@ -515,7 +524,7 @@ TEST(IdeFolders, SatisfyEveryPackageProjectOfTheirIde) {
       } else if (item.Opcode == siCompilePackage) {
         int product = ProductIndexOfBit(item.Value);
         ASSERT_TRUE(IsProductIndex(product));
-        SCOPED_TRACE(std::string(BorlandProduct(product).Name) + " " + ItemPath(item));
+        SCOPED_TRACE(std::string(IdeDescriptor(product).Name) + " " + ItemPath(item));
         TPackageProject p = IsDelphiRow(product) ? ReadDpk(packageFolder, ItemPath(item), product == 1)
                                                  : ReadMakefile(packageFolder, ItemPath(item));
         EXPECT_EQ(p.Error, "");
@@ -546,7 +555,7 @@ TEST(IdeFolders, SatisfyEveryPackageProjectOfTheirIde) {
     EXPECT_TRUE(Contains(design.Requires, Stem(runtime.Output)));
     EXPECT_FALSE(Contains(runtime.Requires, Stem(design.Output)));
   }
-  EXPECT_EQ(blocks, 7);
+  EXPECT_EQ(blocks, ides);
 }
 
 // ---- Text files --------------------------------------------------------------
@@ -575,7 +584,8 @@ TEST(TextFiles, HaveCrLfLineEndsOnly) {
       }
     }
   }
-  EXPECT_EQ(checked, 138 - 18 - 2);  // all but the resource files, the DLL and the uninstaller
+  // All but the compiled resources and the programs (the DLL, the uninstaller).
+  EXPECT_EQ(checked, PayloadLinesOfKind("file"));
 }
 
 // Compares as the setup program's keyword merge does.

@@ -12,9 +12,8 @@ std::string Bytes(const char* s, std::size_t n) { return std::string(s, n); }
 
 }  // namespace
 
-TEST(DetectPlatform, RecordsTheNtFamilyAtStartUp) {
-  // Set by the unit's start-up code, before any test ran.
-  EXPECT_EQ(PlatformId, static_cast<DWORD>(VER_PLATFORM_WIN32_NT));
+TEST(PlatformId, IsTheNtFamily) {
+  EXPECT_EQ(PlatformId(), static_cast<DWORD>(VER_PLATFORM_WIN32_NT));
 }
 
 TEST(ReadRegString, TakesOnlyStringValues) {

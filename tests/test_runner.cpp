@@ -29,7 +29,7 @@ protected:
   // Runs every item through the product's own loop; returns the codes.
   std::vector<int32_t> Run(const std::vector<TScriptItem>& items, std::vector<std::string>* captions = nullptr,
                            bool copyOnly = false) {
-    TScript script(Choice, items.data(), static_cast<int32_t>(items.size()), copyOnly);
+    TScript script(Choice, LookUpMachine(), items.data(), static_cast<int32_t>(items.size()), copyOnly);
     TRecordingReport report;
     RunWholeScript(script, report);
     LastRun = script.Context();
@@ -62,7 +62,7 @@ protected:
 }  // namespace
 
 TEST_F(Runner, WritesTheHeaderOfInstallLog) {
-  Choice.ProposedProducts = 0x04 | 0x40;         // Delphi 5 and 6 chosen and proposed
+  Choice.ProposedProducts = 0x04 | 0x40 | 0x08;  // Delphi 5 and 6 chosen and proposed, C++Builder 3 only proposed
   Choice.SelectedProducts = 0x04 | 0x40 | 0x10;  // C++Builder 4 chosen, but not proposed
   Run({});
   EXPECT_EQ(ReadFileBytes(Dest / "install.log"),
@@ -81,7 +81,7 @@ TEST_F(Runner, TheProductsLineKeepsItsBlankWhenNoProductIsChosen) {
 TEST_F(Runner, CreatesTheDestinationForItsLogs) {
   TTempDir parent{"nested"};
   Choice.RootPath = parent / "a\\b\\Zorvane";
-  TScript script(Choice, nullptr, 0);
+  TScript script(Choice, LookUpMachine(), nullptr, 0);
   script.Prepare();
   EXPECT_TRUE(FileExists(parent / "a\\b\\Zorvane\\install.log"));
   EXPECT_TRUE(FileExists(parent / "a\\b\\Zorvane\\uninst.log"));
@@ -94,7 +94,7 @@ TEST_F(Runner, WithoutAnUndoLogNothingIsChanged) {
                                     Item(siExtractFile, 0, "seven.txt", 7, bfRootPath),
                                     Item(siCreateRegKey, ifUndo, "Software\\ZorvaneTests\\NoUndoLog",
                                          static_cast<int32_t>(0x80000001))};
-  TScript script(Choice, items.data(), static_cast<int32_t>(items.size()));
+  TScript script(Choice, LookUpMachine(), items.data(), static_cast<int32_t>(items.size()));
   TRecordingReport report;
   EXPECT_EQ(RunWholeScript(script, report), ERROR_ACCESS_DENIED);
   EXPECT_EQ(report.UndoLogError, static_cast<DWORD>(ERROR_ACCESS_DENIED));
@@ -115,7 +115,7 @@ TEST_F(Runner, WithoutAnUndoLogTheFoldersItMadeGo) {
   std::string root = parent / "a\\b";
   root += "\\" + std::string(MaxPathLength - 7 - root.size(), 'z');
   Choice.RootPath = root;
-  TScript script(Choice, nullptr, 0);
+  TScript script(Choice, LookUpMachine(), nullptr, 0);
   EXPECT_NE(script.Prepare(), 0);
   EXPECT_FALSE(DirExists(parent / "a"));
   EXPECT_TRUE(DirExists(parent.Path()));
@@ -146,7 +146,7 @@ TEST_F(Runner, TheProductKeyIsRecordedOnlyOnceItsUndoRecordIsWritten) {
   const std::vector<TScriptItem> items = {
       Item(siCreateRegKey, ifUndo | ifSkippable, ProductRegKey, static_cast<int32_t>(0x80000002))};
   {
-    TScript script(Choice, items.data(), 1);
+    TScript script(Choice, LookUpMachine(), items.data(), 1);
     ASSERT_EQ(script.Prepare(), 0);
     EXPECT_FALSE(script.ProductKeyRecorded());
     EXPECT_EQ(script.RunItem(), 0);
@@ -156,7 +156,7 @@ TEST_F(Runner, TheProductKeyIsRecordedOnlyOnceItsUndoRecordIsWritten) {
   DeleteKeyTree(HKEY_LOCAL_MACHINE, ProductRegKey);
 
   // The log fails under the record: the key is neither made nor counted.
-  TScript script(Choice, items.data(), 1);
+  TScript script(Choice, LookUpMachine(), items.data(), 1);
   ASSERT_EQ(script.Prepare(), 0);
   HANDLE log = HandleOf(Dest / "uninst.log");
   ASSERT_NE(log, nullptr);
@@ -225,7 +225,7 @@ TEST_F(Runner, ARunLeavesNoStateBehindForTheNext) {
   GetCurrentDirectoryA(MAX_PATH, after);
   EXPECT_STREQ(after, before);
 
-  TScript next(Choice, items.data(), 0);
+  TScript next(Choice, LookUpMachine(), items.data(), 0);
   EXPECT_EQ(next.Context().CurrentProduct, 0);
   EXPECT_EQ(next.Context().HelpFolder, "");
   EXPECT_EQ(next.Context().CurrentDir, "");

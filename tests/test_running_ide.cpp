@@ -117,9 +117,9 @@ TEST_F(RunningIde, CountsOnlyTheIdesOwnProgramWhileItRuns) {
   options.RootFolder = Work / "Borland\\CBuilder6";
   TStandinIde b6("CBuilder6", options);
   ASSERT_TRUE(b6.Ok());
-  DetectProducts();
+  TMachineIdes ides = DetectProducts();
   const std::vector<int32_t> both = {Delphi5Row, CBuilder6Row};
-  EXPECT_EQ(RunningIdes(both), std::vector<int32_t>{});
+  EXPECT_EQ(RunningIdes(ides, both), std::vector<int32_t>{});
 
   // Programs of the IDEs' names in other folders are other programs.
   MakeDirs(Work / "Other\\bin");
@@ -129,30 +129,30 @@ TEST_F(RunningIde, CountsOnlyTheIdesOwnProgramWhileItRuns) {
     ASSERT_TRUE(CopyFileA((BinDir() + "\\keeper.exe").c_str(), copy.c_str(), FALSE));
     ASSERT_TRUE(others[i].Start(Quoted(copy)));
   }
-  EXPECT_EQ(RunningIdes(both), std::vector<int32_t>{});
+  EXPECT_EQ(RunningIdes(ides, both), std::vector<int32_t>{});
 
   {
     TRunningIde ide(*D5);
     ASSERT_TRUE(ide.Ok());
-    EXPECT_EQ(RunningIdes(both), std::vector<int32_t>{Delphi5Row});
-    EXPECT_EQ(RunningIdes({CBuilder6Row}), std::vector<int32_t>{}) << "only the rows asked about";
+    EXPECT_EQ(RunningIdes(ides, both), std::vector<int32_t>{Delphi5Row});
+    EXPECT_EQ(RunningIdes(ides, {CBuilder6Row}), std::vector<int32_t>{}) << "only the rows asked about";
     {
       // RootDir as another spelling of the same folder still names it.
-      TRestore<std::string> root(BorlandProduct(Delphi5Row).RootFolder);
-      std::string upper = D5->Root();
-      CharUpperA(&upper[0]);
-      BorlandProduct(Delphi5Row).RootFolder = upper;
-      EXPECT_EQ(RunningIdes(both), std::vector<int32_t>{Delphi5Row});
+      TMachineIdes upper = ides;
+      std::string root = D5->Root();
+      CharUpperA(&root[0]);
+      upper.Row(Delphi5Row).RootFolder = root;
+      EXPECT_EQ(RunningIdes(upper, both), std::vector<int32_t>{Delphi5Row});
     }
     TRunningIde builder(b6);
     ASSERT_TRUE(builder.Ok());
-    EXPECT_EQ(RunningIdes(both), both);
+    EXPECT_EQ(RunningIdes(ides, both), both);
     EXPECT_NE(RunningIdesText(both, false).find("Delphi 5\r\n    C++Builder 6"), std::string::npos)
         << RunningIdesText(both, false);
     EXPECT_EQ(ide.Close(), 0);
-    EXPECT_EQ(RunningIdes(both), std::vector<int32_t>{CBuilder6Row});
+    EXPECT_EQ(RunningIdes(ides, both), std::vector<int32_t>{CBuilder6Row});
   }
-  EXPECT_EQ(RunningIdes(both), std::vector<int32_t>{});
+  EXPECT_EQ(RunningIdes(ides, both), std::vector<int32_t>{});
 }
 
 TEST_F(RunningIde, StandinHoldsItsPackagesAndWritesItsSettingsBackWhenClosed) {
@@ -207,7 +207,7 @@ TEST_F(RunningIde, WithoutTheCheckAnInstallationIsLostAndARemovalLeavesADangling
     TDeinstall removal;
     ASSERT_EQ(removal.Open(Log()), orAccepted);
     removal.ReadFacts();
-    removal.Run();
+    removal.Run(LookUpMachine());
     EXPECT_FALSE(Registered()) << "the removal took it out of the list";
     EXPECT_EQ(ide.Close(), 0);
   }

@@ -3,6 +3,7 @@
 // item ids, targets, and which items stay outside every block.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <map>
 #include <set>
 #include <vector>
@@ -16,6 +17,7 @@
 #include "tests/support/ZScriptIndex.h"
 #include "tests/support/ZTest.h"
 #include "undo/UnDo.h"
+#include "UPayloadList.h"
 
 using namespace ztest;
 
@@ -53,77 +55,125 @@ TFoundResources PayloadResources() {
   return found;
 }
 
-// The id (opcode and flags, as the error box and the undo records show it)
-// of every item of the shipped script, by index. An item added, dropped,
-// moved or given other flags changes install.log, the error box's numbers
-// and the undo log: a change to the script is a change to this table too.
-constexpr uint32_t GoldenItemIds[] = {
-    // 0..30: the common part
-    0x0001400Eu, 0x0001400Eu, 0x0001400Eu, 0x0001400Eu, 0x0001400Eu, 0x0001400Eu,
-    0x0001400Eu, 0x00018001u, 0x00018001u, 0x00018002u, 0x00018002u, 0x00018002u,
-    0x00018002u, 0x00018002u, 0x00018002u, 0x00018002u, 0x00018002u, 0x00018002u,
-    0x00004016u, 0x00018001u, 0x00018002u, 0x00018002u, 0x0000000Du, 0x00004016u,
-    0x00018002u, 0x00004017u, 0x0001000Cu, 0x0001000Cu, 0x00004017u, 0x00008011u,
-    0x00018012u,
-    // 31..60: Delphi 3
-    0x00004016u, 0x00014009u, 0x00018001u, 0x00008005u, 0x00018002u, 0x00018002u,
-    0x00018002u, 0x00018002u, 0x00018002u, 0x00018002u, 0x00018002u, 0x00018002u,
-    0x00018002u, 0x00018002u, 0x00018002u, 0x00018002u, 0x00018002u, 0x00018002u,
-    0x00008007u, 0x00000006u, 0x00010013u, 0x00008014u, 0x00000006u, 0x00010013u,
-    0x00010008u, 0x0001000Au, 0x0001000Au, 0x0001000Bu, 0x00014009u, 0x00004017u,
-    // 61..92: Delphi 4
-    0x00004016u, 0x00014009u, 0x00018001u, 0x00008005u, 0x00018002u, 0x00018002u,
-    0x00018002u, 0x00018002u, 0x00018002u, 0x00018002u, 0x00018002u, 0x00018002u,
-    0x00018002u, 0x00018002u, 0x00018002u, 0x00018002u, 0x00018002u, 0x00018002u,
-    0x00008007u, 0x00000006u, 0x00010013u, 0x00008014u, 0x00000006u, 0x00010013u,
-    0x00010008u, 0x0001000Au, 0x0001000Au, 0x0001000Au, 0x0001000Au, 0x0001000Bu,
-    0x00014009u, 0x00004017u,
-    // 93..122: Delphi 5
-    0x00004016u, 0x00014009u, 0x00018001u, 0x00008005u, 0x00018002u, 0x00018002u,
-    0x00018002u, 0x00018002u, 0x00018002u, 0x00018002u, 0x00018002u, 0x00018002u,
-    0x00018002u, 0x00018002u, 0x00018002u, 0x00018002u, 0x00018002u, 0x00018002u,
-    0x00008007u, 0x00000006u, 0x00010013u, 0x00008014u, 0x00000006u, 0x00010013u,
-    0x00010008u, 0x0001000Au, 0x0001000Au, 0x0001000Bu, 0x00014009u, 0x00004017u,
-    // 123..153: Delphi 6
-    0x00004016u, 0x00014009u, 0x00018001u, 0x00008005u, 0x00018002u, 0x00018002u,
-    0x00018002u, 0x00018002u, 0x00018002u, 0x00018002u, 0x00018002u, 0x00018002u,
-    0x00018002u, 0x00018002u, 0x00018002u, 0x00018002u, 0x00018002u, 0x00018002u,
-    0x00008007u, 0x00000006u, 0x00010013u, 0x00008014u, 0x00000006u, 0x00010013u,
-    0x00010008u, 0x0001000Au, 0x0001000Au, 0x0000001Cu, 0x0001000Bu, 0x00014009u,
-    0x00004017u,
-    // 154..193: C++Builder 4
-    0x00004016u, 0x00014009u, 0x00018001u, 0x00008005u, 0x00018002u, 0x00018002u,
-    0x00018002u, 0x00018002u, 0x00018002u, 0x00018002u, 0x00018002u, 0x00018002u,
-    0x00018002u, 0x00018002u, 0x00018002u, 0x00018002u, 0x00018002u, 0x00018002u,
-    0x00018002u, 0x00018002u, 0x00018002u, 0x00018002u, 0x00018002u, 0x00018002u,
-    0x00018002u, 0x00018002u, 0x00008007u, 0x00000006u, 0x00010013u, 0x00008014u,
-    0x00000006u, 0x00010013u, 0x00010008u, 0x00010015u, 0x0001000Au, 0x0001000Au,
-    0x0001000Au, 0x0001000Bu, 0x00014009u, 0x00004017u,
-    // 194..234: C++Builder 5
-    0x00004016u, 0x00014009u, 0x00018001u, 0x00008005u, 0x00018002u, 0x00018002u,
-    0x00018002u, 0x00018002u, 0x00018002u, 0x00018002u, 0x00018002u, 0x00018002u,
-    0x00018002u, 0x00018002u, 0x00018002u, 0x00018002u, 0x00018002u, 0x00018002u,
-    0x00018002u, 0x00018002u, 0x00018002u, 0x00018002u, 0x00018002u, 0x00018002u,
-    0x00018002u, 0x00018002u, 0x00018002u, 0x00018002u, 0x00008007u, 0x00000006u,
-    0x00010013u, 0x00008014u, 0x00000006u, 0x00010013u, 0x00010008u, 0x00010015u,
-    0x0001000Au, 0x0001000Au, 0x0001000Bu, 0x00014009u, 0x00004017u,
-    // 235..276: C++Builder 6
-    0x00004016u, 0x00014009u, 0x00018001u, 0x00008005u, 0x00018002u, 0x00018002u,
-    0x00018002u, 0x00018002u, 0x00018002u, 0x00018002u, 0x00018002u, 0x00018002u,
-    0x00018002u, 0x00018002u, 0x00018002u, 0x00018002u, 0x00018002u, 0x00018002u,
-    0x00018002u, 0x00018002u, 0x00018002u, 0x00018002u, 0x00018002u, 0x00018002u,
-    0x00018002u, 0x00018002u, 0x00018002u, 0x00018002u, 0x00008007u, 0x00000006u,
-    0x00010013u, 0x00008014u, 0x00000006u, 0x00010013u, 0x00010008u, 0x00010015u,
-    0x0001000Au, 0x0001000Au, 0x0000001Cu, 0x0001000Bu, 0x00014009u, 0x00004017u,
-    // 277..295: demo projects
-    0x00004016u, 0x00018001u, 0x00004017u, 0x00004016u, 0x00018001u, 0x00018002u,
-    0x00018002u, 0x00018002u, 0x00018002u, 0x00004017u, 0x00004016u, 0x00018001u,
-    0x00018002u, 0x00018002u, 0x00018002u, 0x00018002u, 0x00018002u, 0x00018002u,
-    0x00004017u,
-    // 296: the product record
-    0x0003000Fu,
+// The ids (opcode and flags, as the error box and the undo records show
+// them) of the shipped script's items, part by part: the common part, each
+// IDE's block by its catalogue id, and the end (the demo projects and the
+// product record). An item added, dropped, moved or given other flags
+// changes install.log, the error box's numbers and the undo log: a change to
+// the script is a change to this table too. The block of an IDE that the
+// table does not name (a new row) is held to its row alone
+// (EachIdeBlockMatchesItsDescriptor).
+struct TGoldenPart {
+  const char* Part;  // "common", an IDE's catalogue id, or "end"
+  std::vector<uint32_t> Ids;
 };
-static_assert(std::size(GoldenItemIds) == static_cast<std::size_t>(ScriptItemCount), "one id for every item");
+const TGoldenPart GoldenParts[] = {
+    {"common",
+     {
+         0x0001400Eu, 0x0001400Eu, 0x0001400Eu, 0x0001400Eu, 0x0001400Eu, 0x0001400Eu,
+         0x0001400Eu, 0x00018001u, 0x00018001u, 0x00018002u, 0x00018002u, 0x00018002u,
+         0x00018002u, 0x00018002u, 0x00018002u, 0x00018002u, 0x00018002u, 0x00018002u,
+         0x00004016u, 0x00018001u, 0x00018002u, 0x00018002u, 0x0000000Du, 0x00004016u,
+         0x00018002u, 0x00004017u, 0x0001000Cu, 0x0001000Cu, 0x00004017u, 0x00008011u,
+         0x00018012u,
+     }},
+    {"Delphi3",
+     {
+         0x00004016u, 0x00014009u, 0x00018001u, 0x00008005u, 0x00018002u, 0x00018002u,
+         0x00018002u, 0x00018002u, 0x00018002u, 0x00018002u, 0x00018002u, 0x00018002u,
+         0x00018002u, 0x00018002u, 0x00018002u, 0x00018002u, 0x00018002u, 0x00018002u,
+         0x00008007u, 0x00000006u, 0x00010013u, 0x00008014u, 0x00000006u, 0x00010013u,
+         0x00010008u, 0x0001000Au, 0x0001000Au, 0x0001000Bu, 0x00014009u, 0x00004017u,
+     }},
+    {"Delphi4",
+     {
+         0x00004016u, 0x00014009u, 0x00018001u, 0x00008005u, 0x00018002u, 0x00018002u,
+         0x00018002u, 0x00018002u, 0x00018002u, 0x00018002u, 0x00018002u, 0x00018002u,
+         0x00018002u, 0x00018002u, 0x00018002u, 0x00018002u, 0x00018002u, 0x00018002u,
+         0x00008007u, 0x00000006u, 0x00010013u, 0x00008014u, 0x00000006u, 0x00010013u,
+         0x00010008u, 0x0001000Au, 0x0001000Au, 0x0001000Au, 0x0001000Au, 0x0001000Bu,
+         0x00014009u, 0x00004017u,
+     }},
+    {"Delphi5",
+     {
+         0x00004016u, 0x00014009u, 0x00018001u, 0x00008005u, 0x00018002u, 0x00018002u,
+         0x00018002u, 0x00018002u, 0x00018002u, 0x00018002u, 0x00018002u, 0x00018002u,
+         0x00018002u, 0x00018002u, 0x00018002u, 0x00018002u, 0x00018002u, 0x00018002u,
+         0x00008007u, 0x00000006u, 0x00010013u, 0x00008014u, 0x00000006u, 0x00010013u,
+         0x00010008u, 0x0001000Au, 0x0001000Au, 0x0001000Bu, 0x00014009u, 0x00004017u,
+     }},
+    {"Delphi6",
+     {
+         0x00004016u, 0x00014009u, 0x00018001u, 0x00008005u, 0x00018002u, 0x00018002u,
+         0x00018002u, 0x00018002u, 0x00018002u, 0x00018002u, 0x00018002u, 0x00018002u,
+         0x00018002u, 0x00018002u, 0x00018002u, 0x00018002u, 0x00018002u, 0x00018002u,
+         0x00008007u, 0x00000006u, 0x00010013u, 0x00008014u, 0x00000006u, 0x00010013u,
+         0x00010008u, 0x0001000Au, 0x0001000Au, 0x0000001Cu, 0x0001000Bu, 0x00014009u,
+         0x00004017u,
+     }},
+    {"CBuilder4",
+     {
+         0x00004016u, 0x00014009u, 0x00018001u, 0x00008005u, 0x00018002u, 0x00018002u,
+         0x00018002u, 0x00018002u, 0x00018002u, 0x00018002u, 0x00018002u, 0x00018002u,
+         0x00018002u, 0x00018002u, 0x00018002u, 0x00018002u, 0x00018002u, 0x00018002u,
+         0x00018002u, 0x00018002u, 0x00018002u, 0x00018002u, 0x00018002u, 0x00018002u,
+         0x00018002u, 0x00018002u, 0x00008007u, 0x00000006u, 0x00010013u, 0x00008014u,
+         0x00000006u, 0x00010013u, 0x00010008u, 0x00010015u, 0x0001000Au, 0x0001000Au,
+         0x0001000Au, 0x0001000Bu, 0x00014009u, 0x00004017u,
+     }},
+    {"CBuilder5",
+     {
+         0x00004016u, 0x00014009u, 0x00018001u, 0x00008005u, 0x00018002u, 0x00018002u,
+         0x00018002u, 0x00018002u, 0x00018002u, 0x00018002u, 0x00018002u, 0x00018002u,
+         0x00018002u, 0x00018002u, 0x00018002u, 0x00018002u, 0x00018002u, 0x00018002u,
+         0x00018002u, 0x00018002u, 0x00018002u, 0x00018002u, 0x00018002u, 0x00018002u,
+         0x00018002u, 0x00018002u, 0x00018002u, 0x00018002u, 0x00008007u, 0x00000006u,
+         0x00010013u, 0x00008014u, 0x00000006u, 0x00010013u, 0x00010008u, 0x00010015u,
+         0x0001000Au, 0x0001000Au, 0x0001000Bu, 0x00014009u, 0x00004017u,
+     }},
+    {"CBuilder6",
+     {
+         0x00004016u, 0x00014009u, 0x00018001u, 0x00008005u, 0x00018002u, 0x00018002u,
+         0x00018002u, 0x00018002u, 0x00018002u, 0x00018002u, 0x00018002u, 0x00018002u,
+         0x00018002u, 0x00018002u, 0x00018002u, 0x00018002u, 0x00018002u, 0x00018002u,
+         0x00018002u, 0x00018002u, 0x00018002u, 0x00018002u, 0x00018002u, 0x00018002u,
+         0x00018002u, 0x00018002u, 0x00018002u, 0x00018002u, 0x00008007u, 0x00000006u,
+         0x00010013u, 0x00008014u, 0x00000006u, 0x00010013u, 0x00010008u, 0x00010015u,
+         0x0001000Au, 0x0001000Au, 0x0000001Cu, 0x0001000Bu, 0x00014009u, 0x00004017u,
+     }},
+    {"end",  // the demo projects, the product record
+     {
+         0x00004016u, 0x00018001u, 0x00004017u, 0x00004016u, 0x00018001u, 0x00018002u,
+         0x00018002u, 0x00018002u, 0x00018002u, 0x00004017u, 0x00004016u, 0x00018001u,
+         0x00018002u, 0x00018002u, 0x00018002u, 0x00018002u, 0x00018002u, 0x00018002u,
+         0x00004017u, 0x0003000Fu,
+     }},
+};
+
+// The script cut into its parts: the items before the first IDE's block,
+// each IDE's block, the items after the last one. Empty when the IDEs'
+// blocks do not follow each other.
+std::vector<std::pair<std::string, std::vector<uint32_t>>> ScriptParts() {
+  std::vector<std::pair<std::string, std::vector<uint32_t>>> parts;
+  auto ids = [](int from, int to) {
+    std::vector<uint32_t> part;
+    for (int i = from; i < to; ++i) part.push_back(ScriptItemId(ScriptItems[i]));
+    return part;
+  };
+  std::vector<std::pair<TScriptBlock, const char*>> blocks;
+  for (const TIdeDescriptor& ide : IdeDescriptors)
+    if (ide.ItemBit) blocks.push_back({ItemBlock(ide.ItemBit), ide.Name});
+  std::sort(blocks.begin(), blocks.end(), [](const auto& a, const auto& b) { return a.first.Begin < b.first.Begin; });
+  int at = blocks.empty() ? ScriptItemCount : blocks.front().first.Begin;
+  parts.push_back({"common", ids(0, at)});
+  for (const auto& [block, name] : blocks) {
+    if (block.Begin != at) return {};
+    parts.push_back({name, ids(block.Begin, block.End + 1)});
+    at = block.End + 1;
+  }
+  parts.push_back({"end", ids(at, ScriptItemCount)});
+  return parts;
+}
 
 bool SamePath(std::string a, std::string b) { return LowerCase(a) == LowerCase(b); }
 
@@ -140,9 +190,17 @@ std::string Stem(const std::string& file) { return file.substr(0, file.find('.')
 
 }  // namespace
 
-TEST(ScriptItems, HasTheGoldenIdOfEveryIndex) {
-  for (int i = 0; i < ScriptItemCount; ++i)
-    EXPECT_EQ(ScriptItemId(ScriptItems[i]), GoldenItemIds[i]) << "item " << i << std::hex << " id 0x" << GoldenItemIds[i];
+TEST(ScriptItems, HasTheGoldenIdsOfEveryPart) {
+  const auto parts = ScriptParts();
+  ASSERT_FALSE(parts.empty()) << "the IDEs' blocks do not follow each other";
+  for (const TGoldenPart& golden : GoldenParts) {
+    SCOPED_TRACE(golden.Part);
+    auto part = std::find_if(parts.begin(), parts.end(), [&](const auto& p) { return p.first == golden.Part; });
+    ASSERT_NE(part, parts.end()) << "no such part";
+    ASSERT_EQ(part->second.size(), golden.Ids.size());
+    for (std::size_t i = 0; i < golden.Ids.size(); ++i)
+      EXPECT_EQ(part->second[i], golden.Ids[i]) << "item " << i << " of the part" << std::hex << " id 0x" << golden.Ids[i];
+  }
 }
 
 // Each IDE's block agrees with its descriptor: it selects that row first and
@@ -247,13 +305,13 @@ TEST(OpcodeTables, HaveOneRowForEveryOpcodeAndRecordKind) {
   for (const TKind& k : kinds) {
     distinct.insert(k.Kind);
     int scriptRows = 0, undoRows = 0;
-    for (std::size_t i = 0; i < TOpcodeTable::Count; ++i) scriptRows += TOpcodeTable::Rows[i].Opcode == k.Kind;
+    for (std::size_t i = 0; i < OpcodeRuleCount; ++i) scriptRows += OpcodeRules[i].Opcode == k.Kind;
     for (std::size_t i = 0; i < UndoKindRuleCount; ++i) undoRows += UndoKindRules[i].Kind == k.Kind;
     EXPECT_EQ(scriptRows, k.Script ? 1 : 0) << k.Name << " " << std::hex << k.Kind;
     EXPECT_EQ(undoRows, 1) << k.Name << " " << std::hex << k.Kind;
   }
   EXPECT_EQ(distinct.size(), kinds.size()) << "two opcodes or kinds share a number";
-  EXPECT_EQ(TOpcodeTable::Count, std::size(ScriptOpcodes));
+  EXPECT_EQ(OpcodeRuleCount, std::size(ScriptOpcodes));
   EXPECT_EQ(UndoKindRuleCount, kinds.size());
   for (const TScriptItem& item : ScriptItems) EXPECT_NE(OpcodeRule(item.Opcode), nullptr) << item.Opcode;
 }
@@ -280,6 +338,22 @@ TEST(ScriptItems, EveryBlockEndsWithItsOwnEndItem) {
     }
 }
 
+TEST(ScriptItems, TheKeywordListIsWrittenForEveryIdeThatMergesIt) {
+  // The component's keyword list goes into the destination, with the help
+  // files, exactly when an IDE chosen alone merges it into its keyword file.
+  for (const TIdeDescriptor& ide : IdeDescriptors) {
+    if (!ide.ItemBit) continue;
+    SCOPED_TRACE(ide.Name);
+    bool written = false, merged = false;
+    for (int i : RunningItems(ide.ItemBit | itHelp, ide.ProductBit)) {
+      const TScriptItem& item = ScriptItems[i];
+      written |= item.Opcode == siExtractFile && ItemPath(item) == "Help\\zorvane.als";
+      merged |= item.Opcode == siMergeFiles && ItemPath(item) == "Help\\zorvane.als";
+    }
+    EXPECT_EQ(written, merged);
+  }
+}
+
 TEST(ScriptItems, TheCommonItemsLieOutsideEveryBlock) {
   // With nothing selected every block is skipped: what remains is what an
   // installation always does.
@@ -293,7 +367,7 @@ TEST(ScriptItems, TheCommonItemsLieOutsideEveryBlock) {
 }
 
 TEST(ScriptItems, HasTheItemIdsOfTheTable) {
-  EXPECT_EQ(ScriptItemId(ScriptItems[296]), 0x0003000Fu);
+  EXPECT_EQ(ScriptItemId(ScriptItems[ScriptItemCount - 1]), 0x0003000Fu);
   EXPECT_EQ(ScriptItemId(ScriptItems[30]), 0x00018012u);
   EXPECT_EQ(ScriptItemId(ScriptItems[29]), 0x00008011u);
   for (const TScriptItem& item : ScriptItems) {
@@ -316,22 +390,20 @@ TEST(ScriptItems, CopiesEachRuntimePackageIntoTheSystemFolder) {
     EXPECT_EQ(source.substr(source.find('\\') + 1), item.Target->Path);
     copies.push_back(item.Target->Path);
   }
-  EXPECT_EQ(copies, (std::vector<std::string>{"zorv30.dpl", "zorv40.bpl", "zorv50.bpl", "zorv60.bpl",
-                                              "zorv40.bpl", "zorv50.bpl", "zorv60.bpl"}));
+  // One for each IDE's block, in the order of the blocks (of the items).
+  std::vector<std::string> runtimes;
+  for (const TInstallItem& item : InstallItemTable)
+    if (const TBorlandProduct* ide = TMachineIdes().FindByBit(item.ProductBit)) runtimes.push_back(ide->Ide->RuntimePackage);
+  EXPECT_EQ(copies, runtimes);
 }
 
 TEST(ScriptItems, NamesExactlyThePayloadOfTheSetupProgram) {
   std::set<int> named;
-  int extractItems = 0;
-  for (const TScriptItem& item : ScriptItems) {
-    if (!WritesPayload(item.Opcode)) continue;
-    named.insert(item.Value);
-    extractItems += item.Opcode == siExtractFile;
-  }
-  EXPECT_EQ(extractItems, 148);
+  for (const TScriptItem& item : ScriptItems)
+    if (WritesPayload(item.Opcode)) named.insert(item.Value);
   TFoundResources found = PayloadResources();
   const std::set<int>& shipped = found.Numbers;
-  EXPECT_EQ(shipped.size(), 138u);
+  EXPECT_EQ(shipped.size(), std::size(PayloadList)) << "a resource for each line of payload.txt";
   EXPECT_EQ(named, shipped);
   EXPECT_EQ(found.Languages, std::set<WORD>{1049});
 
@@ -386,4 +458,5 @@ TEST(ScriptItems, WritesEveryPathOnceInsideTheDestination) {
     EXPECT_TRUE(paths.insert(path).second) << path << " is written twice";
   }
 }
+
 

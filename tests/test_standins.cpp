@@ -15,10 +15,6 @@ using namespace ztest;
 
 namespace {
 
-// The help index cache of each catalogue row, as the install script names it.
-const char* const HelpIndexCaches[BorlandProductCount] = {
-    "delphi3.gid", "delphi4.gid", "delphi5.gid", "bcb3.gid", "bcb4.gid", "bcb5.gid", "delphi6.gid", "bcb6.gid"};
-
 const TStandinRow& Row(const char* name) {
   const TStandinRow* row = FindStandinRow(name);
   if (!row) throw std::runtime_error(std::string("no stand-in row ") + name);
@@ -88,9 +84,9 @@ std::vector<bool> ParentKeys() {
 
 // What the setup program and the uninstaller rely on of catalogue row i.
 void ExpectInstalledIde(int i, const std::string& root) {
-  const TBorlandProduct& product = BorlandProduct(i);
+  const TMachineIdes ides = DetectProducts();
+  const TBorlandProduct& product = ides.Row(i);
   SCOPED_TRACE(product.Name);
-  DetectProducts();
   EXPECT_TRUE(product.Installed);
   EXPECT_EQ(product.RootFolder, root);
 
@@ -108,7 +104,8 @@ void ExpectInstalledIde(int i, const std::string& root) {
     ExpectCrLfLines(root + "\\Help\\" + file);
     if (file.size() > 4 && file.substr(file.size() - 4) == ".als") ExpectSortedKeywords(root + "\\Help\\" + file);
   }
-  EXPECT_TRUE(FileExists(root + "\\Help\\" + HelpIndexCaches[i - 1]));
+  // The help index cache, as the install script names it.
+  EXPECT_TRUE(FileExists(root + "\\Help\\" + IdeDescriptor(i).HelpIndex));
   EXPECT_EQ(FileExists(root + "\\bin\\dcc32.exe"), IsDelphiRow(i));
   EXPECT_EQ(FileExists(root + "\\bin\\make.exe"), !IsDelphiRow(i));
   // The IDE's own program, by which the installer knows that it runs.
@@ -127,23 +124,22 @@ TEST(StandinIde, InstallsEveryCatalogueIdeAndRemovesItWithoutATrace) {
   std::string borland = base / "Program Files\\Borland";
   for (int i = 1; i <= BorlandProductCount; ++i) {
     TStandinOptions options;
-    options.RootFolder = borland + "\\" + BorlandProduct(i).Name;
+    options.RootFolder = borland + "\\" + IdeDescriptor(i).Name;
     std::string error;
-    ASSERT_TRUE(InstallStandinIde(Row(BorlandProduct(i).Name), options, error)) << error;
+    ASSERT_TRUE(InstallStandinIde(Row(IdeDescriptor(i).Name), options, error)) << error;
   }
-  for (int i = 1; i <= BorlandProductCount; ++i) ExpectInstalledIde(i, borland + "\\" + BorlandProduct(i).Name);
+  for (int i = 1; i <= BorlandProductCount; ++i) ExpectInstalledIde(i, borland + "\\" + IdeDescriptor(i).Name);
 
   // Removed in another order than installed: the last one takes the shared
   // parent folders with it.
   for (int i : {3, 1, 8, 2, 7, 4, 6, 5}) {
     std::string error;
-    EXPECT_EQ(RemoveStandinIde(Row(BorlandProduct(i).Name), error), TStandinRemoval::Removed) << error;
-    EXPECT_FALSE(KeyExists(HKEY_LOCAL_MACHINE, BorlandProduct(i).RegKey));
-    EXPECT_FALSE(KeyExists(HKEY_CURRENT_USER, BorlandProduct(i).RegKey));
-    EXPECT_FALSE(DirExists(borland + "\\" + BorlandProduct(i).Name));
+    EXPECT_EQ(RemoveStandinIde(Row(IdeDescriptor(i).Name), error), TStandinRemoval::Removed) << error;
+    EXPECT_FALSE(KeyExists(HKEY_LOCAL_MACHINE, IdeDescriptor(i).RegKey));
+    EXPECT_FALSE(KeyExists(HKEY_CURRENT_USER, IdeDescriptor(i).RegKey));
+    EXPECT_FALSE(DirExists(borland + "\\" + IdeDescriptor(i).Name));
   }
-  DetectProducts();
-  for (int i = 1; i <= BorlandProductCount; ++i) EXPECT_FALSE(BorlandProduct(i).Installed) << i;
+  for (const TBorlandProduct& row : DetectProducts()) EXPECT_FALSE(row.Installed) << row.Name;
   EXPECT_FALSE(DirExists(base / "Program Files"));
   EXPECT_EQ(ParentKeys(), keysBefore);
 }
@@ -164,8 +160,7 @@ TEST(StandinIde, ReinstallReplacesTheStandinAndCanLeaveOutTheSearchPath) {
     EXPECT_FALSE(again.LibrarySearchPath(path));
     EXPECT_TRUE(KeyExists(HKEY_CURRENT_USER, again.LibraryKey()));
     EXPECT_GE(ValueCount(HKEY_CURRENT_USER, again.KnownPackagesKey()), 1u);
-    DetectProducts();
-    EXPECT_TRUE(BorlandProduct(3).Installed);
+    EXPECT_TRUE(DetectProducts().Row(3).Installed);
   }
   EXPECT_FALSE(KeyExists(HKEY_LOCAL_MACHINE, Row("Delphi5").RegKey));
   EXPECT_FALSE(DirExists("C:\\Program Files\\Borland\\Delphi5"));

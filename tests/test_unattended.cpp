@@ -505,11 +505,10 @@ TEST_F(SilentSetup, AllUsersRegistersForEveryProfileAndItsRemovalForEachAgain) {
 }
 
 TEST_F(SilentSetup, AsLocalSystemWithoutAllUsersNothingIsChanged) {
-  TRestore<bool (*)()> account(RunsAsLocalSystem);
-  RunsAsLocalSystem = [] { return true; };
   TSnapshot before = Watched().Take();
   const std::string outcome = Work / "outcome.txt";
   TInstallFlow flow(ParseCommandLine({"/SILENT", "/DIR=" + Work / "Dest", "/LOG=" + outcome}));
+  flow.RunsAsLocalSystem = [] { return true; };
   EXPECT_EQ(RunSilentSetup(flow), seLocalSystem);
   EXPECT_EQ(ReadFileBytes(outcome).substr(0, 14), "Exit code: 9 (");
   DeleteFileA(outcome.c_str());

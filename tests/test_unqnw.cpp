@@ -25,6 +25,7 @@
 #include "script/UScript.h"
 #include "script/UScriptItems.h"
 #include "tests/support/ZInstall.h"
+#include "tests/support/ZScriptReport.h"
 #include "tests/support/ZStandin.h"
 #include "tests/support/ZTest.h"
 #include "tests/support/ZUndoLog.h"
@@ -709,22 +710,27 @@ TEST_F(Uninstaller, SilentKeepsTheProductKeyWithPInEitherOrder) {
 
 namespace {
 
-// A folder with the uninstaller, an undo log that removes a marker file and
-// the entry, and the entry as the setup program registers it.
+// A folder with the uninstaller, the entry as the setup program registers
+// it (a run of its one item), and an undo log that removes a marker file and
+// the entry in place of the run's own.
 void RegisterRemovable(const std::string& folder) {
   MakeDirs(folder);
   ASSERT_TRUE(CopyFileA(Unqnw().c_str(), (folder + "\\unqnw.exe").c_str(), FALSE)) << folder;
   WriteFileBytes(folder + "\\marker.txt", "removed by the replay");
+  TChoice choice;
+  choice.RootPath = folder;
+  const TScriptItem item = {siRegisterUninstall, 0, "unqnw.exe", 0, bfRootPath, nullptr, 0, 0, nullptr};
+  {
+    TScript script(choice, LookUpMachine(), &item, 1);
+    TRecordingReport report;
+    ASSERT_EQ(RunWholeScript(script, report), 0) << folder;
+    ASSERT_EQ(report.Codes, std::vector<int32_t>{0}) << folder;
+  }
   TUndoLogBuilder()
       .Facts(folder, UninstallKeyName)
       .Add(siExtractFile, 0, bfRootPath, "marker.txt")
       .Add(siRegisterUninstall, 0, bfRootPath, "unqnw.exe")
       .Write(folder + "\\uninst.log");
-  TChoice choice;
-  choice.RootPath = folder;
-  const TScriptItem item = {siRegisterUninstall, 0, "unqnw.exe", 0, bfRootPath, nullptr, 0, 0, nullptr};
-  TScript script(choice, &item, 1);
-  ASSERT_EQ(script.RunItem(), 0) << folder;
 }
 
 std::string EntryValue(const char* name) {

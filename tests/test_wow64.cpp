@@ -84,7 +84,7 @@ TEST_F(Wow64Reference, TheSameChoiceInThe32BitPrefix) {
   TDeinstall engine;
   ASSERT_EQ(engine.Open(std::string(Destination) + "\\uninst.log"), 0);
   engine.ReadFacts();
-  engine.Run();
+  engine.Run(LookUpMachine());
 }
 
 // ---- In the WoW64 prefix ----------------------------------------------------------

@@ -4,9 +4,7 @@
 #include <utility>
 
 #include "common/UHandles.h"
-#include "common/UTypes.h"
 #include "common/UUtils.h"
-#include "ide/UBorland.h"
 #include "undo/UnDo.h"
 #include "undo/USystemFolders.h"
 
@@ -77,7 +75,7 @@ int32_t TDeinstall::ReadFacts() {
   for (;;) {
     std::size_t at = FCursor;
     if (!NextRecord(record)) break;  // facts only: the whole log, in file order
-    if (record.Opcode() != siUndoInfo) {
+    if (UndoRecordNames(record) != rnFact) {
       FStart = at;  // the first record to replay
       break;
     }
@@ -125,14 +123,14 @@ bool TDeinstall::InItsOwnFolder() const {
   return !folder.empty() && folder == CanonicalFolder(FolderOf(LogPath));
 }
 
-std::string TDeinstall::Destination() const {
+std::string TDeinstall::Destination(const TMachine& machine) const {
   // A log moved beside another folder, or a destination fact changed to one
   // of Windows', a user's or an IDE's folder (or to a link to one), steers
   // nothing.
-  return InItsOwnFolder() && DestinationRule(FLogRootPath) == frAccepted ? FLogRootPath : std::string();
+  return InItsOwnFolder() && DestinationRule(FLogRootPath, machine) == frAccepted ? FLogRootPath : std::string();
 }
 
-std::vector<std::string> TDeinstall::InstallationFiles() const {
+std::vector<std::string> TDeinstall::InstallationFiles(const TMachine& machine) const {
   std::vector<std::string> files;
   if (LogPath.empty()) return files;
   files.push_back(LogPath);
@@ -146,25 +144,22 @@ std::vector<std::string> TDeinstall::InstallationFiles() const {
   // current, in file order.
   TUndoContext context;
   context.Run.RootPath = FLogRootPath;
+  context.Run.Machine = machine;
   std::size_t end = EndOfWholeRecords(LogData), length = 0;
   TUndoRecord record;
   for (std::size_t at = UndoLogMagicSize; at < end && ReadUndoRecordAt(LogData, at, end, record, length);
        at += length) {
     std::string path;
-    switch (record.Opcode()) {
-      case siSelectProduct: UndoSelectProduct(record, context); break;
-      case siAppendText:
-      case urAppendTextAlt:
+    switch (UndoRecordNames(record)) {
+      case rnIde: UndoSelectProduct(record, context); break;
+      case rnHelpFile:
         if (const TBorlandProduct* row = CurrentRow(context.Run))
           if (!row->HelpFile(record.Value).empty())
             path = JoinPath(GetBaseFolder(context.Run, record.Base), row->HelpFile(record.Value));
         break;
-      case siCreateDirectory: case siExtractFile: case siExtractIfMissing: case siCheckFile: case siCopyFile:
-      case siDeleteFile: case urFolderExisted:
-        path = UndoRecordPath(record, context);
-        break;
-      case urParentFolder: path = record.Text; break;
-      default: break;
+      case rnFile: case rnFolder: case rnKeptFolder: path = UndoRecordPath(record, context); break;
+      case rnParent: path = record.Text; break;
+      case rnNothing: case rnFact: break;
     }
     if (!path.empty() && path.find('\0') == std::string::npos) files.push_back(path);
   }
@@ -178,7 +173,7 @@ std::vector<int32_t> TDeinstall::LoggedProducts() const {
   std::size_t length = 0;
   for (std::size_t at = UndoLogMagicSize; at < end && ReadUndoRecordAt(LogData, at, end, record, length);
        at += length) {
-    if (record.Opcode() != siSelectProduct || record.Value < 1 || record.Value > BorlandProductCount) continue;
+    if (UndoRecordNames(record) != rnIde || !IsProductIndex(record.Value)) continue;
     bool known = false;
     for (int32_t row : rows) known |= row == record.Value;
     if (!known) rows.push_back(record.Value);
@@ -186,15 +181,15 @@ std::vector<int32_t> TDeinstall::LoggedProducts() const {
   return rows;
 }
 
-int32_t TDeinstall::Run() {
-  DetectProducts();
+int32_t TDeinstall::Run(const TMachine& machine) {
   // The replay's own state: the destination the log records, whatever the
   // caller's is (the setup program replays a previous installation while its
   // user's choice stands), no IDE until the log selects one, and the current
   // user's registry until the log names a profile.
   Context = TUndoContext();
   Context.Run.RootPath = FLogRootPath;
-  Context.Destination = Destination();
+  Context.Run.Machine = machine;
+  Context.Destination = Destination(machine);
   Context.LogPath = LogPath;
   Context.UninstallKey = FLogUninstallKey;
   Context.RunningProgram = RunningProgram();
@@ -237,7 +232,7 @@ void TDeinstall::SelectLastProduct() {
   TUndoRecord record;
   std::size_t length = 0;
   for (std::size_t at = FLimit; at < FStart && ReadUndoRecordAt(LogData, at, FStart, record, length); at += length)
-    if (record.Opcode() == siSelectProduct && Replayable(record)) UndoSelectProduct(record, Context);
+    if (UndoRecordNames(record) == rnIde && Replayable(record)) UndoSelectProduct(record, Context);
 }
 
 // The folders that were there before the installation: their marks follow
@@ -248,7 +243,7 @@ void TDeinstall::NoteKeptFolders() {
   TUndoRecord record;
   std::size_t length = 0;
   for (std::size_t at = from; at < to && ReadUndoRecordAt(LogData, at, to, record, length); at += length) {
-    if (record.Opcode() != urFolderExisted || record.Text.find('\0') != std::string::npos) continue;
+    if (UndoRecordNames(record) != rnKeptFolder || record.Text.find('\0') != std::string::npos) continue;
     std::string folder = CanonicalFolder(UndoRecordPath(record, Context));
     if (!folder.empty()) Context.KeptFolders.push_back(folder);
   }
@@ -294,7 +289,7 @@ void TDeinstall::Replay(const TUndoRecord& record, std::string& lastText, TRepla
       return;
     case rtInOrder: break;
   }
-  if (record.Opcode() == siCreateDirectory) {
+  if (UndoRecordNames(record) == rnFolder) {
     std::string folder = UndoRecordPath(record, Context);
     FRecordedFolders.push_back(CanonicalFolder(folder));
     if (!LogPath.empty() && CanonicalFolder(folder) == CanonicalFolder(FolderOf(LogPath))) end.LogFolder = folder;

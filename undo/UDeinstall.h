@@ -54,13 +54,14 @@ public:
   bool NextRecord(TUndoRecord& record);
   // Back to the first record of the replay section.
   void Rewind() { FCursor = FStart; }
-  // Replays the replay section in a run context of its own: RootPath the
-  // folder the log records, CurrentProduct as the log's selection records
-  // set it; the caller's state is not touched. Every record is checked first against what an installation
+  // Replays the replay section on the machine it is handed, in a run
+  // context of its own: RootPath the folder the log records, CurrentProduct
+  // as the log's selection records set it; the caller's state is not
+  // touched. Every record is checked first against what an installation
   // can have made (UndoRecordInFootprint); one outside is skipped and listed.
   // A log that is not InItsOwnFolder is not replayed at all. Returns 0; what
   // the replay left is Outcome().
-  int32_t Run();
+  int32_t Run(const TMachine& machine);
   // What the last Run left, and why: the user's files in the destination,
   // records skipped, files waiting for a restart, what could not be removed.
   const TRemovalOutcome& Outcome() const { return Context.Outcome; }
@@ -79,16 +80,15 @@ public:
   // nothing at all for it.
   bool InItsOwnFolder() const;
   // The log's destination folder when the log lies in it and it passes the
-  // destination rules (also by where it really leads); empty when it does
-  // not: the replay then acts on no file or folder. The IDEs must have been
-  // detected.
-  std::string Destination() const;
+  // destination rules on the machine (also by where it really leads); empty
+  // when it does not: the replay then acts on no file or folder.
+  std::string Destination(const TMachine& machine) const;
   // Every file and folder that the log names or that belongs to its
   // installation's own runs: the log, its folder and the recorded one with
   // their logs, uninstaller and list of what was left, and the path of every
-  // record that names one (the files, folders, help files and caches). The
-  // IDEs must have been detected.
-  std::vector<std::string> InstallationFiles() const;
+  // record that names one (the files, folders, help files and caches, in
+  // the machine's IDEs).
+  std::vector<std::string> InstallationFiles(const TMachine& machine) const;
 
   bool KeepMarked() const { return FKeepMarked; }
   int32_t LogSize() const { return static_cast<int32_t>(LogData.size()); }

@@ -11,6 +11,9 @@
 #include <string>
 #include <vector>
 
+#include "common/UUtils.h"
+#include "ide/URunContext.h"
+
 // Whether a destination folder (as the field holds it, a trailing "\" or
 // "/" allowed) names one fixed place: a drive letter, a colon and then
 // nothing or a separator ("C:", "C:\", "D:/Work"), or a UNC path with server
@@ -34,9 +37,8 @@ enum TFolderRule {
                        // cannot tell where it leads (Windows XP)
 };
 // The rules in this order, applied to the folder's text and, where it is or
-// lies inside a link, to where it really leads; the IDEs must have been
-// detected.
-TFolderRule DestinationRule(const std::string& folder);
+// lies inside a link, to where it really leads, on the machine of a run.
+TFolderRule DestinationRule(const std::string& folder, const TMachine& machine);
 
 // Whether path names the same file or folder as one of places: compared
 // canonically and, where Windows tells final paths, by where they really
@@ -45,26 +47,23 @@ TFolderRule DestinationRule(const std::string& folder);
 bool IsOneOfPlaces(const std::string& path, const std::vector<std::string>& places);
 
 // Whether folder lies below the Windows folder (not the folder itself).
-bool IsBelowWindowsFolder(const std::string& folder);
+bool IsBelowWindowsFolder(const std::string& folder, const TWindowsFolders& windows);
 // Whether folder is a known folder of Windows or of any user profile, a
 // profile folder itself, or lies below a profile's AppData.
-bool IsKnownFolder(const std::string& folder);
-
-// The folder a path names, in the form the comparison needs: full, with its
-// "." and ".." steps resolved, in its long form where the folder exists,
-// without the separators, dots and blanks that Windows drops from a path's
-// end (a drive root keeps its "C:\"), lower-cased. Empty when the path cannot
-// be resolved.
-std::string CanonicalFolder(const std::string& path);
+bool IsKnownFolder(const std::string& folder, const TWindowsFolders& windows);
 
 // Whether folder is a drive root (also \\server\share), one of Windows' own
 // folders or a parent of one; also true when it cannot be resolved.
-bool IsProtectedFolder(const std::string& folder);
+bool IsProtectedFolder(const std::string& folder, const TWindowsFolders& windows);
 
-// Whether folder is the root folder of an installed Borland IDE (as
-// DetectProducts last found them) or holds one: a folder that neither the
-// installation may clear nor its removal delete with its content.
-bool HoldsIdeFolder(const std::string& folder);
+// Whether folder is one that a removal never deletes, whatever its log
+// says: IsProtectedFolder, IsKnownFolder or HoldsIdeFolder on the machine.
+bool IsMachineFolder(const std::string& folder, const TMachine& machine);
+
+// Whether folder is the root folder of one of the machine's installed
+// Borland IDEs or holds one: a folder that neither the installation may
+// clear nor its removal delete with its content.
+bool HoldsIdeFolder(const std::string& folder, const TMachineIdes& ides);
 
 // Whether path (a file or a folder) lies inside folder, at any depth; false
 // when either cannot be resolved.

@@ -5,9 +5,7 @@
 #include <algorithm>
 
 #include "common/UHandles.h"
-#include "common/UTypes.h"
 #include "common/UUtils.h"
-#include "ide/UBorland.h"
 #include "ide/UConst.h"
 #include "undo/USystemFolders.h"
 #include "undo/UUndoProfiles.h"
@@ -280,8 +278,8 @@ bool IsOwnEntry(const TUndoContext& context) {
 }
 
 bool IsParentOfDestination(const std::string& folder, const TUndoContext& context) {
-  return !context.Destination.empty() && FolderHolds(folder, context.Destination) && !IsProtectedFolder(folder) &&
-         !IsKnownFolder(folder) && !HoldsIdeFolder(folder);
+  return !context.Destination.empty() && FolderHolds(folder, context.Destination) &&
+         !IsMachineFolder(folder, context.Run.Machine);
 }
 
 }  // namespace
@@ -349,7 +347,7 @@ std::string UndoRecordPath(const TUndoRecord& record, const TUndoContext& contex
 int32_t UndoFolder(const std::string& folder, TUndoContext& context) {
   // Never one of Windows', a user's known folder or an IDE's, whatever a log
   // says.
-  if (folder.empty() || IsProtectedFolder(folder) || IsKnownFolder(folder) || HoldsIdeFolder(folder)) return 0;
+  if (folder.empty() || IsMachineFolder(folder, context.Run.Machine)) return 0;
   DWORD attributes = GetFileAttributesA(folder.c_str());
   if (attributes == INVALID_FILE_ATTRIBUTES || !(attributes & FILE_ATTRIBUTE_DIRECTORY)) return 0;
   // A link put in the folder's place is left as it is: removing it would
@@ -528,40 +526,40 @@ constexpr char UnregisteringHelp[] = "Unregistering help";
 
 // clang-format off
 const TUndoKindRule UndoKindRules[] = {
-  // kind               action                              progress text            footprint              taken whole      replayed
-  {siCompilePackage,    nullptr,                            nullptr,                 nullptr,               nullptr,         rtInOrder},
-  {siRegisterPackage,   UndoPackage,                        UnregisteringPackage,    InDestination,         nullptr,         rtInOrder},
-  {siAppendText,        UndoAppendText,                     UnregisteringHelp,       HelpTextInFootprint,   nullptr,         rtInOrder},
-  {siDeleteFile,        UndoFile,                           RemovingFile,            HelpCacheInFootprint,  nullptr,         rtInOrder},
-  {siRegisterHelp,      UndoHelpRegistration,               UnregisteringHelp,       IsProductHelpValue,    nullptr,         rtInOrder},
-  {siSetHelpFolder,     nullptr,                            nullptr,                 nullptr,               nullptr,         rtInOrder},
-  {siCreateRegKey,      UndoRegKey,                         "Removing registry key", ProductKeyInFootprint, KeyTakenWhole,   rtInOrder},
-  {siCheckFile,         UndoFile,                           RemovingFile,            InDestination,         nullptr,         rtInOrder},
-  {siAddSearchPath,     UndoSearchPath,                     UnregisteringPackage,    InDestination,         nullptr,         rtInOrder},
-  {siUninstallPrevious, nullptr,                            nullptr,                 nullptr,               nullptr,         rtInOrder},
-  {siCopyFiles,         nullptr,                            nullptr,                 nullptr,               nullptr,         rtInOrder},
-  {siDeleteFiles,       nullptr,                            nullptr,                 nullptr,               nullptr,         rtInOrder},
-  {siMergeFiles,        nullptr,                            nullptr,                 nullptr,               nullptr,         rtInOrder},
-  {siIfProduct,         nullptr,                            nullptr,                 nullptr,               nullptr,         rtInOrder},
-  {siEndIfProduct,      nullptr,                            nullptr,                 nullptr,               nullptr,         rtInOrder},
-  {siSelectProduct,     UndoSelectProduct,                  nullptr,                 nullptr,               nullptr,         rtInOrder},
-  {siUndoInfo,          nullptr,                            nullptr,                 nullptr,               nullptr,         rtInOrder},
-  {siIfItem,            nullptr,                            nullptr,                 nullptr,               nullptr,         rtInOrder},
-  {siEndIfItem,         nullptr,                            nullptr,                 nullptr,               nullptr,         rtInOrder},
-  {siCreateDirectory,   UndoDirectory,                      "Removing directory",    DirectoryInFootprint,  nullptr,         rtInOrder},
-  {siExtractFile,       UndoFile,                           RemovingFile,            InDestination,         nullptr,         rtInOrder},
-  {siClearDirectory,    nullptr,                            nullptr,                 nullptr,               nullptr,         rtInOrder},
-  {siSetCurrentDir,     nullptr,                            nullptr,                 nullptr,               nullptr,         rtInOrder},
-  {siExtractIfMissing,  UndoFile,                           RemovingFile,            InDestination,         nullptr,         rtInOrder},
+  // kind               action                progress text              footprint              taken whole      replayed        names
+  {siCompilePackage,    nullptr,              nullptr,                   nullptr,               nullptr,         rtInOrder,      rnNothing},
+  {siRegisterPackage,   UndoPackage,          UnregisteringPackage,      InDestination,         nullptr,         rtInOrder,      rnNothing},
+  {siAppendText,        UndoAppendText,       UnregisteringHelp,         HelpTextInFootprint,   nullptr,         rtInOrder,      rnHelpFile},
+  {siDeleteFile,        UndoFile,             RemovingFile,              HelpCacheInFootprint,  nullptr,         rtInOrder,      rnFile},
+  {siRegisterHelp,      UndoHelpRegistration, UnregisteringHelp,         IsProductHelpValue,    nullptr,         rtInOrder,      rnNothing},
+  {siSetHelpFolder,     nullptr,              nullptr,                   nullptr,               nullptr,         rtInOrder,      rnNothing},
+  {siCreateRegKey,      UndoRegKey,           "Removing registry key",   ProductKeyInFootprint, KeyTakenWhole,   rtInOrder,      rnNothing},
+  {siCheckFile,         UndoFile,             RemovingFile,              InDestination,         nullptr,         rtInOrder,      rnFile},
+  {siAddSearchPath,     UndoSearchPath,       UnregisteringPackage,      InDestination,         nullptr,         rtInOrder,      rnNothing},
+  {siUninstallPrevious, nullptr,              nullptr,                   nullptr,               nullptr,         rtInOrder,      rnNothing},
+  {siCopyFiles,         nullptr,              nullptr,                   nullptr,               nullptr,         rtInOrder,      rnNothing},
+  {siDeleteFiles,       nullptr,              nullptr,                   nullptr,               nullptr,         rtInOrder,      rnNothing},
+  {siMergeFiles,        nullptr,              nullptr,                   nullptr,               nullptr,         rtInOrder,      rnNothing},
+  {siIfProduct,         nullptr,              nullptr,                   nullptr,               nullptr,         rtInOrder,      rnNothing},
+  {siEndIfProduct,      nullptr,              nullptr,                   nullptr,               nullptr,         rtInOrder,      rnNothing},
+  {siSelectProduct,     UndoSelectProduct,    nullptr,                   nullptr,               nullptr,         rtInOrder,      rnIde},
+  {siUndoInfo,          nullptr,              nullptr,                   nullptr,               nullptr,         rtInOrder,      rnFact},
+  {siIfItem,            nullptr,              nullptr,                   nullptr,               nullptr,         rtInOrder,      rnNothing},
+  {siEndIfItem,         nullptr,              nullptr,                   nullptr,               nullptr,         rtInOrder,      rnNothing},
+  {siCreateDirectory,   UndoDirectory,        "Removing directory",      DirectoryInFootprint,  nullptr,         rtInOrder,      rnFolder},
+  {siExtractFile,       UndoFile,             RemovingFile,              InDestination,         nullptr,         rtInOrder,      rnFile},
+  {siClearDirectory,    nullptr,              nullptr,                   nullptr,               nullptr,         rtInOrder,      rnNothing},
+  {siSetCurrentDir,     nullptr,              nullptr,                   nullptr,               nullptr,         rtInOrder,      rnNothing},
+  {siExtractIfMissing,  UndoFile,             RemovingFile,              InDestination,         nullptr,         rtInOrder,      rnFile},
   // The uninstaller itself: the destination's record deletes it (OwnRunFiles).
-  {siExtractIfNewer,    nullptr,                            nullptr,                 nullptr,               nullptr,         rtInOrder},
-  {siRegisterUninstall, UninstallEntry,                     "Unregistering uninstall", OwnEntryInFootprint, EntryTakenWhole, rtLast},
-  {siCopyFile,          UndoFile,                           RemovingFile,            InDestination,         nullptr,         rtInOrder},
+  {siExtractIfNewer,    nullptr,              nullptr,                   nullptr,               nullptr,         rtInOrder,      rnNothing},
+  {siRegisterUninstall, UninstallEntry,       "Unregistering uninstall", OwnEntryInFootprint,   EntryTakenWhole, rtLast,         rnNothing},
+  {siCopyFile,          UndoFile,             RemovingFile,              InDestination,         nullptr,         rtInOrder,      rnFile},
   // The kinds that no script item has.
-  {urAppendTextAlt,     UndoAppendText,                     nullptr,                 HelpTextInFootprint,   nullptr,         rtInOrder},
-  {urSelectProfile,     UndoSelectProfile,                  nullptr,                 nullptr,               nullptr,         rtInOrder},
-  {urFolderExisted,     nullptr,                            nullptr,                 nullptr,               nullptr,         rtInOrder},  // read before the replay
-  {urParentFolder,      nullptr,                            nullptr,                 ParentInFootprint,     nullptr,         rtAfterFolders},
+  {urAppendTextAlt,     UndoAppendText,       nullptr,                   HelpTextInFootprint,   nullptr,         rtInOrder,      rnHelpFile},
+  {urSelectProfile,     UndoSelectProfile,    nullptr,                   nullptr,               nullptr,         rtInOrder,      rnNothing},
+  {urFolderExisted,     nullptr,              nullptr,                   nullptr,               nullptr,         rtInOrder,      rnKeptFolder},
+  {urParentFolder,      nullptr,              nullptr,                   ParentInFootprint,     nullptr,         rtAfterFolders, rnParent},
 };
 // clang-format on
 const std::size_t UndoKindRuleCount = sizeof UndoKindRules / sizeof UndoKindRules[0];
@@ -570,6 +568,11 @@ const TUndoKindRule* UndoKindRule(uint16_t kind) {
   for (const TUndoKindRule& rule : UndoKindRules)
     if (rule.Kind == kind) return &rule;
   return nullptr;
+}
+
+TRecordNames UndoRecordNames(const TUndoRecord& record) {
+  const TUndoKindRule* rule = UndoKindRule(record.Opcode());
+  return rule ? rule->Names : rnNothing;
 }
 
 bool UndoRecordTakenWhole(const TUndoRecord& record, const std::string& uninstallKey) {

@@ -31,7 +31,7 @@
 #include <string>
 #include <vector>
 
-#include "common/UTypes.h"
+#include "ide/URunContext.h"
 #include "undo/UUndoLog.h"
 
 // Why a removal left something.
@@ -71,8 +71,9 @@ private:
 
 // What the undo actions need besides their record: the replay's state.
 struct TUndoContext {
-  // The replay's run state: RootPath is the folder the log records, and
-  // CurrentProduct the IDE of the block being replayed (siSelectProduct).
+  // The replay's run state: RootPath is the folder the log records,
+  // CurrentProduct the IDE of the block being replayed (siSelectProduct),
+  // and the machine the one the replay was handed.
   TRunContext Run;
   // The user profile that the package and search-path records act on, as
   // the last urSelectProfile record named it; empty for the current user.
@@ -190,6 +191,18 @@ enum TReplayTime {
   rtAfterFolders,  // a parent of the destination: after the destination, innermost first
 };
 
+// What a record names, as the engine reads a log besides replaying it.
+enum TRecordNames : uint8_t {
+  rnNothing,
+  rnFact,        // a fact of the installation (the log's head)
+  rnIde,         // the IDE that the records after it belong to
+  rnFile,        // a file: its path (UndoRecordPath)
+  rnFolder,      // a folder that the installation made: its path
+  rnKeptFolder,  // a folder that was there before: gathered before the replay, never removed
+  rnParent,      // a parent of the destination that the installation made: its text
+  rnHelpFile,    // a text in the help file of its slot (Value) of the current IDE
+};
+
 // What the removal does with the records of one kind: one row for every
 // opcode (ScriptOpcodes) and for every kind of UndoOnlyKinds, in UnDo.cpp.
 // A kind that has no row (one of a later version) is passed over as a row
@@ -205,11 +218,15 @@ struct TUndoKindRule {
   // UndoRecordTakenWhole beyond the text's NUL check; null: nothing more.
   bool (*TakenWhole)(const TUndoRecord& record, const std::string& uninstallKey);
   TReplayTime Time;
+  TRecordNames Names;
 };
 extern const TUndoKindRule UndoKindRules[];
 extern const std::size_t UndoKindRuleCount;
 // The row of a record kind (an opcode); null when it has none.
 const TUndoKindRule* UndoKindRule(uint16_t kind);
+
+// What the record names (its kind's row); rnNothing for a kind without one.
+TRecordNames UndoRecordNames(const TUndoRecord& record);
 
 // Carries out the record's action, unless UndoRecordTakenWhole refuses it;
 // records of a kind without one do nothing. 0 or the action's error.

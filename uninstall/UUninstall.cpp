@@ -5,6 +5,7 @@
 
 #include "common/UUtils.h"
 #include "ide/UBorland.h"
+#include "ide/URunContext.h"
 #include "ide/URunningIde.h"
 #include "uninstall/UUninstallDialog.h"
 #include "uninstall/UUninstallIds.h"
@@ -108,10 +109,10 @@ int TUninstaller::ReportOpenResult(int32_t result) const {
 // The replay with no dialog attached: nothing shown, no pause per record.
 // What it left is listed beside the log.
 int TUninstaller::ReplaySilently() {
-  DetectProducts();
-  if (!RunningIdes(FEngine.LoggedProducts()).empty()) return ueIdeRunning;
+  const TMachine machine = LookUpMachine();
+  if (!RunningIdes(machine.Ides, FEngine.LoggedProducts()).empty()) return ueIdeRunning;
   try {
-    FEngine.Run();
+    FEngine.Run(machine);
     FEngine.WriteLeftList();
   } catch (...) {
     return ueCutShort;
@@ -142,8 +143,7 @@ bool TUninstaller::OutcomeWouldReplaceOwnFile(bool opened) {
   if (FSwitches.OutcomeLogFile.empty()) return false;
   std::vector<std::string> own = {FSwitches.LogFile, RunningProgramFile()};
   if (opened) {
-    DetectProducts();
-    for (const std::string& file : FEngine.InstallationFiles()) own.push_back(file);
+    for (const std::string& file : FEngine.InstallationFiles(LookUpMachine())) own.push_back(file);
   }
   return IsOneOfPlaces(FSwitches.OutcomeLogFile, own);
 }

@@ -5,6 +5,7 @@
 #include "common/UUtils.h"
 #include "ide/UBorland.h"
 #include "ide/UConst.h"
+#include "ide/URunContext.h"
 #include "ide/URunningIde.h"
 #include "uninstall/UUninstallIds.h"
 #include "uninstall/UUninstallProgress.h"
@@ -66,14 +67,14 @@ void TUninstallDialog::Init(HWND dialog) {
 void TUninstallDialog::Start(WPARAM wParam) {
   // An IDE that runs would write the removed package back into its list when
   // it closes: it is closed first, or nothing is removed.
-  DetectProducts();
+  const TMachine machine = LookUpMachine();
   // Cancel keeps the dialog, with nothing changed.
   auto retry = [this](const std::string& text) {
     return MessageBoxA(Wnd, text.c_str(), RunningIdesCaption, MB_RETRYCANCEL | MB_ICONEXCLAMATION) == IDRETRY;
   };
-  if (!WaitWhileIdesRun(Engine.LoggedProducts(), true, retry)) return;
+  if (!WaitWhileIdesRun(machine.Ides, Engine.LoggedProducts(), true, retry)) return;
   try {
-    Engine.Run();
+    Engine.Run(machine);
     FReplayed = true;
     const TRemovalOutcome& outcome = Engine.Outcome();
     if (!outcome.Empty()) {

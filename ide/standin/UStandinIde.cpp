@@ -15,7 +15,7 @@ constexpr char DelphiPath[] = "$(DELPHI)\\Lib;$(DELPHI)\\Bin;$(DELPHI)\\Imports"
 constexpr char Delphi6Path[] = "$(DELPHI)\\Lib;$(DELPHI)\\Bin;$(DELPHI)\\Imports;$(DELPHI)\\Projects\\Bpl";
 constexpr char BuilderPath[] = "$(BCB)\\Lib;$(BCB)\\Lib\\Obj;$(BCB)\\Bin";
 
-const TStandinRow Rows[StandinRowCount] = {
+const TStandinRow Rows[] = {
     {"Delphi3", "Delphi 3", "Software\\Borland\\Delphi\\3.0", true, ".dpl", "SearchPath", DelphiPath,
      "delphi3", {"delphi3.cfg", "", ""}, "delphi3.gid",
      {{"$(DELPHI)\\Bin\\dclusr30.dpl", "Borland User Components"},
@@ -486,7 +486,7 @@ void Discard(const TStandinRow& row, const std::string& root, const std::string&
 // created (C:\Program Files\Borland): each one records the highest such
 // folder, so that whichever is removed last takes it away.
 std::string SharedCreatedFolder(const TStandinRow& row, const std::string& root, std::string topCreated) {
-  for (int i = 0; i < StandinRowCount; ++i) {
+  for (int i = 0; i < StandinRowCount(); ++i) {
     if (&Rows[i] == &row) continue;
     std::string other = LookUp(Rows[i], std::string()).Root;
     if (other.empty()) continue;
@@ -512,6 +512,8 @@ bool MakeStandin(const TStandinRow& row, const TStandinOptions& options, const s
 }  // namespace
 
 const TStandinRow* StandinRows() { return Rows; }
+
+int StandinRowCount() { return static_cast<int>(sizeof Rows / sizeof Rows[0]); }
 
 const TStandinRow* FindStandinRow(const std::string& name) {
   for (const TStandinRow& row : Rows)

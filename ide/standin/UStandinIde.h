@@ -50,10 +50,10 @@ struct TStandinRow {
   const char* IdeFile() const { return Delphi ? "delphi32.exe" : "bcb.exe"; }
 };
 
-constexpr int StandinRowCount = 8;
 // The rows in catalogue order (Delphi3, Delphi4, Delphi5, CBuilder3,
-// CBuilder4, CBuilder5, Delphi6, CBuilder6).
+// CBuilder4, CBuilder5, Delphi6, CBuilder6), StandinRowCount of them.
 const TStandinRow* StandinRows();
+int StandinRowCount();
 // The row of a catalogue name (compared without regard to case); null if none.
 const TStandinRow* FindStandinRow(const std::string& name);
 

@@ -31,7 +31,7 @@ struct TCommand {
 
 bool AddIdes(const std::string& name, TCommand& command) {
   if (name == "all") {
-    for (int i = 0; i < StandinRowCount; ++i) command.Rows.push_back(&StandinRows()[i]);
+    for (int i = 0; i < StandinRowCount(); ++i) command.Rows.push_back(&StandinRows()[i]);
     return true;
   }
   const TStandinRow* row = FindStandinRow(name);

@@ -15,7 +15,7 @@ namespace ztest {
 
 TChoice ChoiceOf(const std::string& rootPath, int32_t selectedItems) {
   TChoice choice;
-  choice.ProposedProducts = ApplyPreviousSelection().ProposedProducts;
+  choice.ProposedProducts = ApplyPreviousSelection(DetectProducts()).ProposedProducts;
   bool checked[InstallItemCount];
   for (int i = 0; i < InstallItemCount; ++i) checked[i] = (InstallItemTable[i].ItemBit & selectedItems) != 0;
   CollectSelection(checked, choice);
@@ -26,7 +26,7 @@ TChoice ChoiceOf(const std::string& rootPath, int32_t selectedItems) {
 std::map<int, int32_t> RunInstallation(const std::string& rootPath, int32_t selectedItems, bool copyOnly) {
   TRecordingReport report;
   {
-    TScript script(ChoiceOf(rootPath, selectedItems), copyOnly);
+    TScript script(ChoiceOf(rootPath, selectedItems), LookUpMachine(), copyOnly);
     RunWholeScript(script, report);
   }
   return report.Failures;

@@ -279,9 +279,9 @@ bool Remains(const std::string& folder) {
   std::vector<std::string> help = ValuesNaming(HKEY_LOCAL_MACHINE, WindowsHelpKey, "zorvane");
   Say(std::string("   HKLM\\") + WindowsHelpKey + ": " +
       (help.empty() ? "no value of the component" : std::to_string(help.size()) + " values of the component"));
-  DetectProducts();
+  const TMachineIdes ides = DetectProducts();
   for (int i = 1; i <= BorlandProductCount; ++i) {
-    const TBorlandProduct& ide = BorlandProduct(i);
+    const TBorlandProduct& ide = ides.Row(i);
     if (!ide.Installed) continue;
     std::string packages = std::string(ide.RegKey) + KnownPackagesSubKey;
     std::vector<std::string> ours = ValuesNaming(HKEY_CURRENT_USER, packages, folder);

@@ -1,0 +1,25 @@
+#include "ide/URunContext.h"
+
+TMachine LookUpMachine() {
+  TMachine machine;
+  machine.Ides = DetectProducts();
+  machine.Folders = LookUpWindowsFolders();
+  return machine;
+}
+
+const TBorlandProduct* CurrentRow(const TRunContext& context) {
+  return IsProductIndex(context.CurrentProduct) ? &context.Machine.Ides.Row(context.CurrentProduct) : nullptr;
+}
+
+std::string GetBaseFolder(const TRunContext& context, int32_t selector) {
+  switch (selector) {
+    case bfRootPath: return context.RootPath;
+    case bfProductRoot:
+    case bfProductHelp: {
+      const TBorlandProduct* row = CurrentRow(context);
+      if (!row) return std::string();
+      return selector == bfProductRoot ? row->RootFolder : row->RootFolder + "\\Help\\";
+    }
+    default: return FixedFolder(selector);
+  }
+}
