@@ -64,7 +64,7 @@ TEST_F(Catalogue, HasTheEightRowsAndTenItems) {
   EXPECT_STREQ(SearchPathValueName(3), "Search Path");
   EXPECT_EQ(rows.FindByBit(0x40), &rows.Row(7));
   EXPECT_EQ(rows.FindByBit(0), nullptr);
-  EXPECT_EQ(rows.FindByBit(0x100), nullptr);
+  EXPECT_EQ(rows.FindByBit(1 << BorlandProductCount), nullptr);  // past the last row
   EXPECT_THROW(rows.Row(0), std::out_of_range);
   EXPECT_THROW(rows.Row(BorlandProductCount + 1), std::out_of_range);
   for (const TBorlandProduct& row : rows) EXPECT_FALSE(row.Installed) << row.Name;

@@ -482,7 +482,7 @@ TPackageProject ReadMakefile(const std::string& folder, const std::string& proje
 // The row of the catalogue whose tools a compile item's product bit names:
 // the lowest bit set.
 int ProductIndexOfBit(int32_t bit) {
-  for (int i = 1; i <= 8; ++i)
+  for (int i = 1; i <= BorlandProductCount; ++i)
     if (bit & (1 << (i - 1))) return i;
   return 0;
 }

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <stdexcept>
+#include <vector>
 
 #include "common/UHandles.h"
 #include "common/UUtils.h"
@@ -132,7 +133,10 @@ TEST(StandinIde, InstallsEveryCatalogueIdeAndRemovesItWithoutATrace) {
 
   // Removed in another order than installed: the last one takes the shared
   // parent folders with it.
-  for (int i : {3, 1, 8, 2, 7, 4, 6, 5}) {
+  std::vector<int> order;  // the odd rows from the last down, then the even ones up
+  for (int i = BorlandProductCount - (BorlandProductCount % 2 == 0); i >= 1; i -= 2) order.push_back(i);
+  for (int i = 2; i <= BorlandProductCount; i += 2) order.push_back(i);
+  for (int i : order) {
     std::string error;
     EXPECT_EQ(RemoveStandinIde(Row(IdeDescriptor(i).Name), error), TStandinRemoval::Removed) << error;
     EXPECT_FALSE(KeyExists(HKEY_LOCAL_MACHINE, IdeDescriptor(i).RegKey));
@@ -486,7 +490,7 @@ TEST(IdeStandinCommand, InstallsAndRemovesByName) {
   EXPECT_EQ(RunProcess(tool + "remove Delphi6 CBuilder6"), 0);
   EXPECT_FALSE(KeyExists(HKEY_LOCAL_MACHINE, Row("Delphi6").RegKey));
   EXPECT_TRUE(ListFiles(base.Path()).empty());
-  EXPECT_EQ(RunProcess(tool + "install Delphi7"), 2);
+  EXPECT_EQ(RunProcess(tool + "install Delphi99"), 2);  // no such row
   EXPECT_EQ(RunProcess(tool + "install --root C:\\a Delphi5 Delphi6"), 2);
 }
 

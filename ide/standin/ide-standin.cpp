@@ -9,18 +9,26 @@
 
 namespace {
 
-const char Usage[] =
+const char UsageHead[] =
     "Usage: ide-standin install [options] IDE...\n"
     "       ide-standin remove [--root DIR | --base DIR] IDE...\n"
     "\n"
-    "IDE is a catalogue name: Delphi3 Delphi4 Delphi5 CBuilder3 CBuilder4 CBuilder5\n"
-    "Delphi6 CBuilder6, or \"all\" for the eight.\n"
+    "IDE is a catalogue name:";
+const char UsageOptions[] =
     "\n"
     "  --root DIR        the root folder (one IDE only); by default\n"
     "                    C:\\Program Files\\Borland\\<IDE>\n"
     "  --base DIR        the root folders are DIR\\<IDE>\n"
     "  --no-search-path  no library search-path value, as for an IDE never started\n"
     "  --failing         the IDE's compiler or make fails every build\n";
+
+// The usage, with the names of the rows, however many there are.
+void PrintUsage() {
+  std::fputs(UsageHead, stderr);
+  for (int i = 0; i < StandinRowCount(); ++i) std::fprintf(stderr, " %s", StandinRows()[i].Name);
+  std::fprintf(stderr, ", or \"all\" for the %d.\n", StandinRowCount());
+  std::fputs(UsageOptions, stderr);
+}
 
 struct TCommand {
   bool Install = false;
@@ -108,7 +116,7 @@ bool Remove(const TCommand& command, const TStandinRow& row) {
 int main(int argc, char** argv) {
   TCommand command;
   if (!Parse(argc, argv, command)) {
-    std::fputs(Usage, stderr);
+    PrintUsage();
     return 2;
   }
   bool ok = true;
