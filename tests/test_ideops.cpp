@@ -180,7 +180,7 @@ TEST_F(IdeOps, CompileFailuresStartNoProcess) {
   std::string message = "x";
   EXPECT_EQ(RunOne(Item(siCompilePackage, "a.dpk", 0), &message), -1);
   EXPECT_EQ(message, "");
-  EXPECT_EQ(RunOne(Item(siCompilePackage, "a.dpk", 0x100), &message), -2);
+  EXPECT_EQ(RunOne(Item(siCompilePackage, "a.dpk", 1 << BorlandProductCount), &message), -2);  // no row
   EXPECT_EQ(message, "");
   EXPECT_FALSE(FileExists(root + "\\bin\\dcc32.exe.log"));
   // A tool that is not there: the system's error, no log line.
