@@ -7,6 +7,7 @@
 #include <windows.h>
 
 #include <iomanip>
+#include <iterator>
 #include <memory>
 #include <sstream>
 
@@ -27,10 +28,12 @@ using namespace ztest;
 
 namespace {
 
-const char* const Captions[InstallItemCount] = {"Delphi 3",     "Delphi 4",     "Delphi 5",
-                                                "Delphi 6",     "C++Builder 4", "C++Builder 5",
-                                                "C++Builder 6", "Context help files", "Delphi demo projects",
-                                                "C++Builder demo projects"};
+// The captions that the list has always shown; a row added later shows its
+// own after them.
+const char* const Captions[] = {"Delphi 3",     "Delphi 4",     "Delphi 5",
+                                "Delphi 6",     "C++Builder 4", "C++Builder 5",
+                                "C++Builder 6", "Context help files", "Delphi demo projects",
+                                "C++Builder demo projects"};
 // List positions (and bits of CheckedMask).
 enum : int { liDelphi3, liDelphi4, liDelphi5, liDelphi6, liBuilder4, liBuilder5, liBuilder6, liHelp, liDelphiDemo, liBuilderDemo };
 int Bits(std::initializer_list<int> positions) {
@@ -65,7 +68,7 @@ protected:
   void Choose(int mask) {
     for (int i = 0; i < InstallItemCount; ++i)
       if (Wizard.ItemChecked(i) != (((mask >> i) & 1) != 0)) {
-        ASSERT_TRUE(Wizard.ToggleItem(i)) << Captions[i];
+        ASSERT_TRUE(Wizard.ToggleItem(i)) << InstallItemTable[i].Caption;
       }
     ASSERT_EQ(Wizard.CheckedMask(), mask);
   }
@@ -120,9 +123,12 @@ TEST_F(SetupWizard, AUserInstallsThroughTheSixPagesAsTheHeadlessRunDoes) {
   EXPECT_TRUE(Wizard.Visible(IDC_CHECK_LIST));
   EXPECT_EQ(Wizard.FocusId(), IDC_CHECK_LIST);
   ASSERT_EQ(Wizard.ItemCount(), InstallItemCount);
+  for (std::size_t i = 0; i < std::size(Captions); ++i) EXPECT_STREQ(InstallItemTable[i].Caption, Captions[i]);
   for (int i = 0; i < InstallItemCount; ++i) {
-    EXPECT_EQ(Wizard.ItemText(i), Captions[i]);
-    EXPECT_EQ(Wizard.ItemEnabled(i), i != liDelphi3 && i != liDelphi4 && i != liBuilder4 && i != liBuilder5) << Captions[i];
+    const TInstallItem& item = InstallItemTable[i];
+    EXPECT_EQ(Wizard.ItemText(i), item.Caption);
+    // The extras, and the items of the three IDEs installed.
+    EXPECT_EQ(Wizard.ItemEnabled(i), (item.ItemBit & AllChoosable) != 0) << item.Caption;
   }
   EXPECT_EQ(Wizard.CheckedMask(), Bits({liDelphi5, liDelphi6, liBuilder6, liHelp, liDelphiDemo, liBuilderDemo}));
   // A click on a greyed item changes nothing (seen once the click after it
