@@ -193,8 +193,8 @@ TEST_F(SetupWizard, AUserInstallsThroughTheSixPagesAsTheHeadlessRunDoes) {
 
   // Finish: only the Cancel button, now Finish, the focus and the default.
   EXPECT_EQ(Wizard.ProgressLow(), 0);
-  EXPECT_EQ(Wizard.ProgressHigh(), 296);
-  EXPECT_EQ(Wizard.ProgressPos(), 296);
+  EXPECT_EQ(Wizard.ProgressHigh(), ScriptItemCount - 1);
+  EXPECT_EQ(Wizard.ProgressPos(), ScriptItemCount - 1);
   EXPECT_EQ(Wizard.PageTextHeight(), h / 2);
   for (int id : {IDC_BACK, IDC_NEXT, IDC_PROGRESS_FRAME, IDC_PROGRESS_BAR, IDC_STATUS_TEXT})
     EXPECT_FALSE(Wizard.Visible(id)) << id;
@@ -253,7 +253,7 @@ TEST_F(SetupWizardFailingBuild, ShowsOneBoxPerFailingItemAndGoesOn) {
   ASSERT_TRUE(Wizard.Click(IDC_NEXT));
   TWizardRun run = Wizard.RunToFinish(300000);
   ASSERT_TRUE(run.Finished);
-  EXPECT_EQ(Wizard.ProgressPos(), 296);
+  EXPECT_EQ(Wizard.ProgressPos(), ScriptItemCount - 1);
   ASSERT_NO_FATAL_FAILURE(Finish(seItemsFailed));
 
   // The items that fail without a package (as the headless run shows), each
