@@ -9,13 +9,15 @@
 #include "ide/UConst.h"
 #include "script/UScript.h"
 #include "script/UScriptItems.h"
+#include "script/UScriptLog.h"
 #include "undo/UDeinstall.h"
 #include "undo/USystemFolders.h"
 
 namespace {
 
-// The names that the script writes below the destination besides its items.
-const char* const LogNames[] = {"install.log", "uninst.log"};
+// The names that the script writes below the destination besides its items
+// (the build log only when it builds, but it may).
+const char* const LogNames[] = {"install.log", "uninst.log", BuildLogName};
 
 // What this product's own runs can leave in a folder that holds nothing
 // else of theirs: a removal started from Add/Remove Programs its running
