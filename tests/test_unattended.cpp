@@ -6,6 +6,8 @@
 
 #include <windows.h>
 
+#include <shlobj.h>
+
 #include <fstream>
 #include <memory>
 #include <sstream>
@@ -38,6 +40,22 @@ std::string Hex(uint32_t value) {
   std::ostringstream s;
   s << std::hex << value;
   return s.str();
+}
+
+// A drive letter ("Q:") that names no drive of the PC; empty when every
+// one does.
+std::string MissingDrive() {
+  for (char letter = 'Z'; letter >= 'D'; --letter) {
+    std::string root = std::string(1, letter) + ":\\";
+    if (GetDriveTypeA(root.c_str()) == DRIVE_NO_ROOT_DIR) return root.substr(0, 2);
+  }
+  return std::string();
+}
+
+// A shell folder (CSIDL) as the shell names it.
+std::string ShellFolder(int csidl) {
+  char path[MAX_PATH] = "";
+  return SUCCEEDED(SHGetFolderPathA(nullptr, csidl, nullptr, SHGFP_TYPE_CURRENT, path)) ? path : "";
 }
 
 // Stand-in IDEs with their roots in a folder of the test, so that the
@@ -150,6 +168,9 @@ TEST_F(SilentSetup, FolderAndItemsAreCheckedAsThePagesCheckThem) {
   WriteFileBytes(occupied + "\\notes.txt", "not the installation's");
   const int32_t proposed = 0x004 | 0x080 | 0x100 | 0x200;  // Delphi 5 and the extras
   const std::string invalid = " is not a name that Windows can hold as it is written";
+  const std::string missingDrive = MissingDrive(), documents = ShellFolder(CSIDL_PERSONAL),
+                    windows = ShellFolder(CSIDL_WINDOWS);
+  ASSERT_FALSE(missingDrive.empty() || documents.empty() || windows.empty());
   const struct {
     std::string Arguments;
     int Code;
@@ -184,15 +205,35 @@ TEST_F(SilentSetup, FolderAndItemsAreCheckedAsThePagesCheckThem) {
        "Folder: " + Work / "a<b>" + "\r\nRule: The folder " + Work / "a<b>" + invalid},
       {"/SILENT /DIR=" + Work / "sub/Zorvane", seRefused, "", 0,
        "Folder: " + Work / "sub/Zorvane" + "\r\nRule: The folder " + Work / "sub/Zorvane" + invalid},
+      // Each kind of folder that is not the installation's own, with its
+      // own reason: a drive's root (with files, and as RootPath keeps it),
+      // a drive that the PC does not have, a user's known folder and one of
+      // Windows' own.
+      {"/SILENT /DIR=C:\\", seRefused, "", 0,
+       "Folder: C:\r\nRule: The folder C: is the root folder of a drive, which holds everything on that drive. "
+       "Setup installs only into a folder of its own. Please choose another folder.\r\n"},
+      {"/SILENT /DIR=" + missingDrive + "\\Tools\\Zorvane", seRefused, "", 0,
+       "Folder: " + missingDrive + "\\Tools\\Zorvane\r\nRule: The folder " + missingDrive +
+           "\\Tools\\Zorvane lies on drive " + missingDrive + ", and this PC has no such drive. Please choose "
+           "another folder.\r\n"},
+      {"/SILENT \"/DIR=" + documents + "\"", seRefused, "", 0,
+       "Folder: " + documents + "\r\nRule: The folder " + documents +
+           " is a folder that Windows keeps for its users (such as Documents or Downloads), a user's profile folder, "
+           "or lies inside a profile's AppData folder. Setup installs only into a folder of its own. Please choose "
+           "another folder.\r\n"},
+      {"/SILENT /DIR=" + windows, seRefused, "", 0,
+       "Folder: " + windows + "\r\nRule: The folder " + windows + " is one of Windows' own folders, holds one, or "
+       "lies inside the Windows folder. Setup installs only into a folder of its own. Please choose another "
+       "folder.\r\n"},
       // No "=": two arguments that mean nothing.
-      {"/SILENT /DIR " + dest, seRefused, "", 0, "Argument: /DIR is not understood\r\n"},
-      {"/SILENT /ITEMS=delphi5,pascal", seRefused, "", 0, "Item: pascal is not an install item\r\n"},
-      {"/SILENT /ITEMS=cbuilder4", seRefused, "", 0, "Item: cbuilder4 is not installed\r\n"},
-      {"/SILENT /ITEMS=", seNothingChosen, "", 0, "Items: no IDE named\r\n"},  // an empty list
-      {"/SILENT /ITEMS=help,delphidemos", seNothingChosen, "", 0, "Items: no IDE named\r\n"},  // extras only
-      {"/SILENT /X", seRefused, "", 0, "Argument: /X asks for another mode\r\n"},  // another mode as well
-      {"/SILENT setup.ini", seRefused, "", 0, "Argument: setup.ini is not understood\r\n"},
-      {"/SILNET", seRefused, "", 0, "Argument: /SILNET is not understood\r\n"},  // misspelt, beside /SILENT
+      {"/SILENT /DIR " + dest, seRefused, "", 0, "Argument: /DIR is not a switch of the setup program (/? lists them).\r\n"},
+      {"/SILENT /ITEMS=delphi5,pascal", seRefused, "", 0, "Item: pascal is not an install item (/? lists the names of /ITEMS=).\r\n"},
+      {"/SILENT /ITEMS=cbuilder4", seRefused, "", 0, "Item: cbuilder4 names an IDE that is not installed on this PC.\r\n"},
+      {"/SILENT /ITEMS=", seNothingChosen, "", 0, "Items: /ITEMS= names no IDE, and an installation needs one.\r\n"},  // an empty list
+      {"/SILENT /ITEMS=help,delphidemos", seNothingChosen, "", 0, "Items: /ITEMS= names no IDE, and an installation needs one.\r\n"},  // extras only
+      {"/SILENT /X", seRefused, "", 0, "Argument: /X asks for another mode, which /SILENT cannot be combined with.\r\n"},  // another mode as well
+      {"/SILENT setup.ini", seRefused, "", 0, "Argument: setup.ini is not a switch of the setup program (/? lists them).\r\n"},
+      {"/SILNET", seRefused, "", 0, "Argument: /SILNET is not a switch of the setup program (/? lists them).\r\n"},  // misspelt, beside /SILENT
   };
   TTempDir outcomes("outcome");
   const std::string outcome = outcomes / "setup outcome.txt";
@@ -473,11 +514,22 @@ TEST_F(SilentSetup, ARefusalWithoutLogSwitchIsToldInTheTempFolder) {
   DeleteFileA(path.c_str());
   ASSERT_EQ(RunSilent("/SILENT /ITEMS=pascal"), seRefused);
   EXPECT_EQ(ReadFileBytes(path), "Exit code: 1 (" + std::string(SilentExitMeaning(seRefused)) +
-                                     ")\r\nItem: pascal is not an install item\r\n");
+                                     ")\r\nItem: pascal is not an install item (/? lists the names of /ITEMS=).\r\n");
   // A run that ran has install.log to tell: the file is not written.
   DeleteFileA(path.c_str());
   ASSERT_EQ(RunSilent("/SILENT /DIR=" + Work / "Dest"), seInstalled);
   EXPECT_FALSE(FileExists(path));
+}
+
+TEST_F(SilentSetupThreeIdes, ARunningIdeIsNamedInTheReason) {
+  const std::string outcome = Work / "outcome.log";
+  TRunningIde ide(*Ides[1]);  // Delphi 6
+  ASSERT_TRUE(ide.Ok());
+  ASSERT_EQ(RunSilent("/SILENT /LOG=" + outcome), seIdeRunning);
+  EXPECT_EQ(ReadFileBytes(outcome), "Exit code: 6 (" + std::string(SilentExitMeaning(seIdeRunning)) +
+                                        ")\r\nIDE: Delphi 6 is running. The installation changes it only while it "
+                                        "is closed.\r\n");
+  EXPECT_EQ(ide.Close(), 0);
 }
 
 TEST_F(SilentSetupThreeIdes, CopyOnlyCopiesNoPackageItDidNotBuildAndIsRemovedWhole) {
