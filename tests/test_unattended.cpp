@@ -151,6 +151,7 @@ TEST_F(SilentSetupThreeIdes, InstallsWhatTheWizardProposesAsTheWizardDoes) {
   EXPECT_EQ(wizard.ExitCode, 0);
   EXPECT_EQ(ReadFileBytes(Proposed + "\\install.log"), silent.InstallLog);
   EXPECT_EQ(ReadFileBytes(Proposed + "\\uninst.log"), silent.UndoLog);
+  EXPECT_EQ(ReadFileBytes(Proposed + "\\build.log"), silent.All.Entries().at(Proposed + "\\build.log"));
   // The product record, the Add/Remove Programs entry, the IDEs' keys and
   // files, the destination: all alike.
   EXPECT_EQ(TSnapshot::Diff(silent.All, Watched().Take()), "");
