@@ -198,6 +198,7 @@ TWindowsFolders LookUpWindowsFolders() {
   for (const GUID& id : KnownFolderIds) AddFolder(folders.Known, shell.KnownFolderPath(id));
   for (const std::string& profile : ProfileFolders(shell)) {
     folders.Known.push_back(profile);
+    folders.Profiles.push_back(profile);
     for (const char* name : ProfileFolderNames) AddFolder(folders.Known, profile + "\\" + name);
     for (const char* name : ProfileDataNames) AddFolder(folders.ProfileData, profile + "\\" + name);
   }

@@ -23,6 +23,9 @@ struct TWindowsFolders {
   // The folders below which everything is a profile's own data (AppData,
   // Local Settings, and where the shell puts them).
   std::vector<std::string> ProfileData;
+  // Every user's profile folder (the default and the public one too): a
+  // known folder in one of them is the users', not Windows' own.
+  std::vector<std::string> Profiles;
 };
 
 // The machine's folders now, each in its canonical form (CanonicalFolder);

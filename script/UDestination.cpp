@@ -9,13 +9,15 @@
 #include "ide/UConst.h"
 #include "script/UScript.h"
 #include "script/UScriptItems.h"
+#include "script/UScriptLog.h"
 #include "undo/UDeinstall.h"
 #include "undo/USystemFolders.h"
 
 namespace {
 
-// The names that the script writes below the destination besides its items.
-const char* const LogNames[] = {"install.log", "uninst.log"};
+// The names that the script writes below the destination besides its items
+// (the build log only when it builds, but it may).
+const char* const LogNames[] = {"install.log", "uninst.log", BuildLogName};
 
 // What this product's own runs can leave in a folder that holds nothing
 // else of theirs: a removal started from Add/Remove Programs its running
@@ -47,6 +49,20 @@ std::string RootOf(const std::string& folder) {
   std::size_t share = folder.find_first_of("\\/", 2);
   std::size_t end = share == std::string::npos ? std::string::npos : folder.find_first_of("\\/", share + 1);
   return (end == std::string::npos ? folder : folder.substr(0, end)) + "\\";
+}
+
+// Whether folder is the root of its drive or share ("E:", "E:\",
+// "\\server\share").
+bool IsDriveRoot(const std::string& folder) {
+  std::string path = folder;
+  if (path.size() > 2 && IsSeparator(path.back())) path.pop_back();
+  if (path.size() == 2) return path[1] == ':';
+  return path.size() > 2 && IsSeparator(path[0]) && IsSeparator(path[1]) && RootOf(path) == path + "\\";
+}
+
+// Whether a drive letter of folder names no drive at all.
+bool DriveMissing(const std::string& folder) {
+  return folder.size() >= 2 && folder[1] == ':' && GetDriveTypeA(RootOf(folder).c_str()) == DRIVE_NO_ROOT_DIR;
 }
 
 // Whether the folder holds nothing but what this product's own runs leave;
@@ -199,6 +215,16 @@ TDestinationCheck CheckDestination(const std::string& folder, int32_t items, int
     check.Verdict = dvInvalidName;
     return check;
   }
+  // A drive's root holds the whole drive: nothing on it is the
+  // installation's own.
+  if (IsDriveRoot(folder)) {
+    check.Verdict = dvDriveRoot;
+    return check;
+  }
+  if (DriveMissing(folder)) {
+    check.Verdict = dvNoDrive;
+    return check;
+  }
   check.Longest = LongestInstalledPath(folder, items, products);
   if (check.Longest > MaxPathLength) {
     check.Verdict = dvTooLong;
@@ -252,7 +278,14 @@ std::string DestinationRefusal(const std::string& folder, const TDestinationChec
              std::to_string(MaxPathLength) + ".\r\n\r\nPlease choose a folder of at most " +
              std::to_string(check.Fitting) + " characters.";
     case dvUnreachable:
-      return "Setup cannot use the folder\r\n" + folder + "\r\n\r\n" + SystemMessage(check.Error) + again;
+      return "Setup cannot look at the folder\r\n" + folder + "\r\nor at its drive.\r\n\r\n" +
+             SystemMessage(check.Error) + again;
+    case dvDriveRoot:
+      return "The folder\r\n" + folder + "\r\nis the root folder of a drive, which holds everything on that drive." +
+             own + again;
+    case dvNoDrive:
+      return "The folder\r\n" + folder + "\r\nlies on drive " + folder.substr(0, 2) +
+             ", and this PC has no such drive." + again;
     case dvSystemFolder:
       return "The folder\r\n" + folder + "\r\nis one of Windows' own folders, holds one, or lies inside the Windows "
              "folder." + own + again;
@@ -283,7 +316,8 @@ std::string DestinationRefusal(const std::string& folder, const TDestinationChec
              "folder, or into the folder of the previous installation, which it replaces.\r\n\r\nPlease choose "
              "another folder, for example " + JoinPath(folder, ProductFolderName) + ".";
     case dvNotWritable:
-      return "Setup cannot create files in the folder\r\n" + check.Probed + "\r\n\r\n" + SystemMessage(check.Error) +
+      return "Setup cannot create files in the folder\r\n" + check.Probed + "\r\nbecause Windows refuses it:\r\n\r\n" +
+             SystemMessage(check.Error) +
              "\r\nNothing has been changed, and a previous installation is left as it is." + again;
   }
   return std::string();

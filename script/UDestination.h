@@ -35,6 +35,8 @@ enum TDestinationVerdict {
   dvNotWritable,   // no file can be created in it (or in its nearest existing parent)
   dvInvalidName,   // a "/", a character that Windows allows in no name, or a name that
                    // ends with a blank or a dot
+  dvDriveRoot,     // the root folder of a drive or of a share
+  dvNoDrive,       // its drive letter names no drive of the PC
 };
 
 struct TDestinationCheck {

@@ -48,24 +48,132 @@ int LowestBitRow(int32_t bits) {
   return row;
 }
 
-// Starts a command-line tool hidden in the current folder and waits for it
-// to end; its exit code is not looked at. 0, or the error of CreateProcessA.
-int32_t RunTool(const std::string& tool, const std::string& argument) {
+// How much of a failed build's output its error shows: its last lines,
+// each cut to a width that a message box shows whole; the build log holds
+// all of it.
+constexpr std::size_t ToolLinesShown = 4;
+constexpr std::size_t ToolLineWidth = 160;
+// Of the output, only its end is read back for those lines.
+constexpr DWORD ToolTailBytes = 8192;
+
+// A handle that a started tool inherits.
+SECURITY_ATTRIBUTES Inherited() {
+  SECURITY_ATTRIBUTES attributes = {};
+  attributes.nLength = sizeof attributes;
+  attributes.bInheritHandle = TRUE;
+  return attributes;
+}
+
+// The run's build log, open at its end for one build: made anew by the
+// run's first build once its undo record is on the disk (so that the
+// removal deletes it), appended to by the later ones. The tool gets it as
+// its standard output and error alike: one file takes both in the order the
+// tool writes them, and no pipe can fill up and stall the tool. Without it
+// (it cannot be made) the build runs with its output going nowhere.
+class TBuildLog {
+public:
+  // 0, or the error of writing the log's undo record: then nothing is built.
+  DWORD Open(TOperationEnv& env) {
+    bool first = !env.Outcome.BuildLogStarted;
+    if (first) {
+      if (DWORD error = env.UndoLog.WriteBuiltFile(bfRootPath, BuildLogName)) return error;
+      env.Outcome.BuildLogStarted = true;
+    }
+    const std::string& root = env.Context.RootPath;
+    FPath = JoinPath(root, BuildLogName);
+    if (!LeadsInside(root, FPath)) return 0;  // never written through a link
+    SECURITY_ATTRIBUTES inherit = Inherited();
+    // Opened to append only: every write, the tool's and this program's,
+    // goes to the end, wherever the handle's position is.
+    File.Reset(CreateFileA(FPath.c_str(), GENERIC_READ | FILE_APPEND_DATA | SYNCHRONIZE, FILE_SHARE_READ, &inherit,
+                           first ? CREATE_ALWAYS : OPEN_ALWAYS, FILE_ATTRIBUTE_NORMAL, nullptr));
+    return 0;
+  }
+  HANDLE Handle() const { return File.Get(); }
+  bool Valid() const { return File.Valid(); }
+  const std::string& Path() const { return FPath; }
+
+  void Write(const std::string& text) {
+    if (File) WriteAll(File.Get(), text.data(), text.size());
+  }
+  // Where the next output goes: the start of a build's own.
+  LONGLONG Position() const {
+    LARGE_INTEGER size = {};
+    return File && GetFileSizeEx(File.Get(), &size) ? size.QuadPart : 0;
+  }
+  // The last non-empty lines written since from, each cut to its width.
+  std::vector<std::string> LastLines(LONGLONG from) const {
+    std::vector<std::string> lines;
+    LARGE_INTEGER size = {};
+    if (!File || !GetFileSizeEx(File.Get(), &size) || size.QuadPart <= from) return lines;
+    if (size.QuadPart - from > ToolTailBytes) from = size.QuadPart - ToolTailBytes;
+    LARGE_INTEGER start = {};
+    start.QuadPart = from;
+    std::string tail(static_cast<std::size_t>(size.QuadPart - from), '\0');
+    DWORD read = 0;
+    if (SetFilePointerEx(File.Get(), start, nullptr, FILE_BEGIN))
+      ReadFile(File.Get(), &tail[0], static_cast<DWORD>(tail.size()), &read, nullptr);
+    tail.resize(read);
+    std::size_t begin = 0;
+    while (begin < tail.size()) {
+      std::size_t end = tail.find_first_of("\r\n", begin);
+      if (end == std::string::npos) end = tail.size();
+      std::string line = tail.substr(begin, end - begin);
+      while (!line.empty() && (line.back() == ' ' || line.back() == '\t')) line.pop_back();
+      if (!line.empty()) lines.push_back(line.size() > ToolLineWidth ? line.substr(0, ToolLineWidth) : line);
+      begin = end + 1;
+    }
+    if (lines.size() > ToolLinesShown) lines.erase(lines.begin(), lines.end() - ToolLinesShown);
+    return lines;
+  }
+
+private:
+  TFileHandle File;
+  std::string FPath;
+};
+
+// Starts a command-line tool hidden in the current folder, its standard
+// output and error into output (when valid), and waits for it to end. 0
+// with the tool's exit code, or the error of CreateProcessA.
+DWORD RunTool(const std::string& tool, const std::string& commandLine, HANDLE output, DWORD& exitCode) {
   // The tool is named by its full path, also as the application name, so
   // that a blank in the IDE's folder can never start another program.
-  std::string commandLine = Quoted(tool) + " " + QuotedIfBlank(argument);
+  std::string line = commandLine;
   STARTUPINFOA startup = {};
   startup.cb = sizeof startup;
   startup.dwFlags = STARTF_USESHOWWINDOW;
   startup.wShowWindow = SW_HIDE;
+  SECURITY_ATTRIBUTES inherit = Inherited();
+  TFileHandle input;
+  bool redirect = output && output != INVALID_HANDLE_VALUE;
+  if (redirect) {
+    // Nothing to read: a tool that asks for input ends instead of waiting.
+    input.Reset(CreateFileA("NUL", GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_WRITE, &inherit, OPEN_EXISTING, 0,
+                            nullptr));
+    startup.dwFlags |= STARTF_USESTDHANDLES;
+    startup.hStdInput = input.Get();
+    startup.hStdOutput = output;
+    startup.hStdError = output;
+  }
   PROCESS_INFORMATION info = {};
-  if (!CreateProcessA(tool.c_str(), &commandLine[0], nullptr, nullptr, FALSE, CREATE_NO_WINDOW,
-                      nullptr, nullptr, &startup, &info))
-    return static_cast<int32_t>(GetLastError());
+  if (!CreateProcessA(tool.c_str(), &line[0], nullptr, nullptr, redirect ? TRUE : FALSE, CREATE_NO_WINDOW, nullptr,
+                      nullptr, &startup, &info))
+    return GetLastError();
   THandle process(info.hProcess), thread(info.hThread);
   WaitForSingleObject(process.Get(), INFINITE);
+  exitCode = 0;
+  if (!GetExitCodeProcess(process.Get(), &exitCode)) exitCode = 0;
   return 0;
 }
+
+// A file (not a folder) of that name is there.
+bool IsFilePresent(const std::string& path) {
+  DWORD attributes = GetFileAttributesA(path.c_str());
+  return attributes != INVALID_FILE_ATTRIBUTES && !(attributes & FILE_ATTRIBUTE_DIRECTORY);
+}
+
+// The tool's own name, as its messages are told: "dcc32.exe".
+std::string ToolName(const std::string& tool) { return tool.substr(LastCharPos(tool, '\\')); }
 
 // Adds folder to the current product's search path in the user registry
 // root unless it is there already (in any letter case, or as part of a
@@ -209,10 +317,14 @@ int32_t OpCompilePackage(TOperationEnv& env, const TScriptItem& item) {
   // The IDE whose tools build the package is the one of the bit, whatever
   // the current product.
   const TBorlandProduct& row = env.Context.Machine.Ides.Row(index);
-  if (row.RootFolder.empty()) return ERROR_PATH_NOT_FOUND;  // no folder to find its tools in
   bool delphi = IsDelphiRow(index);
-  std::string tool = row.RootFolder + (delphi ? "\\bin\\dcc32.exe" : "\\bin\\make.exe");
   std::string project = ItemPath(item), why;
+  if (row.RootFolder.empty()) {  // no folder to find its tools in
+    env.Message = "Compiling package: " + project + LogFail;
+    env.Outcome.Failure.Why = IdeTitle(index) + " is not installed: there is no compiler to build the package.";
+    return ERROR_PATH_NOT_FOUND;
+  }
+  std::string tool = row.RootFolder + (delphi ? "\\bin\\dcc32.exe" : "\\bin\\make.exe");
   std::string folder = CurrentFolder();
   // The build writes its files where it runs: never through a link.
   if (DWORD code = CheckChange(env.Context, bfRootPath, folder, why)) {
@@ -223,11 +335,36 @@ int32_t OpCompilePackage(TOperationEnv& env, const TScriptItem& item) {
     env.Message = "Writing undo log: " + env.UndoLog.Path() + LogFail;
     return static_cast<int32_t>(error);
   }
+  TBuildLog log;
+  if (DWORD error = log.Open(env)) {
+    env.Message = "Writing undo log: " + env.UndoLog.Path() + LogFail;
+    return static_cast<int32_t>(error);
+  }
+  std::string commandLine = Quoted(tool) + " " + QuotedIfBlank(delphi ? project : "/f" + project);
+  log.Write("Building " + project + " for " + IdeTitle(index) + " in " + folder + ":\r\n" + commandLine + "\r\n");
+  LONGLONG outputStart = log.Position();
   std::vector<std::string> before = FileNamesIn(folder);
-  int32_t result = RunTool(tool, delphi ? project : "/f" + project);
-  if (result != 0) return result;
+  DWORD exitCode = 0;
+  DWORD error = RunTool(tool, commandLine, log.Handle(), exitCode);
+  if (error != 0) {
+    log.Write("Not started: " + SystemMessage(error) + "\r\n\r\n");
+    env.Message = "Compiling package: " + project + LogFail;
+    env.Outcome.Failure.Why = tool + " could not be started: " + SystemMessage(error);
+    return static_cast<int32_t>(error);
+  }
+  // What a failed build left belongs to the installation as well.
   NoteBuiltFiles(env, folder, before);
-  // Whether the build worked is for the siCheckFile item after it to say.
+  std::vector<std::string> lastLines = log.LastLines(outputStart);
+  log.Write("Exit code: " + std::to_string(exitCode) + "\r\n\r\n");
+  if (exitCode != 0) {
+    // The tool's own words say why: the last of them go with the error.
+    env.Message = "Compiling package: " + project + LogFail;
+    TItemFailure& failure = env.Outcome.Failure;
+    failure.Why = ToolName(tool) + " ended with exit code " + std::to_string(exitCode) + ".";
+    failure.ToolLines = lastLines;
+    if (log.Valid()) failure.BuildLog = log.Path();
+    return static_cast<int32_t>(exitCode);
+  }
   env.Message = "Compiling package: " + project + LogSuccess;
   return 0;
 }
@@ -245,6 +382,15 @@ int32_t OpRegisterPackage(TOperationEnv& env, const TScriptItem& item) {
   const TBorlandProduct* row = CurrentRow(env.Context);
   if (!row) return -1;
   std::string package = FullPath(env.Context, item);
+  // An IDE told of a package that is not there would fail to load it at
+  // every start: nothing of it is registered, and its search path stays.
+  if (!IsFilePresent(package)) {
+    env.Message = "Registering package: " + package + LogFail;
+    env.Outcome.Failure.Why = "The package " + package + " was not built: nothing is registered with " +
+                              IdeTitle(env.Context.CurrentProduct) + ".";
+    env.Outcome.UnbuiltProducts |= row->ProductBit;
+    return ERROR_FILE_NOT_FOUND;
+  }
   if (!WriteRegString(env.UserRoot, row->KnownPackagesKey(), package, PackageDescription())) return -1;
   env.Message = "Registering package: " + package + LogSuccess;
   return AddToSearchPath(env.UserRoot, *row, PackageSearchFolder(package), "\r\n", env.Message);
@@ -253,7 +399,14 @@ int32_t OpRegisterPackage(TOperationEnv& env, const TScriptItem& item) {
 int32_t OpAddSearchPath(TOperationEnv& env, const TScriptItem& item) {
   const TBorlandProduct* row = CurrentRow(env.Context);
   if (!row) return -2;
-  return AddToSearchPath(env.UserRoot, *row, FullPath(env.Context, item), "", env.Message);
+  std::string folder = FullPath(env.Context, item);
+  if (env.Outcome.UnbuiltProducts & row->ProductBit) {
+    env.Message = "Adding search path: " + folder + LogFail;
+    env.Outcome.Failure.Why = "The design package for " + IdeTitle(env.Context.CurrentProduct) +
+                              " was not built: its search path is left as it was.";
+    return ERROR_FILE_NOT_FOUND;
+  }
+  return AddToSearchPath(env.UserRoot, *row, folder, "", env.Message);
 }
 
 int32_t OpAppendText(TOperationEnv& env, const TScriptItem& item) {

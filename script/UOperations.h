@@ -16,6 +16,16 @@
 #include "script/UScriptItems.h"
 #include "undo/UUndoLogWriter.h"
 
+// Why an item failed, beyond its install-log line: what the user needs to
+// mend it.
+struct TItemFailure {
+  std::string Why;                     // one sentence without its full stop; empty: nothing more
+  std::vector<std::string> ToolLines;  // a failed build: the last lines of its tool's output
+  std::string BuildLog;                // a build: the file that holds all of its output
+
+  bool Empty() const { return Why.empty(); }
+};
+
 // What the operations of a run leave for the runner and its caller.
 struct TRunOutcome {
   // A file is replaced at the next restart (in use): the installation is
@@ -31,6 +41,13 @@ struct TRunOutcome {
   std::vector<std::string> PreviousOwnFolders;
   // The payload files of this run whose extraction failed, lower-cased.
   std::vector<std::string> FailedWrites;
+  // The current item's failure; the runner clears it before each item.
+  TItemFailure Failure;
+  // The run's build log has its undo record and was made anew.
+  bool BuildLogStarted = false;
+  // The IDEs (ProductBits) whose design package was not built: nothing of
+  // the component goes into their search path.
+  int32_t UnbuiltProducts = 0;
 };
 
 // What an operation works with.

@@ -75,6 +75,20 @@ const TScriptItem& TScript::CurrentItem() const {
   return ScriptIndex >= 0 && ScriptIndex < Count ? Items[ScriptIndex] : None;
 }
 
+int32_t TScript::CurrentIde() const {
+  if (ScriptIndex < 0 || ScriptIndex >= Count) return 0;
+  auto selects = [&](int32_t i) {
+    const TOpcodeRule* rule = OpcodeRule(Items[i].Opcode);
+    return rule && rule->SelectsIde;
+  };
+  int32_t before = ScriptIndex, after = ScriptIndex;
+  while (before >= 0 && !selects(before)) --before;
+  while (after < Count && !selects(after)) ++after;
+  // The item that makes the IDE current counts as its block's too.
+  if (before < 0 || after >= Count) return before >= 0 && before == ScriptIndex ? Items[before].Value : 0;
+  return Items[before].Value == Items[after].Value ? Items[before].Value : 0;
+}
+
 int32_t TScript::Prepare() {
   // The previous installation goes first, in the folder its log records;
   // the new installation goes where the user chose.
@@ -117,6 +131,7 @@ int32_t TScript::RunItem() {
   // Inside a skipped block nothing runs; its end item closes it.
   if (Blocks.Skips(item)) return 0;
   Message.clear();
+  Outcome.Failure = TItemFailure();
   if (CopyOnly && !RunsInCopyOnly(item.Opcode)) return 0;
   // Without an undo log nothing may change: what it would not record could
   // never be removed again.

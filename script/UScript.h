@@ -84,6 +84,13 @@ public:
   // installation is finished by that restart.
   bool RestartNeeded() const { return Outcome.Restart; }
 
+  // The IDE (catalogue row) whose block the current item lies in: between
+  // the two items of the block that make it current. 0 outside a block.
+  int32_t CurrentIde() const;
+  // Why the current item failed, beyond its Message: empty when its line
+  // says all there is.
+  const TItemFailure& Failure() const { return Outcome.Failure; }
+
   int32_t ScriptIndex = 0;  // the caller reads and advances it
   std::string Message;      // the current item's install-log text
 

@@ -8,6 +8,10 @@ inline constexpr char LogSuccess[] = "...Success";
 inline constexpr char LogFail[] = "...Fail";
 inline constexpr char LogAlready[] = "...Already";
 
+// The build log in the destination: the whole output of every package
+// build of the run, in order.
+inline constexpr char BuildLogName[] = "build.log";
+
 inline const char* LogOutcome(bool ok) { return ok ? LogSuccess : LogFail; }
 
 // The line after an item's "...Fail" that says why it changed nothing: a

@@ -12,6 +12,7 @@
 
 #include <cstdint>
 #include <string>
+#include <vector>
 
 #include "script/UScript.h"
 
@@ -42,3 +43,17 @@ int32_t RunWholeScript(TScript& runner, TScriptReport& report);
 // item's failure is named, its index in decimal, code and id in lower-case
 // hexadecimal.
 std::string ItemErrorHead(const TScript& runner, int32_t code);
+
+// Why the runner's current item failed, beyond its install-log line, as the
+// lines that follow its error: the reason, a failed build's last output
+// lines (indented) and where its whole output is. Empty when the item's
+// line says all there is.
+std::vector<std::string> ItemFailureLines(const TScript& runner);
+
+// What the current item did, in words: its install-log line without its
+// ending, and the IDE whose block it lies in ("Compiling package:
+// zorv50.dpk for Delphi 5").
+std::string ItemInWords(const TScript& runner);
+
+// One line for an item's failure: its head, the item in words and why.
+std::string ItemFailureLine(const TScript& runner, int32_t code);

@@ -10,6 +10,20 @@ const char ParametersDescription[] =
     "  /X - Extract files to the current directory. No dialog. No package,help registration;\r\n"
     "  /? - Parameters description.";
 
+std::string ParametersText() {
+  std::string names;
+  for (int i = 0; i < InstallItemCount; ++i) names += std::string(i ? ", " : "") + InstallItemTable[i].Name;
+  return std::string(ParametersDescription) +
+         "\r\n\r\n"
+         "Unattended installation (no window; the exit code tells the outcome):\r\n"
+         "  /SILENT - Install without the wizard what it would propose, where it would propose;\r\n"
+         "  /DIR=<folder> - With /SILENT: the destination folder;\r\n"
+         "  /ITEMS=<names> - With /SILENT: what to install, separated by commas: " + names + ";\r\n"
+         "  /LOG=<file> - With /SILENT: write the exit code and why to this file;\r\n"
+         "  /ALLUSERS - With /SILENT: register the packages for every user of the PC;\r\n"
+         "  /H - The same as /?.";
+}
+
 namespace {
 
 std::string Trimmed(const std::string& text) {

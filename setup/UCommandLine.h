@@ -46,5 +46,10 @@ TSetupSwitches ParseCommandLine(const std::vector<std::string>& arguments);
 // with the first unknown name in unknown.
 bool ParseItemList(const std::string& list, int32_t& items, std::string& unknown);
 
-// The text of the parameter description box.
+// The parameter description of the two-character switches, as it has
+// always read.
 extern const char ParametersDescription[];
+// The text of the parameter description box: the description above, then
+// one line for each unattended switch (the /ITEMS= names from the install
+// items' table).
+std::string ParametersText();

@@ -75,14 +75,17 @@ TRefusal TInstallFlow::CheckArguments() const {
   const TUnattendedSwitches& unattended = FSwitches.Unattended;
   // Better nothing than something else than was meant.
   if (FSwitches.ShowParameters || FSwitches.ExtractOnly)
-    return {seRefused, "Argument: " + unattended.ModeSwitch + " asks for another mode"};
-  if (!unattended.Unknown.empty()) return {seRefused, "Argument: " + unattended.Unknown.front() + " is not understood"};
+    return {seRefused, "Argument: " + unattended.ModeSwitch + " asks for another mode, which /SILENT cannot be combined with."};
+  if (!unattended.Unknown.empty())
+    return {seRefused, "Argument: " + unattended.Unknown.front() + " is not a switch of the setup program (/? lists them)."};
   return {};
 }
 
 TRefusal TInstallFlow::CheckAccount() const {
   if (FSwitches.Unattended.AllUsers || !RunsAsLocalSystem()) return {};
-  return {seLocalSystem, "Account: Local System registers for nobody; /ALLUSERS registers for every user of the PC"};
+  return {seLocalSystem,
+          "Account: run as Local System, the installation would register for nobody. /ALLUSERS registers for every "
+          "user of the PC."};
 }
 
 TRefusal TInstallFlow::ChooseItems() {
@@ -91,17 +94,19 @@ TRefusal TInstallFlow::ChooseItems() {
   int32_t named = 0;
   std::string unknown;
   if (unattended.HasItems && !ParseItemList(unattended.Items, named, unknown))
-    return {seRefused, "Item: " + unknown + " is not an install item"};
+    return {seRefused, "Item: " + unknown + " is not an install item (/? lists the names of /ITEMS=)."};
   bool checked[InstallItemCount];
   for (int i = 0; i < InstallItemCount; ++i) {
     const TInstallItem& item = InstallItemTable[i];
     checked[i] = unattended.HasItems ? (named & item.ItemBit) != 0 : IsChecked(i);
     // The selection page would not let it be checked.
-    if (checked[i] && !CanBeChosen(item, FMachine.Ides)) return {seRefused, std::string("Item: ") + item.Name + " is not installed"};
+    if (checked[i] && !CanBeChosen(item, FMachine.Ides))
+      return {seRefused, std::string("Item: ") + item.Name + " names an IDE that is not installed on this PC."};
   }
   Select(checked);
   if (FChoice.SelectedProducts == 0)
-    return {seNothingChosen, unattended.HasItems ? "Items: no IDE named" : "Items: no IDE installed"};
+    return {seNothingChosen, unattended.HasItems ? "Items: /ITEMS= names no IDE, and an installation needs one."
+                                                 : "Items: no Borland IDE that the component supports is installed."};
   return {};
 }
 
@@ -115,8 +120,13 @@ std::vector<int32_t> TInstallFlow::IdesOfInstallation() const {
 }
 
 TRefusal TInstallFlow::CheckIdesClosed() const {
-  if (RunningIdes(DetectProducts(), IdesOfInstallation()).empty()) return {};
-  return {seIdeRunning, "IDE: a Borland IDE that the installation changes is running"};
+  std::vector<int32_t> running = RunningIdes(DetectProducts(), IdesOfInstallation());
+  if (running.empty()) return {};
+  std::string names;
+  for (std::size_t i = 0; i < running.size(); ++i)
+    names += (i == 0 ? "" : i + 1 == running.size() ? " and " : ", ") + IdeTitle(running[i]);
+  return {seIdeRunning, "IDE: " + names + (running.size() == 1 ? " is" : " are") +
+                            " running. The installation changes it only while it is closed."};
 }
 
 // ---- The run --------------------------------------------------------------------

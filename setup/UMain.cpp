@@ -21,7 +21,7 @@ int WINAPI WinMain(HINSTANCE instance, HINSTANCE, LPSTR, int) {
   const TSetupSwitches& switches = flow.Switches();
   if (switches.Unattended.Silent) return RunSilentSetup(flow);  // no window at all
   if (switches.ShowParameters) {
-    MessageBoxA(nullptr, ParametersDescription, "Parameters description", MB_OK);
+    MessageBoxA(nullptr, ParametersText().c_str(), "Parameters description", MB_OK);
   } else if (switches.ExtractOnly) {
     ExtractPayload();
   } else {

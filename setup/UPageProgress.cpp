@@ -43,12 +43,21 @@ void DispatchOneInputMessage() {
 // "Error in ScriptItem=..." with the runner's message after a line break.
 // The head always fits the buffer; a message too long for the rest is cut
 // at the buffer's end. Formatted by the system's wsprintfA, which writes at
-// most 1024 characters, into a buffer of that size first.
-void ShowItemError(HWND dialog, const TScript& runner, int32_t code, char (&text)[ErrorTextSize]) {
+// most 1024 characters, into a buffer of that size first. Why the item
+// failed follows in lines of its own (a failed build's last output lines,
+// few and cut to a box's width, and the build log named for the rest), so
+// that the box stays readable on a small screen.
+void ShowItemError(HWND dialog, TScript& runner, int32_t code, char (&text)[ErrorTextSize]) {
   char whole[1025];
   wsprintfA(whole, "%s with text\r\n%s", ItemErrorHead(runner, code).c_str(), runner.Message.c_str());
   lstrcpynA(text, whole, sizeof text);
-  MessageBoxA(dialog, text, "Error", MB_OK);
+  std::string shown = text;
+  // install.log keeps the same lines after the item's own.
+  for (const std::string& line : ItemFailureLines(runner)) {
+    shown += "\r\n" + line;
+    runner.LogLine(line);
+  }
+  MessageBoxA(dialog, shown.c_str(), "Error", MB_OK);
 }
 
 // Without its undo log an installation could never be removed again.

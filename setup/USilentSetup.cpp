@@ -79,8 +79,9 @@ std::string OneLine(const std::string& text) {
 }
 
 // The run counted instead of shown: each failing item adds the head of the
-// wizard's error box to install.log, after the item's own line, and to the
-// outcome log's failures.
+// wizard's error box and why it failed to install.log, after the item's own
+// line, and one line of both, with the item in words, to the outcome log's
+// failures.
 class TOutcomeReport : public TScriptReport {
 public:
   explicit TOutcomeReport(TSilentOutcome& outcome) : Outcome(outcome) {}
@@ -92,9 +93,9 @@ public:
   void Begin(int32_t) override {}
   void Step(const std::string&) override {}
   void ItemFailed(TScript& runner, int32_t code) override {
-    std::string head = ItemErrorHead(runner, code);
-    runner.LogLine(head);
-    Outcome.Failed.push_back(head);
+    runner.LogLine(ItemErrorHead(runner, code));
+    for (const std::string& line : ItemFailureLines(runner)) runner.LogLine(line);
+    Outcome.Failed.push_back(ItemFailureLine(runner, code));
   }
   void Advanced(int32_t) override {}
 

@@ -136,7 +136,6 @@ TEST_F(IdeOps, CompilesWithTheToolOfTheProductBit) {
     MakeDirs(package);
     Folder = package;
     std::string message;
-    // The tool's exit code (3) is not looked at.
     EXPECT_EQ(RunOne(Item(siCompilePackage, "zorv60.dpk", c.Value), &message), 0) << c.Value;
     EXPECT_EQ(message, "Compiling package: zorv60.dpk...Success");
     std::string tool = root + "\\bin\\" + c.Tool;
@@ -145,6 +144,20 @@ TEST_F(IdeOps, CompilesWithTheToolOfTheProductBit) {
     EXPECT_EQ(CurrentFolder(), ProcessFolder);
     DeleteFileA((tool + ".log").c_str());
   }
+}
+
+TEST_F(IdeOps, AToolThatEndsWithAnErrorFailsItsItem) {
+  std::string root = Ide(3);
+  Tool(root, "dcc32.exe");
+  std::string tool = root + "\\bin\\dcc32.exe";
+  WriteFileBytes(tool + ".exit", "3");
+  std::string message;
+  EXPECT_EQ(RunOne(Item(siCompilePackage, "zorv50.dpk", 0x04), &message), 3);
+  EXPECT_EQ(message, "Compiling package: zorv50.dpk...Fail");
+  // The build log in the destination names the command and its end.
+  std::string builds = ReadFileBytes(Choice.RootPath + "\\build.log");
+  EXPECT_NE(builds.find("\"" + tool + "\" zorv50.dpk\r\n"), std::string::npos) << builds;
+  EXPECT_NE(builds.find("Exit code: 3\r\n"), std::string::npos) << builds;
 }
 
 TEST_F(IdeOps, NeverStartsAProgramThatABlankInThePathNames) {
@@ -169,7 +182,9 @@ TEST_F(IdeOps, AChangeIsMadeOnlyOnceItsRecordIsInTheUndoLog) {
   compile.Flags = ifUndo;
   EXPECT_EQ(Run({Item(siSetCurrentDir, "", 0, bfRootPath), compile}).Codes, (std::vector<int32_t>{0, 0}));
   std::string log = ReadFileBytes(root + "\\bin\\dcc32.exe.log");
-  EXPECT_NE(log.find("\nuninst.log " + std::to_string(UndoLogMagicSize + UndoRecordOverhead + 5) + "\n"),
+  // Its own record, then the build log's, which the build writes into.
+  EXPECT_NE(log.find("\nuninst.log " +
+                     std::to_string(UndoLogMagicSize + UndoRecordOverhead + 5 + UndoRecordOverhead + 9) + "\n"),
             std::string::npos)
       << log;
 }
@@ -183,11 +198,12 @@ TEST_F(IdeOps, CompileFailuresStartNoProcess) {
   EXPECT_EQ(RunOne(Item(siCompilePackage, "a.dpk", 1 << BorlandProductCount), &message), -2);  // no row
   EXPECT_EQ(message, "");
   EXPECT_FALSE(FileExists(root + "\\bin\\dcc32.exe.log"));
-  // A tool that is not there: the system's error, no log line.
+  // A tool that is not there: the system's error, and a line that says
+  // the build failed.
   EXPECT_EQ(RunOne(Item(siCompilePackage, "a.dpk", 0x02), &message), ERROR_PATH_NOT_FOUND);  // no root folder
   Ide(2);
   EXPECT_EQ(RunOne(Item(siCompilePackage, "a.dpk", 0x02), &message), ERROR_FILE_NOT_FOUND);
-  EXPECT_EQ(message, "");
+  EXPECT_EQ(message, "Compiling package: a.dpk...Fail");
 }
 
 TEST_F(IdeOps, ChecksThatTheBuiltFileExists) {
@@ -202,6 +218,8 @@ TEST_F(IdeOps, ChecksThatTheBuiltFileExists) {
 TEST_F(IdeOps, RegistersADesignPackageAndItsFolder) {
   Ide(3);
   Product = 3;
+  MakeDirs(Choice.RootPath + "\\delphi5");
+  WriteFileBytes(Choice.RootPath + "\\delphi5\\dclzorv50.bpl", "built");
   std::string message;
   EXPECT_EQ(RunOne(Item(siRegisterPackage, "delphi5\\dclzorv50.bpl", 0, bfRootPath), &message), 0);
   std::string package = Choice.RootPath + "\\delphi5\\dclzorv50.bpl";
@@ -220,6 +238,8 @@ TEST_F(IdeOps, RegistersADesignPackageAndItsFolder) {
 TEST_F(IdeOps, AnIdeNeverStartedHasNoSearchPathToExtend) {
   Ide(7, nullptr);
   Product = 7;
+  MakeDirs(Choice.RootPath + "\\delphi6");
+  WriteFileBytes(Choice.RootPath + "\\delphi6\\dclzorv60.bpl", "built");
   std::string message;
   EXPECT_EQ(RunOne(Item(siRegisterPackage, "delphi6\\dclzorv60.bpl", 0, bfRootPath), &message), -2);
   EXPECT_EQ(message, "Registering package: " + Choice.RootPath + "\\delphi6\\dclzorv60.bpl...Success");
@@ -229,6 +249,17 @@ TEST_F(IdeOps, AnIdeNeverStartedHasNoSearchPathToExtend) {
                           Choice.RootPath + "\\delphi6\\dclzorv60.bpl", type, data));
   EXPECT_EQ(RunOne(Item(siAddSearchPath, "Source", 0, bfRootPath), &message), -2);
   EXPECT_EQ(message, "");
+}
+
+TEST_F(IdeOps, APackageThatWasNotBuiltIsNotRegisteredNorItsSearchPath) {
+  Ide(8);
+  TRun run = Run({Item(siSelectProduct, nullptr, 8), Item(siRegisterPackage, "CBuilder6\\dclzorv60.bpl", 0, bfRootPath),
+                  Item(siAddSearchPath, "Source", 0, bfRootPath)});
+  EXPECT_EQ(run.Codes, (std::vector<int32_t>{0, ERROR_FILE_NOT_FOUND, ERROR_FILE_NOT_FOUND}));
+  EXPECT_EQ(run.Messages[1], "Registering package: " + Choice.RootPath + "\\CBuilder6\\dclzorv60.bpl...Fail");
+  EXPECT_EQ(run.Messages[2], "Adding search path: " + Choice.RootPath + "\\Source...Fail");
+  EXPECT_FALSE(KeyExists(HKEY_CURRENT_USER, std::string(IdeDescriptor(8).RegKey) + "\\Known Packages"));
+  EXPECT_EQ(SearchPath(8), "C:\\Lib;C:\\Imports");
 }
 
 TEST_F(IdeOps, AddsASearchPathFolderOnce) {

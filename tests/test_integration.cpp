@@ -154,21 +154,33 @@ TEST_F(Integration, ASecondInstallationRemovesTheFirstBeforeItWrites) {
   EXPECT_EQ(ReadFileBytes(Destination + "\\Source\\mine.txt"), "the user's");
 }
 
-TEST_F(Integration, AFailingBuildShowsInTheCheckAfterIt) {
+TEST_F(Integration, AFailingBuildFailsItsItemAndNothingOfItIsRegistered) {
   D5.reset();
   TStandinOptions failing;
   failing.FailingBuilds = true;
   D5 = std::make_unique<TStandinIde>("Delphi5", failing);
-  // The compile items succeed; the checks after them fail, and so does the
-  // copy of the runtime package that was never built.
+  // The builds fail with the compiler's exit code, the checks after them
+  // fail, and so does the copy of the runtime package that was never
+  // built; the package that was not built is not registered.
   EXPECT_EQ(RunInstallation(Destination, 0x004),
-            (std::map<int, int32_t>{{ItemIndex(itDelphi5, siCheckFile, "delphi5\\zorv50.bpl"), 1},
+            (std::map<int, int32_t>{{ItemIndex(itDelphi5, siCompilePackage, "zorv50.dpk"), 1},
+                                    {ItemIndex(itDelphi5, siCheckFile, "delphi5\\zorv50.bpl"), 1},
                                     {ItemIndex(itDelphi5, siCopyFile), ERROR_FILE_NOT_FOUND},
-                                    {ItemIndex(itDelphi5, siCheckFile, "delphi5\\dclzorv50.bpl"), 1}}));
+                                    {ItemIndex(itDelphi5, siCompilePackage, "dclzorv50.dpk"), 1},
+                                    {ItemIndex(itDelphi5, siCheckFile, "delphi5\\dclzorv50.bpl"), 1},
+                                    {ItemIndex(itDelphi5, siRegisterPackage), ERROR_FILE_NOT_FOUND}}));
   std::string log = ReadFileBytes(Destination + "\\install.log");
-  EXPECT_NE(log.find("Compiling package: zorv50.dpk...Success\r\nCheck file: " + Destination +
+  EXPECT_NE(log.find("Compiling package: zorv50.dpk...Fail\r\nCheck file: " + Destination +
                      "\\delphi5\\zorv50.bpl...Fail\r\n"),
             std::string::npos);
+  DWORD type;
+  std::string data;
+  EXPECT_FALSE(GetRegValue(HKEY_CURRENT_USER, D5->KnownPackagesKey(), Destination + "\\delphi5\\dclzorv50.bpl", type,
+                           data));
+  // The removal takes the build log away with the rest.
+  EXPECT_TRUE(FileExists(Destination + "\\build.log"));
+  Uninstall();
+  EXPECT_FALSE(FileExists(Destination + "\\build.log"));
 }
 
 TEST_F(Integration, AnIdeNeverStartedHasItsPackageRegisteredAndNoSearchPath) {

@@ -228,7 +228,8 @@ TEST_F(FolderRefusals, OnlyAFolderWithNothingOfAnybodyElsesIsTaken) {
       {all, work / "linkedWindows", insideWindows},
       {all, work / "linkedWindows\\Zorvane", insideWindows},
       {all, "C:\\Program Files", "Windows' own folders"},
-      {all, "C:\\", "Windows' own folders"},
+      {all, "C:\\", "root folder of a drive"},
+      {all, "C:", "root folder of a drive"},
       // Below the Windows folder, whether it is there or not, empty or not.
       {all, windows + "\\system32\\spool\\printers", insideWindows},
       {all, windows + "\\tasks", insideWindows},
@@ -248,11 +249,11 @@ TEST_F(FolderRefusals, OnlyAFolderWithNothingOfAnybodyElsesIsTaken) {
       {all, profiles.Other + "\\AppData\\Local\\Zorvane", known},
       {all, profiles.Default + "\\AppData\\Roaming\\Zorvane", known},
       {all, profiles.Default + "\\AppData\\LocalLow\\Zorvane", known},
-      {all, profile, "Windows' own folders"},
+      {all, profile, "a user's profile folder"},
       {all, profile + "\\Downloads\\Zorvane", nullptr},  // a folder of its own inside one
       // The uninstall command would expand it, quoted or not.
       {all, work / "T%OS%", "character %"},
-      {all, "Q:\\Zorvane", "cannot use"},  // no such drive
+      {all, "Q:\\Zorvane", "this PC has no such drive"},
       {all, "", fullPath},
       {all, "Zorvane", fullPath},     // would lie in Setup's current folder
       {all, "\\Zorvane", fullPath},   // on Setup's current drive

@@ -182,7 +182,19 @@ TEST(SetupProgram, ShowsTheParameterDescription) {
       "  /C - Copy files only. No package,help registration;\r\n"
       "  /E - Enable controls even if previous version installed;\r\n"
       "  /X - Extract files to the current directory. No dialog. No package,help registration;\r\n"
-      "  /? - Parameters description.";
+      "  /? - Parameters description.\r\n"
+      "\r\n"
+      "Unattended installation (no window; the exit code tells the outcome):\r\n"
+      "  /SILENT - Install without the wizard what it would propose, where it would propose;\r\n"
+      "  /DIR=<folder> - With /SILENT: the destination folder;\r\n"
+      "  /ITEMS=<names> - With /SILENT: what to install, separated by commas: delphi3, delphi4, delphi5, "
+      "delphi6, cbuilder4, cbuilder5, cbuilder6, help, delphidemos, cbuilderdemos;\r\n"
+      "  /LOG=<file> - With /SILENT: write the exit code and why to this file;\r\n"
+      "  /ALLUSERS - With /SILENT: register the packages for every user of the PC;\r\n"
+      "  /H - The same as /?.";
+  // The description of the two-character switches stands first, as it
+  // always has.
+  EXPECT_EQ(text.rfind(ParametersDescription, 0), 0u);
   for (const char* argument : {"/?", "/h", "-H"}) {
     TTempDir dir;
     TProcess setup;
@@ -192,6 +204,10 @@ TEST(SetupProgram, ShowsTheParameterDescription) {
     EXPECT_EQ(MessageBoxText(box), text) << argument;
     EXPECT_EQ(GetWindow(box, GW_OWNER), nullptr);
     EXPECT_EQ(GetDlgItem(box, IDCANCEL) != nullptr && GetDlgItem(box, IDNO) != nullptr, false);
+    RECT frame;
+    ASSERT_TRUE(GetWindowRect(box, &frame));
+    EXPECT_LE(frame.right - frame.left, 1024) << "fits a 1024x768 screen";
+    EXPECT_LE(frame.bottom - frame.top, 768) << "fits a 1024x768 screen";
     PostMessageA(box, WM_COMMAND, IDOK, 0);
     EXPECT_EQ(setup.Wait(15000), 0) << argument;
     EXPECT_TRUE(ListFiles(dir.Path()).empty()) << argument;  // nothing extracted

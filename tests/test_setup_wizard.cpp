@@ -261,13 +261,25 @@ TEST_F(SetupWizardFailingBuild, ShowsOneBoxPerFailingItemAndGoesOn) {
   const struct {
     int Index;
     int32_t Code;
-  } failures[] = {{ItemIndex(itDelphi5, siCheckFile, "delphi5\\zorv50.bpl"), 1},
+  } failures[] = {{ItemIndex(itDelphi5, siCompilePackage, "zorv50.dpk"), 1},
+                  {ItemIndex(itDelphi5, siCheckFile, "delphi5\\zorv50.bpl"), 1},
                   {ItemIndex(itDelphi5, siCopyFile), ERROR_FILE_NOT_FOUND},
-                  {ItemIndex(itDelphi5, siCheckFile, "delphi5\\dclzorv50.bpl"), 1}};
-  std::vector<std::string> failLines;
+                  {ItemIndex(itDelphi5, siCompilePackage, "dclzorv50.dpk"), 1},
+                  {ItemIndex(itDelphi5, siCheckFile, "delphi5\\dclzorv50.bpl"), 1},
+                  {ItemIndex(itDelphi5, siRegisterPackage), ERROR_FILE_NOT_FOUND}};
+  // Each failing item's line, and the lines after it that say why (they
+  // follow the item's line in install.log as in the box).
+  std::vector<std::string> failLines, whyLines;
   std::istringstream log(ReadFileBytes(folder + "\\install.log"));
-  for (std::string line; std::getline(log, line);)
-    if (line.find("...Fail") != std::string::npos) failLines.push_back(line.substr(0, line.size() - 1));
+  for (std::string line; std::getline(log, line);) {
+    line.pop_back();
+    if (line.find("...Fail") != std::string::npos) {
+      failLines.push_back(line);
+      whyLines.emplace_back();
+    } else if (!failLines.empty() && (line.find("...") == std::string::npos || line.rfind("    ", 0) == 0)) {
+      whyLines.back() += "\r\n" + line;
+    }
+  }
   ASSERT_EQ(failLines.size(), std::size(failures));
   std::vector<std::string> expected;
   bool someCut = false;
@@ -279,7 +291,7 @@ TEST_F(SetupWizardFailingBuild, ShowsOneBoxPerFailingItemAndGoesOn) {
       text.resize(263);  // the 264-byte buffer with its terminating zero
       someCut = true;
     }
-    expected.push_back(text);
+    expected.push_back(text + whyLines[i]);
   }
   EXPECT_TRUE(someCut);
   EXPECT_EQ(run.Errors, expected);

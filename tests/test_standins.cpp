@@ -297,6 +297,15 @@ void RunBuildCase(const TBuildCase& c, const std::vector<std::pair<const char*, 
 
   std::string output, current = *c.Folder ? dir / c.Folder : dir.Path();
   EXPECT_EQ(RunProcessOutput(ide.ToolCommand(c.Args), current, output), c.Exit) << output;
+  // The failing mode says why, as a real tool on a PC without the IDE's
+  // runtime package would.
+  if (c.Failing) {
+    std::string digit(1, std::string(c.Ide).back());
+    const std::string why = std::string(c.Ide).rfind("Delphi", 0) == 0
+                                ? "Fatal: File not found: 'vcl" + digit + "0.dcp'"
+                                : "Fatal: Unable to open file 'vcl" + digit + "0.bpi'";
+    EXPECT_NE(output.find(why), std::string::npos) << output;
+  }
   if (*c.Built) {
     std::string built = current + "\\" + c.Built;
     ASSERT_TRUE(FileExists(built)) << output;
@@ -415,7 +424,7 @@ TEST(StandinMake, BuildsThePackageOnlyWhenEveryFileIsThere) {
       {"neither .obj nor .cpp", "CBuilder5", false, "zorvm.cpp", "", "/fzorvm.mak", 1, ""},
       {"the resource missing", "CBuilder5", false, "zorvm.res", "", "/fzorvm.mak", 1, ""},
       {"the makefile missing", "CBuilder5", false, "zorvm.mak", "", "/fzorvm.mak", 1, ""},
-      {"installed to fail", "CBuilder6", true, "", "", "/fzorvm.mak", 1, ""},
+      {"installed to fail", "CBuilder6", true, "", "", "/fzorvm.mak", 2, ""},
   };
   for (const TBuildCase& c : cases) RunBuildCase(c, MakeFixture());
 }

@@ -6,6 +6,8 @@
 
 #include <windows.h>
 
+#include <shlobj.h>
+
 #include <fstream>
 #include <memory>
 #include <sstream>
@@ -40,6 +42,22 @@ std::string Hex(uint32_t value) {
   return s.str();
 }
 
+// A drive letter ("Q:") that names no drive of the PC; empty when every
+// one does.
+std::string MissingDrive() {
+  for (char letter = 'Z'; letter >= 'D'; --letter) {
+    std::string root = std::string(1, letter) + ":\\";
+    if (GetDriveTypeA(root.c_str()) == DRIVE_NO_ROOT_DIR) return root.substr(0, 2);
+  }
+  return std::string();
+}
+
+// A shell folder (CSIDL) as the shell names it.
+std::string ShellFolder(int csidl) {
+  char path[MAX_PATH] = "";
+  return SUCCEEDED(SHGetFolderPathA(nullptr, csidl, nullptr, SHGFP_TYPE_CURRENT, path)) ? path : "";
+}
+
 // Stand-in IDEs with their roots in a folder of the test, so that the
 // folder proposed beside them (<Borland>\Zorvane) is the test's too.
 class SilentSetup : public testing::Test {
@@ -61,7 +79,7 @@ protected:
     for (const char* name : IdeNames()) {
       TStandinOptions options;
       options.RootFolder = Borland + "\\" + name;
-      options.FailingBuilds = FailingBuilds;
+      options.FailingBuilds = FailingBuilds || FailingIde == name;
       Ides.push_back(std::make_unique<TStandinIde>(name, options));
       ASSERT_TRUE(Ides.back()->Ok()) << name;
     }
@@ -92,6 +110,7 @@ protected:
   }
 
   bool FailingBuilds = false;
+  std::string FailingIde;  // the one stand-in installed to fail every build
   TTempDir Work{"silent"};
   const std::string Borland = Work / "Borland";
   const std::string Proposed = Borland + "\\Zorvane";
@@ -132,6 +151,7 @@ TEST_F(SilentSetupThreeIdes, InstallsWhatTheWizardProposesAsTheWizardDoes) {
   EXPECT_EQ(wizard.ExitCode, 0);
   EXPECT_EQ(ReadFileBytes(Proposed + "\\install.log"), silent.InstallLog);
   EXPECT_EQ(ReadFileBytes(Proposed + "\\uninst.log"), silent.UndoLog);
+  EXPECT_EQ(ReadFileBytes(Proposed + "\\build.log"), silent.All.Entries().at(Proposed + "\\build.log"));
   // The product record, the Add/Remove Programs entry, the IDEs' keys and
   // files, the destination: all alike.
   EXPECT_EQ(TSnapshot::Diff(silent.All, Watched().Take()), "");
@@ -149,6 +169,9 @@ TEST_F(SilentSetup, FolderAndItemsAreCheckedAsThePagesCheckThem) {
   WriteFileBytes(occupied + "\\notes.txt", "not the installation's");
   const int32_t proposed = 0x004 | 0x080 | 0x100 | 0x200;  // Delphi 5 and the extras
   const std::string invalid = " is not a name that Windows can hold as it is written";
+  const std::string missingDrive = MissingDrive(), documents = ShellFolder(CSIDL_PERSONAL),
+                    windows = ShellFolder(CSIDL_WINDOWS);
+  ASSERT_FALSE(missingDrive.empty() || documents.empty() || windows.empty());
   const struct {
     std::string Arguments;
     int Code;
@@ -183,15 +206,35 @@ TEST_F(SilentSetup, FolderAndItemsAreCheckedAsThePagesCheckThem) {
        "Folder: " + Work / "a<b>" + "\r\nRule: The folder " + Work / "a<b>" + invalid},
       {"/SILENT /DIR=" + Work / "sub/Zorvane", seRefused, "", 0,
        "Folder: " + Work / "sub/Zorvane" + "\r\nRule: The folder " + Work / "sub/Zorvane" + invalid},
+      // Each kind of folder that is not the installation's own, with its
+      // own reason: a drive's root (with files, and as RootPath keeps it),
+      // a drive that the PC does not have, a user's known folder and one of
+      // Windows' own.
+      {"/SILENT /DIR=C:\\", seRefused, "", 0,
+       "Folder: C:\r\nRule: The folder C: is the root folder of a drive, which holds everything on that drive. "
+       "Setup installs only into a folder of its own. Please choose another folder.\r\n"},
+      {"/SILENT /DIR=" + missingDrive + "\\Tools\\Zorvane", seRefused, "", 0,
+       "Folder: " + missingDrive + "\\Tools\\Zorvane\r\nRule: The folder " + missingDrive +
+           "\\Tools\\Zorvane lies on drive " + missingDrive + ", and this PC has no such drive. Please choose "
+           "another folder.\r\n"},
+      {"/SILENT \"/DIR=" + documents + "\"", seRefused, "", 0,
+       "Folder: " + documents + "\r\nRule: The folder " + documents +
+           " is a folder that Windows keeps for its users (such as Documents or Downloads), a user's profile folder, "
+           "or lies inside a profile's AppData folder. Setup installs only into a folder of its own. Please choose "
+           "another folder.\r\n"},
+      {"/SILENT /DIR=" + windows, seRefused, "", 0,
+       "Folder: " + windows + "\r\nRule: The folder " + windows + " is one of Windows' own folders, holds one, or "
+       "lies inside the Windows folder. Setup installs only into a folder of its own. Please choose another "
+       "folder.\r\n"},
       // No "=": two arguments that mean nothing.
-      {"/SILENT /DIR " + dest, seRefused, "", 0, "Argument: /DIR is not understood\r\n"},
-      {"/SILENT /ITEMS=delphi5,pascal", seRefused, "", 0, "Item: pascal is not an install item\r\n"},
-      {"/SILENT /ITEMS=cbuilder4", seRefused, "", 0, "Item: cbuilder4 is not installed\r\n"},
-      {"/SILENT /ITEMS=", seNothingChosen, "", 0, "Items: no IDE named\r\n"},  // an empty list
-      {"/SILENT /ITEMS=help,delphidemos", seNothingChosen, "", 0, "Items: no IDE named\r\n"},  // extras only
-      {"/SILENT /X", seRefused, "", 0, "Argument: /X asks for another mode\r\n"},  // another mode as well
-      {"/SILENT setup.ini", seRefused, "", 0, "Argument: setup.ini is not understood\r\n"},
-      {"/SILNET", seRefused, "", 0, "Argument: /SILNET is not understood\r\n"},  // misspelt, beside /SILENT
+      {"/SILENT /DIR " + dest, seRefused, "", 0, "Argument: /DIR is not a switch of the setup program (/? lists them).\r\n"},
+      {"/SILENT /ITEMS=delphi5,pascal", seRefused, "", 0, "Item: pascal is not an install item (/? lists the names of /ITEMS=).\r\n"},
+      {"/SILENT /ITEMS=cbuilder4", seRefused, "", 0, "Item: cbuilder4 names an IDE that is not installed on this PC.\r\n"},
+      {"/SILENT /ITEMS=", seNothingChosen, "", 0, "Items: /ITEMS= names no IDE, and an installation needs one.\r\n"},  // an empty list
+      {"/SILENT /ITEMS=help,delphidemos", seNothingChosen, "", 0, "Items: /ITEMS= names no IDE, and an installation needs one.\r\n"},  // extras only
+      {"/SILENT /X", seRefused, "", 0, "Argument: /X asks for another mode, which /SILENT cannot be combined with.\r\n"},  // another mode as well
+      {"/SILENT setup.ini", seRefused, "", 0, "Argument: setup.ini is not a switch of the setup program (/? lists them).\r\n"},
+      {"/SILNET", seRefused, "", 0, "Argument: /SILNET is not a switch of the setup program (/? lists them).\r\n"},  // misspelt, beside /SILENT
   };
   TTempDir outcomes("outcome");
   const std::string outcome = outcomes / "setup outcome.txt";
@@ -286,14 +329,18 @@ protected:
 TEST_F(SilentSetupFailingBuild, GoesToTheEndAndNamesTheFailedItems) {
   const std::string dest = Work / "Dest";
   ASSERT_EQ(RunSilent("/SILENT /ITEMS=delphi5 /DIR=" + dest + " /LOG=" + Work / "outcome.log"), seItemsFailed);
-  // The items that fail without a package, as in the wizard's run; each
-  // named after its own line by the head of the box the wizard would show.
+  // The failed builds (the compiler's exit code), the items that fail
+  // without a package, as in the wizard's run; each named after its own
+  // line by the head of the box the wizard would show.
   const struct {
     int Index;
     int32_t Code;
-  } failures[] = {{ItemIndex(itDelphi5, siCheckFile, "delphi5\\zorv50.bpl"), 1},
+  } failures[] = {{ItemIndex(itDelphi5, siCompilePackage, "zorv50.dpk"), 1},
+                  {ItemIndex(itDelphi5, siCheckFile, "delphi5\\zorv50.bpl"), 1},
                   {ItemIndex(itDelphi5, siCopyFile), ERROR_FILE_NOT_FOUND},
-                  {ItemIndex(itDelphi5, siCheckFile, "delphi5\\dclzorv50.bpl"), 1}};
+                  {ItemIndex(itDelphi5, siCompilePackage, "dclzorv50.dpk"), 1},
+                  {ItemIndex(itDelphi5, siCheckFile, "delphi5\\dclzorv50.bpl"), 1},
+                  {ItemIndex(itDelphi5, siRegisterPackage), ERROR_FILE_NOT_FOUND}};
   std::vector<std::string> lines;
   std::istringstream log(ReadFileBytes(dest + "\\install.log"));
   for (std::string line; std::getline(log, line);) lines.push_back(line.substr(0, line.size() - 1));
@@ -307,15 +354,157 @@ TEST_F(SilentSetupFailingBuild, GoesToTheEndAndNamesTheFailedItems) {
     expected.push_back("Error in ScriptItem=" + std::to_string(f.Index) + ", ErrorCode=" + Hex(f.Code) +
                        "h ScriptItemId=" + Hex(ScriptItemId(ScriptItems[f.Index])));
   EXPECT_EQ(named, expected);
-  // The outcome log names install.log and the same items.
-  std::string outcome = "Exit code: 3 (" + std::string(SilentExitMeaning(seItemsFailed)) + ")\r\nInstall log: " +
-                        dest + "\\install.log\r\n";
-  for (const std::string& line : expected) outcome += "Failed: " + line + "\r\n";
-  EXPECT_EQ(ReadFileBytes(Work / "outcome.log"), outcome);
+  // The outcome log names install.log and the same items, each with what
+  // it did in words.
+  std::istringstream outcome(ReadFileBytes(Work / "outcome.log"));
+  std::vector<std::string> outcomeLines;
+  for (std::string line; std::getline(outcome, line);) outcomeLines.push_back(line.substr(0, line.size() - 1));
+  ASSERT_EQ(outcomeLines.size(), 2 + std::size(failures));
+  EXPECT_EQ(outcomeLines[0], "Exit code: 3 (" + std::string(SilentExitMeaning(seItemsFailed)) + ")");
+  EXPECT_EQ(outcomeLines[1], "Install log: " + dest + "\\install.log");
+  for (std::size_t i = 0; i < expected.size(); ++i)
+    EXPECT_EQ(outcomeLines[2 + i].rfind("Failed: " + expected[i] + " (", 0), 0u) << outcomeLines[2 + i];
+  EXPECT_EQ(outcomeLines[3], "Failed: " + expected[1] + " (Check file: " + dest + "\\delphi5\\zorv50.bpl for Delphi 5)");
   // The run went to its end: the last item made the product key, and the
   // record was written after it.
   EXPECT_EQ(ProductValue("RootDir"), dest);
   EXPECT_TRUE(KeyExists(HKEY_LOCAL_MACHINE, UninstallEntryKey(UninstallKeyName)));
+}
+
+namespace {
+
+// One IDE of three whose builds fail, and how.
+struct TFailingToolCase {
+  const char* What;
+  const char* Ide;
+  int32_t ItemBit;
+  const char* Title;      // as the user knows the IDE
+  bool Missing;           // its tool deleted: it cannot be started; else installed to fail
+  const char* Project;    // its first build
+  DWORD Code;             // the first build's error code
+  std::vector<std::string> ToolLines;  // the last lines of its tool's output
+};
+
+std::string Joined(const std::vector<std::string>& lines, const std::string& before, const std::string& after) {
+  std::string text;
+  for (const std::string& line : lines) text += before + line + after;
+  return text;
+}
+
+}  // namespace
+
+TEST_F(SilentSetupThreeIdes, AFailedBuildSaysWhyAndItsIdeGetsNothingRegistered) {
+  const TFailingToolCase cases[] = {
+      {"the compiler ends with 1", "Delphi5", itDelphi5, "Delphi 5", false, "zorv50.dpk", 1,
+       {"Stand-in Delphi compiler of Delphi5", "Fatal: File not found: 'vcl50.dcp'"}},
+      {"make ends with 2", "CBuilder6", itCBuilder6, "C++Builder 6", false, "zorv60.mak", 2,
+       {"Stand-in make of CBuilder6", "Fatal: Unable to open file 'vcl60.bpi'", "** error 1 ** deleting zorv60.bpl"}},
+      {"the compiler cannot be started", "Delphi6", itDelphi6, "Delphi 6", true, "zorv60.dpk", ERROR_FILE_NOT_FOUND, {}},
+  };
+  for (const TFailingToolCase& c : cases) {
+    SCOPED_TRACE(c.What);
+    FailingIde = c.Ide;
+    ASSERT_NO_FATAL_FAILURE(Fresh());
+    auto failing = [&] {
+      for (const auto& ide : Ides)
+        if (ide->Row().Name == std::string(c.Ide)) return ide.get();
+      return static_cast<TStandinIde*>(nullptr);
+    };
+    TStandinIde* failed = failing();
+    ASSERT_NE(failed, nullptr);
+    if (c.Missing) {
+      ASSERT_TRUE(DeleteFileA(failed->Tool().c_str()));
+    }
+    const std::string buildLog = Proposed + "\\build.log";
+    const int compile = ItemIndex(c.ItemBit, siCompilePackage, c.Project);
+    const int registration = ItemIndex(c.ItemBit, siRegisterPackage);
+    // Only the C++Builder blocks add the sources' folder of their own.
+    const int searchPath = ItemIndex(c.ItemBit, siAddSearchPath);
+    const std::string design = Proposed + "\\" + ItemPath(ScriptItems[registration]), source = Proposed + "\\Source";
+    auto head = [](int index, DWORD code) {
+      return "Error in ScriptItem=" + std::to_string(index) + ", ErrorCode=" + Hex(code) +
+             "h ScriptItemId=" + Hex(ScriptItemId(ScriptItems[index]));
+    };
+    const std::string why = c.Missing ? failed->Tool() + " could not be started: " + SystemMessage(c.Code)
+                                      : std::string(c.Ide).rfind("Delphi", 0) == 0
+                                            ? "dcc32.exe ended with exit code " + std::to_string(c.Code) + "."
+                                            : "make.exe ended with exit code " + std::to_string(c.Code) + ".";
+    std::vector<std::string> whyLines = {why};
+    for (const std::string& line : c.ToolLines) whyLines.push_back("    " + line);
+    if (!c.Missing) whyLines.push_back("The whole output is in " + buildLog + ".");
+    const std::string notBuilt = "The package " + design + " was not built: nothing is registered with " +
+                                 c.Title + ".";
+    const std::string pathLeft =
+        "The design package for " + std::string(c.Title) + " was not built: its search path is left as it was.";
+
+    ASSERT_EQ(RunSilent("/SILENT /LOG=" + Work / "outcome.log"), seItemsFailed);
+    // install.log: each failing item's line, its error, and why.
+    std::string log = ReadFileBytes(Proposed + "\\install.log");
+    EXPECT_NE(log.find("Compiling package: " + std::string(c.Project) + "...Fail\r\n" + head(compile, c.Code) +
+                       "\r\n" + Joined(whyLines, "", "\r\n")),
+              std::string::npos)
+        << log;
+    EXPECT_NE(log.find("Registering package: " + design + "...Fail\r\n" + head(registration, ERROR_FILE_NOT_FOUND) +
+                       "\r\n" + notBuilt + "\r\n"),
+              std::string::npos)
+        << log;
+    if (searchPath >= 0) {
+      EXPECT_NE(log.find("Adding search path: " + source + "...Fail\r\n" + head(searchPath, ERROR_FILE_NOT_FOUND) +
+                         "\r\n" + pathLeft + "\r\n"),
+                std::string::npos)
+          << log;
+    }
+    // The outcome: the same in one line each, with the item in words.
+    std::string outcome = ReadFileBytes(Work / "outcome.log");
+    std::string compileLine = "Failed: " + head(compile, c.Code) + " (Compiling package: " + c.Project + " for " +
+                              c.Title + "): " + why;
+    if (!c.ToolLines.empty()) compileLine += " Its last lines:" + Joined(c.ToolLines, " ", " |");
+    if (!c.ToolLines.empty()) compileLine.replace(compileLine.size() - 2, 2, ".");
+    if (!c.Missing) compileLine += " The whole output is in " + buildLog + ".";
+    EXPECT_NE(outcome.find("\r\n" + compileLine + "\r\n"), std::string::npos) << outcome;
+    EXPECT_NE(outcome.find("\r\nFailed: " + head(registration, ERROR_FILE_NOT_FOUND) + " (Registering package: " +
+                           design + " for " + c.Title + "): " + notBuilt + "\r\n"),
+              std::string::npos)
+        << outcome;
+    // The build log: every build's command and all of its output.
+    std::string builds = ReadFileBytes(buildLog);
+    std::string arg = std::string(c.Ide).rfind("Delphi", 0) == 0 ? c.Project : "/f" + std::string(c.Project);
+    EXPECT_NE(builds.find("\"" + failed->Tool() + "\" " + arg + "\r\n" +
+                          (c.Missing ? "Not started: " + SystemMessage(c.Code) + "\r\n"
+                                     : Joined(c.ToolLines, "", "\r\n") + "Exit code: " + std::to_string(c.Code) +
+                                           "\r\n")),
+              std::string::npos)
+        << builds;
+    // The failed IDE is told of nothing; the others are installed as usual.
+    for (const auto& ide : Ides) {
+      bool isFailed = ide.get() == failed;
+      SCOPED_TRACE(ide->Row().Name);
+      DWORD type;
+      std::string data, search;
+      if (isFailed) {
+        EXPECT_FALSE(GetRegValue(HKEY_CURRENT_USER, ide->KnownPackagesKey(), design, type, data));
+      }
+      ASSERT_TRUE(ide->LibrarySearchPath(search));
+      EXPECT_EQ(search.find(Proposed) != std::string::npos, !isFailed) << search;
+    }
+
+    // The wizard shows the same in its box, and keeps it in install.log.
+    ASSERT_NO_FATAL_FAILURE(Fresh());
+    failed = failing();
+    if (c.Missing) {
+      ASSERT_TRUE(DeleteFileA(failed->Tool().c_str()));
+    }
+    const TWizardInstallation wizard = InstallThroughWizard();
+    ASSERT_EQ(wizard.Failed, "");
+    EXPECT_EQ(wizard.ExitCode, seItemsFailed);
+    std::string box = head(compile, c.Code) + " with text\r\nCompiling package: " + c.Project + "...Fail" +
+                      Joined(whyLines, "\r\n", "");
+    ASSERT_FALSE(wizard.Run.Errors.empty());
+    EXPECT_EQ(wizard.Run.Errors.front(), box);
+    EXPECT_NE(ReadFileBytes(Proposed + "\\install.log")
+                  .find("Compiling package: " + std::string(c.Project) + "...Fail\r\n" + Joined(whyLines, "", "\r\n")),
+              std::string::npos);
+  }
 }
 
 TEST_F(SilentSetup, ARefusalWithoutLogSwitchIsToldInTheTempFolder) {
@@ -326,11 +515,22 @@ TEST_F(SilentSetup, ARefusalWithoutLogSwitchIsToldInTheTempFolder) {
   DeleteFileA(path.c_str());
   ASSERT_EQ(RunSilent("/SILENT /ITEMS=pascal"), seRefused);
   EXPECT_EQ(ReadFileBytes(path), "Exit code: 1 (" + std::string(SilentExitMeaning(seRefused)) +
-                                     ")\r\nItem: pascal is not an install item\r\n");
+                                     ")\r\nItem: pascal is not an install item (/? lists the names of /ITEMS=).\r\n");
   // A run that ran has install.log to tell: the file is not written.
   DeleteFileA(path.c_str());
   ASSERT_EQ(RunSilent("/SILENT /DIR=" + Work / "Dest"), seInstalled);
   EXPECT_FALSE(FileExists(path));
+}
+
+TEST_F(SilentSetupThreeIdes, ARunningIdeIsNamedInTheReason) {
+  const std::string outcome = Work / "outcome.log";
+  TRunningIde ide(*Ides[1]);  // Delphi 6
+  ASSERT_TRUE(ide.Ok());
+  ASSERT_EQ(RunSilent("/SILENT /LOG=" + outcome), seIdeRunning);
+  EXPECT_EQ(ReadFileBytes(outcome), "Exit code: 6 (" + std::string(SilentExitMeaning(seIdeRunning)) +
+                                        ")\r\nIDE: Delphi 6 is running. The installation changes it only while it "
+                                        "is closed.\r\n");
+  EXPECT_EQ(ide.Close(), 0);
 }
 
 TEST_F(SilentSetupThreeIdes, CopyOnlyCopiesNoPackageItDidNotBuildAndIsRemovedWhole) {

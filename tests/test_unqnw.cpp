@@ -841,6 +841,36 @@ TEST(UnqnwProgram, ReportsALogItCannotUseAndEnds) {
 // The uninstaller runs with administrator rights on a log in a folder that
 // users may be able to write; a damaged disk block changes a log too. A
 // record whose text it cannot take whole is skipped, and shows so.
+TEST(UnqnwProgram, ExplainsItsSwitchesAndEndsWithZero) {
+  TTempDir dir("unqnw-help");
+  const std::string log = dir / "uninst.log";
+  WriteFileBytes(log, UndoLogMagic + Record(siCreateDirectory, 0, 0, dir / "kept"));
+  MakeDirs(dir / "kept");
+  // With a log as well: the description alone, nothing replayed.
+  for (const std::string& arguments : {std::string("/?"), "-? " + Quoted(log), std::string("/P \\? /SILENT")}) {
+    TProcess program;
+    ASSERT_TRUE(program.Start(Quoted(Unqnw()) + " " + arguments));
+    HWND box = WaitProcessWindow(program.Id(), "Parameters description", 15000, "#32770");
+    ASSERT_NE(box, nullptr) << arguments;
+    EXPECT_EQ(MessageBoxText(box), UninstallParametersText) << arguments;
+    EXPECT_EQ(std::string(UninstallParametersText),
+              "Quorvelworks uninstall parameters description:\r\n"
+              "  unqnw.exe [/P] [/SILENT] [/LOG=<file>] <undo log>\r\n"
+              "  <undo log> - The uninst.log of the installation to remove;\r\n"
+              "  /P - Keep the product's registry key;\r\n"
+              "  /SILENT - Remove without the dialog and without any box; the exit code tells the outcome;\r\n"
+              "  /LOG=<file> - Write the exit code and why to this file;\r\n"
+              "  /? - Parameters description.");
+    RECT frame;
+    ASSERT_TRUE(GetWindowRect(box, &frame));
+    EXPECT_LE(frame.right - frame.left, 1024) << "fits a 1024x768 screen";
+    EXPECT_LE(frame.bottom - frame.top, 768) << "fits a 1024x768 screen";
+    PostMessageA(box, WM_COMMAND, IDOK, 0);
+    EXPECT_EQ(program.Wait(15000), 0) << arguments;
+  }
+  EXPECT_TRUE(DirExists(dir / "kept")) << "nothing replayed";
+}
+
 TEST(UnqnwProgram, SkipsRecordsItCannotTakeWhole) {
   TTempDir dir("unqnw-hostile");
   const std::string canaries = dir / "canaries", dest = dir / "dest";

@@ -30,10 +30,22 @@ bool PassesLink(const std::string& folder) {
   return !LeadsInside(drive, full, nullptr, nullptr);
 }
 
+// A known folder that lies in a user's profile folder, or is one.
+bool IsUsersKnownFolder(const std::string& folder, const TWindowsFolders& windows) {
+  if (!IsKnownFolder(folder, windows)) return false;
+  std::string canonical = CanonicalFolder(folder);
+  for (const std::string& profile : windows.Profiles)
+    if (IsSameOrParent(profile, canonical)) return true;
+  return false;
+}
+
 // The rules that a folder's text is judged by.
 TFolderRule RuleOfText(const std::string& folder, const TMachine& machine) {
   if (!IsFullFolderPath(folder)) return frNotFullPath;
   if (HoldsCommandCharacter(folder)) return frCommandCharacter;
+  // A user's folder (Documents, a profile) is told as one, although the
+  // shell's folders count as Windows' own as well.
+  if (IsUsersKnownFolder(folder, machine.Folders)) return frKnownFolder;
   if (IsProtectedFolder(folder, machine.Folders) || IsBelowWindowsFolder(folder, machine.Folders))
     return frSystemFolder;
   if (IsKnownFolder(folder, machine.Folders)) return frKnownFolder;

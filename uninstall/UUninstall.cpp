@@ -29,6 +29,8 @@ bool IsKeepSwitch(const std::string& argument) {
   return argument.size() == 2 && (argument[1] == 'P' || argument[1] == 'p');
 }
 
+bool IsHelpSwitch(const std::string& argument) { return argument.size() == 2 && argument[1] == '?'; }
+
 bool IsSilentSwitch(const std::string& argument) { return LowerCase(argument.substr(1)) == "silent"; }
 
 // /LOG=<file>, the name in any letter case; the file in file.
@@ -66,6 +68,15 @@ std::string RunningProgramFile() {
 
 }  // namespace
 
+const char UninstallParametersText[] =
+    "Quorvelworks uninstall parameters description:\r\n"
+    "  unqnw.exe [/P] [/SILENT] [/LOG=<file>] <undo log>\r\n"
+    "  <undo log> - The uninst.log of the installation to remove;\r\n"
+    "  /P - Keep the product's registry key;\r\n"
+    "  /SILENT - Remove without the dialog and without any box; the exit code tells the outcome;\r\n"
+    "  /LOG=<file> - Write the exit code and why to this file;\r\n"
+    "  /? - Parameters description.";
+
 TUninstallSwitches ParseCommandLine(const char* commandLine) {
   TUninstallSwitches switches;
   std::vector<std::string> arguments = CommandLineArguments(commandLine);
@@ -74,6 +85,7 @@ TUninstallSwitches ParseCommandLine(const char* commandLine) {
     std::string file;
     if (IsSwitch(argument) && IsSilentSwitch(argument)) switches.Silent = true;
     else if (IsSwitch(argument) && IsLogSwitch(argument, file)) switches.OutcomeLogFile = file;
+    else if (IsSwitch(argument) && IsHelpSwitch(argument)) switches.ShowParameters = true;
     else if (IsSwitch(argument)) switches.KeepMarked = IsKeepSwitch(argument);
     else switches.LogFile = argument;
   }
@@ -199,6 +211,11 @@ void TUninstaller::WriteOutcomeLog(int exitCode, bool logRefused) const {
 }
 
 int TUninstaller::Run() {
+  // Asked for, the description shows even with /SILENT; nothing is removed.
+  if (FSwitches.ShowParameters) {
+    MessageBoxA(nullptr, UninstallParametersText, "Parameters description", MB_OK);
+    return ueReplayed;
+  }
   // Nobody is there to answer Windows about a drive without its disk.
   if (FSwitches.Silent) SetErrorMode(SEM_FAILCRITICALERRORS | SEM_NOOPENFILEERRORBOX);
   int32_t result = Open();

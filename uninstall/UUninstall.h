@@ -47,13 +47,18 @@ struct TUninstallSwitches {
   bool Silent = false;       // /SILENT: the replay without the dialog, without a message box and
                              // without the pause per record; the outcome is the exit code
   std::string OutcomeLogFile;  // /LOG=<file>: where the outcome of the run is written; empty without it
+  bool ShowParameters = false;  // /?: the parameter description, and nothing else
 };
+
+// The text of the parameter description box of /?.
+extern const char UninstallParametersText[];
 
 // Reads the arguments of a whole command line (program name first, as
 // GetCommandLineA gives it): /SILENT (any letter case) and /LOG=<file>
 // leave the keep mode alone; every other switch sets it anew (on for
-// exactly /P, -P or \P, off for any other); every other argument is the
-// log path, the last one counting.
+// exactly /P, -P or \P, off for any other; /? asks for the parameter
+// description instead); every other argument is the log path, the last one
+// counting.
 TUninstallSwitches ParseCommandLine(const char* commandLine);
 
 // TUninstaller::Open's result for a command line without any argument; its

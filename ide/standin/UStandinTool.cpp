@@ -160,3 +160,8 @@ bool WritePackage(const std::string& fileName, const std::string& project, const
   if (!ok) DeleteFileA(fileName.c_str());
   return ok;
 }
+
+std::string MissingRuntimePackage(const TToolSettings& settings, const char* ext) {
+  char version = !settings.Ide.empty() && settings.Ide.back() >= '0' && settings.Ide.back() <= '9' ? settings.Ide.back() : '5';
+  return std::string("vcl") + version + "0" + ext;
+}

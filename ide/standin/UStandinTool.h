@@ -8,7 +8,9 @@
 struct TToolSettings {
   std::string Ide;                  // e.g. "Delphi5"; empty without a settings file
   std::string PackageExt = ".bpl";  // ".dpl" for Delphi 3
-  bool FailBuilds = false;          // every build fails: exit code 1, nothing written
+  bool FailBuilds = false;          // every build fails as a PC without the IDE's own runtime
+                                    // package would: the compiler ends with 1, make with 2,
+                                    // nothing written
   std::string Hold;                 // the name of the events that hold a build; empty: none
 };
 
@@ -42,6 +44,11 @@ bool HasExtension(const std::string& fileName);
 std::string ChangeExtension(const std::string& fileName, const std::string& ext);
 // name taken relative to folder, unless it is absolute or folder is empty.
 std::string InFolder(const std::string& folder, const std::string& name);
+
+// The IDE's own runtime package that a failing build reports missing, as
+// the real tools name it: "vcl50" + ext for Delphi5 (".dcp" for the
+// compiler, ".bpi" for make).
+std::string MissingRuntimePackage(const TToolSettings& settings, const char* ext);
 
 // Writes the built package into the current folder: a few lines naming the
 // package, its project and the IDE. Nothing stays behind when it fails.

@@ -312,13 +312,15 @@ int Build(const std::string& projectArgument, const TToolSettings& settings) {
 int main() {
   TToolSettings settings = ReadToolSettings();
   std::printf("Stand-in Delphi compiler%s%s\n", settings.Ide.empty() ? "" : " of ", settings.Ide.c_str());
+  std::fflush(stdout);  // the banner first, as a real tool prints it, before any error
   std::string project = ProjectArgument(ToolArguments());
   if (project.empty()) {
     std::fprintf(stderr, "Usage: dcc32 <project>[.dpk]\n");
     return 1;
   }
   if (settings.FailBuilds) {
-    std::fprintf(stderr, "%s Fatal: this stand-in compiler was installed to fail every build\n", project.c_str());
+    // As the real compiler fails on a PC without the IDE's runtime package.
+    std::fprintf(stderr, "Fatal: File not found: '%s'\n", MissingRuntimePackage(settings, ".dcp").c_str());
     return 1;
   }
   return BuildHeld(settings, Build, project);

@@ -8,7 +8,8 @@
 // that file is written into the current folder. Every file of OBJFILES must
 // be in the makefile's folder, or a .cpp of the same name (taken as
 // compiled); every file of RESFILES must be there. A failing build writes
-// nothing and ends with exit code 1. A test can hold the build before it
+// nothing and ends with exit code 1 (2 in the failing mode, as the real
+// make ends when its linker fails). A test can hold the build before it
 // starts, or once its package is written (BuildHeld).
 #include <cctype>
 #include <cstdio>
@@ -144,14 +145,18 @@ int Build(const std::string& makefile, const TToolSettings& settings) {
 int main() {
   TToolSettings settings = ReadToolSettings();
   std::printf("Stand-in make%s%s\n", settings.Ide.empty() ? "" : " of ", settings.Ide.c_str());
+  std::fflush(stdout);  // the banner first, as a real tool prints it, before any error
   std::string makefile = MakefileArgument(ToolArguments());
   if (makefile.empty()) {
     std::fprintf(stderr, "Usage: make /f<makefile>\n");
     return 1;
   }
   if (settings.FailBuilds) {
-    std::fprintf(stderr, "Fatal: this stand-in make was installed to fail every build\n");
-    return 1;
+    // As the real make fails when the linker finds no runtime package: the
+    // linker's message, then make's own, and make's exit code 2.
+    std::fprintf(stderr, "Fatal: Unable to open file '%s'\n", MissingRuntimePackage(settings, ".bpi").c_str());
+    std::fprintf(stderr, "** error 1 ** deleting %s\n", ChangeExtension(FileNamePart(makefile), ".bpl").c_str());
+    return 2;
   }
   return BuildHeld(settings, Build, makefile);
 }
