@@ -1207,6 +1207,88 @@ TEST_F(Engine, FoldersGoOnlyWhenNothingIsLeftInThem) {
   EXPECT_EQ(Undo.Run.CurrentProduct, 7);
 }
 
+// ---- The cost of what is left -------------------------------------------------
+
+std::string NumberedFile(const std::string& folder, const char* stem, std::size_t i) {
+  char name[32];
+  std::snprintf(name, sizeof name, "%s%05u.pas", stem, static_cast<unsigned>(i));
+  return folder + "\\" + name;
+}
+
+// The path lookups of a removal of count recorded files beside count files
+// of the user's, which it lists.
+std::size_t LookupsOfRemovalLeaving(const std::string& dest, std::size_t count) {
+  MakeDirs(dest + "\\Demo");
+  TLog log;
+  log.Fact(ufRootPath, dest).Fact(ufReverse, "");
+  log.Add(siCreateDirectory, 0, bfRootPath, "").Add(siCreateDirectory, 0, bfRootPath, "Demo");
+  for (std::size_t i = 0; i < count; ++i) {
+    std::string ours = NumberedFile("Demo", "own", i);
+    WriteFileBytes(dest + "\\" + ours, "x");
+    log.Add(siExtractFile, 1, bfRootPath, ours);
+    WriteFileBytes(NumberedFile(dest + "\\Demo", "user", i), "x");
+  }
+  log.Write(dest + "\\uninst.log");
+  TDeinstall engine;
+  EXPECT_EQ(Load(engine, dest + "\\uninst.log"), 0);
+  TMachine machine = LookUpMachine();
+  TFullPathLookups lookups;
+  EXPECT_TRUE(lookups.Hooked());
+  engine.Run(machine);
+  std::size_t made = lookups.Count();
+  std::size_t listed = 0;
+  for (const TLeftThing& thing : engine.Outcome().Things()) listed += thing.Reason == lrNotInstalled;
+  EXPECT_EQ(listed, count);
+  EXPECT_FALSE(FileExists(dest + "\\" + NumberedFile("Demo", "own", 0)));
+  return made;
+}
+
+// The path lookups of the removal of a folder whose count files all wait
+// for the next restart.
+std::size_t LookupsOfFolderWaitingWith(TUndoContext& undo, const std::string& folder, std::size_t count) {
+  MakeDirs(folder);
+  for (std::size_t i = 0; i < count; ++i) {
+    std::string file = NumberedFile(folder, "held", i);
+    WriteFileBytes(file, "x");
+    undo.Outcome.Leave(file, lrAtRestart);
+  }
+  TFullPathLookups lookups;
+  EXPECT_TRUE(lookups.Hooked());
+  EXPECT_EQ(UndoFolder(folder, undo), 0);
+  std::size_t made = lookups.Count();
+  const TLeftThing& last = undo.Outcome.Things().back();
+  EXPECT_TRUE(last.What == folder && last.Reason == lrAtRestart) << "the folder waits with its files";
+  return made;
+}
+
+// Each file left, and each file waiting for the next restart, costs the
+// same few lookups however many others there are: three times the files,
+// at most about three times the lookups (a list searched from its start
+// for each one would make nine times as many).
+TEST_F(Engine, WhatIsLeftCostsTheSameForEachFileLeft) {
+  const std::size_t small = 200, large = 600;
+  std::size_t removalSmall = LookupsOfRemovalLeaving(Dir / "small", small);
+  std::size_t removalLarge = LookupsOfRemovalLeaving(Dir / "large", large);
+  EXPECT_LE(removalLarge * 2, removalSmall * 7) << removalSmall << " lookups for " << small << " files, "
+                                                << removalLarge << " for " << large;
+
+  // The folder's own removal at the next restart is scheduled too: the
+  // scheduled renames are put back as they were.
+  const char* sessionManager = "System\\CurrentControlSet\\Control\\Session Manager";
+  DWORD type = 0;
+  std::string pending;
+  bool hadPending = GetRegValue(HKEY_LOCAL_MACHINE, sessionManager, "PendingFileRenameOperations", type, pending);
+  TUndoContext smallContext, largeContext;
+  smallContext.Run.RootPath = largeContext.Run.RootPath = Dir.Path();
+  smallContext.Run.Machine = largeContext.Run.Machine = LookUpMachine();
+  std::size_t restartSmall = LookupsOfFolderWaitingWith(smallContext, Dir / "held-small", small);
+  std::size_t restartLarge = LookupsOfFolderWaitingWith(largeContext, Dir / "held-large", large);
+  if (hadPending) SetRegValue(HKEY_LOCAL_MACHINE, sessionManager, "PendingFileRenameOperations", type, pending);
+  else DeleteRegValue(HKEY_LOCAL_MACHINE, sessionManager, "PendingFileRenameOperations");
+  EXPECT_LE(restartLarge * 2, restartSmall * 7) << restartSmall << " lookups for " << small << " files, "
+                                                << restartLarge << " for " << large;
+}
+
 // ---- The guard for Windows' own folders ------------------------------------
 
 std::string ShellFolder(int csidl) {

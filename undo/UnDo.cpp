@@ -3,6 +3,7 @@
 #include <windows.h>
 
 #include <algorithm>
+#include <utility>
 
 #include "common/UHandles.h"
 #include "common/UUtils.h"
@@ -112,11 +113,7 @@ bool HoldsOnlyRestartFiles(const std::string& folder, const TUndoContext& contex
   do {
     std::string name = entry.cFileName;
     if (name == "." || name == "..") continue;
-    std::string path = folder + "\\" + name;
-    bool waiting = false;
-    for (const TLeftThing& thing : context.Outcome.Things())
-      if (thing.Reason == lrAtRestart && CanonicalFolder(thing.What) == CanonicalFolder(path)) waiting = true;
-    if (!waiting) return false;
+    if (!context.Outcome.WaitsForRestart(folder + "\\" + name)) return false;
     any = true;
   } while (FindNextFileA(listing.Get(), &entry));
   return any;
@@ -286,13 +283,20 @@ bool IsParentOfDestination(const std::string& folder, const TUndoContext& contex
 
 void TRemovalOutcome::Leave(const std::string& what, TLeftReason reason, DWORD error) {
   FThings.push_back({what, reason, error});
+  std::string canonical = CanonicalFolder(what);
+  if (canonical.empty()) return;
+  if (reason == lrAtRestart) FAtRestart.insert(canonical);
+  FListed.insert(std::move(canonical));
 }
 
 bool TRemovalOutcome::Lists(const std::string& path) const {
   std::string canonical = CanonicalFolder(path);
-  for (const TLeftThing& thing : FThings)
-    if (!canonical.empty() && CanonicalFolder(thing.What) == canonical) return true;
-  return false;
+  return !canonical.empty() && FListed.count(canonical) > 0;
+}
+
+bool TRemovalOutcome::WaitsForRestart(const std::string& path) const {
+  std::string canonical = CanonicalFolder(path);
+  return !canonical.empty() && FAtRestart.count(canonical) > 0;
 }
 
 bool TRemovalOutcome::Has(TLeftReason reason) const {

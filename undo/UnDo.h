@@ -28,6 +28,7 @@
 #include <windows.h>
 
 #include <cstdint>
+#include <set>
 #include <string>
 #include <vector>
 
@@ -63,10 +64,17 @@ public:
   bool Incomplete() const { return Has(lrNotRemoved); }
   // Whether path (compared canonically) is listed already.
   bool Lists(const std::string& path) const;
+  // Whether path (compared canonically) waits for the next restart.
+  bool WaitsForRestart(const std::string& path) const;
   bool Has(TLeftReason reason) const;
 
 private:
   std::vector<TLeftThing> FThings;
+  // The canonical form of every thing listed, and of those that wait for
+  // the next restart, each made once, when it is left: a removal that
+  // leaves many files asks of each whether it is listed, and must not
+  // search the whole list every time.
+  std::set<std::string> FListed, FAtRestart;
 };
 
 // What the undo actions need besides their record: the replay's state.
