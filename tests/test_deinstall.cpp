@@ -1058,7 +1058,9 @@ public:
     Calls.push_back("Begin " + fullName + " " + std::to_string(span));
   }
   void Status(const std::string& text) override { Calls.push_back("Status " + text); }
-  void RecordDone(std::size_t length) override { Calls.push_back("Done " + std::to_string(length)); }
+  void RecordDone(std::size_t length, bool step) override {
+    Calls.push_back("Done " + std::to_string(length) + (step ? " step" : ""));
+  }
   void End() override { Calls.push_back("End"); }
   std::vector<std::string> Calls;
 };
@@ -1528,6 +1530,7 @@ TEST_F(Engine, DialogShowsEachStepAndPacesTheReplay) {
       .Add(siCreateRegKey, HklmValue, 0, ProductRegKey, ukUndo | ukSkippable);
   log.Write(dest + "\\uninst.log");
   const std::size_t records = 10;
+  const std::size_t steps = 7;  // all but the two selections and the fact
   const std::size_t span = log.Bytes.size() - log.Ends[6];
 
   TSeen seen;
@@ -1571,14 +1574,14 @@ TEST_F(Engine, DialogShowsEachStepAndPacesTheReplay) {
   EXPECT_EQ(SendMessageA(bar, PBM_GETRANGE, FALSE, 0), static_cast<LRESULT>(span - 1));
   EXPECT_EQ(seen.Deltas, span) << "each record advances the bar by its length";
   EXPECT_EQ(SendMessageA(bar, PBM_GETPOS, 0, 0), static_cast<LRESULT>(span - 1));
-  EXPECT_GE(elapsed, records * 50);
+  EXPECT_GE(elapsed, steps * 50);
   EXPECT_TRUE(KeyExists(HKEY_LOCAL_MACHINE, ProductRegKey));
   RemoveProductRegistration();
 }
 
 TEST_F(Engine, TheReplayReportsToItsProgressOrToNoOne) {
   TLog log;
-  log.Fact(ufRootPath, Dir.Path()).Fact(ufReverse, "");
+  log.Fact(ufRootPath, Dir.Path()).Fact(ufReverse, "").Add(siCreateDirectory, 0, bfRootPath, "sub");
   for (const char* f : {"a.txt", "b.txt"}) {
     WriteFileBytes(Dir / f, "x");
     log.Add(siExtractFile, 0, bfRootPath, f);
@@ -1593,7 +1596,9 @@ TEST_F(Engine, TheReplayReportsToItsProgressOrToNoOne) {
   EXPECT_EQ(progress.Calls,
             (std::vector<std::string>{"Begin Standard edition of Zorvane component v" ZORV_VERSION_TEXT " " +
                                           std::to_string(log.Bytes.size() - log.Ends[1]),
-                                      "Status Removing file", "Done 21", "Status Removing file", "Done 21", "End"}));
+                                      "Status Removing file", "Done 21", "Status Removing file", "Done 21",
+                                      // the folder's step, which the files were part of
+                                      "Status Removing directory", "Done 19 step", "End"}));
   EXPECT_FALSE(FileExists(Dir / "a.txt"));
 
   // Without a progress nothing is shown: the same replay, as the setup
@@ -1603,6 +1608,24 @@ TEST_F(Engine, TheReplayReportsToItsProgressOrToNoOne) {
   ASSERT_EQ(Load(quiet, Dir / "u.log"), 0);
   quiet.Run(LookUpMachine());
   EXPECT_FALSE(FileExists(Dir / "a.txt"));
+}
+
+// The files of a folder go without a pause, as part of their folder's
+// step; each step pauses, and every record moves the bar.
+TEST_F(Engine, TheDialogPausesOnlyAfterSteps) {
+  TSeen seen;
+  TTestDialog dialog(seen);
+  ASSERT_TRUE(dialog.Wnd);
+  TDialogProgress progress(dialog.Wnd);
+  progress.Begin("Standard edition of Zorvane component v" ZORV_VERSION_TEXT, 100);
+  DWORD started = GetTickCount();
+  for (int i = 0; i < 40; ++i) progress.RecordDone(1, false);
+  EXPECT_LT(GetTickCount() - started, 20 * TDialogProgress::RecordPauseMs) << "40 records, no step";
+  started = GetTickCount();
+  for (int i = 0; i < 2; ++i) progress.RecordDone(1, true);
+  EXPECT_GE(GetTickCount() - started, 2 * TDialogProgress::RecordPauseMs);
+  progress.End();
+  EXPECT_EQ(SendMessageA(GetDlgItem(dialog.Wnd, IDC_UNINSTALL_PROGRESS), PBM_GETPOS, 0, 0), 42);
 }
 
 TEST_F(Engine, AReplayOfNothingFillsABarOfOneStep) {

@@ -208,7 +208,7 @@ int32_t TDeinstall::Run(const TMachine& machine) {
   TUndoRecord record;
   while (NextRecord(record)) {
     Replay(record, lastText, end);
-    if (Progress) Progress->RecordDone(record.Length());
+    if (Progress) Progress->RecordDone(record.Length(), UndoRecordIsStep(record));
   }
   Finish(end);
   ListWhatIsLeft();

@@ -530,40 +530,40 @@ constexpr char UnregisteringHelp[] = "Unregistering help";
 
 // clang-format off
 const TUndoKindRule UndoKindRules[] = {
-  // kind               action                progress text              footprint              taken whole      replayed        names
-  {siCompilePackage,    nullptr,              nullptr,                   nullptr,               nullptr,         rtInOrder,      rnNothing},
-  {siRegisterPackage,   UndoPackage,          UnregisteringPackage,      InDestination,         nullptr,         rtInOrder,      rnNothing},
-  {siAppendText,        UndoAppendText,       UnregisteringHelp,         HelpTextInFootprint,   nullptr,         rtInOrder,      rnHelpFile},
-  {siDeleteFile,        UndoFile,             RemovingFile,              HelpCacheInFootprint,  nullptr,         rtInOrder,      rnFile},
-  {siRegisterHelp,      UndoHelpRegistration, UnregisteringHelp,         IsProductHelpValue,    nullptr,         rtInOrder,      rnNothing},
-  {siSetHelpFolder,     nullptr,              nullptr,                   nullptr,               nullptr,         rtInOrder,      rnNothing},
-  {siCreateRegKey,      UndoRegKey,           "Removing registry key",   ProductKeyInFootprint, KeyTakenWhole,   rtInOrder,      rnNothing},
-  {siCheckFile,         UndoFile,             RemovingFile,              InDestination,         nullptr,         rtInOrder,      rnFile},
-  {siAddSearchPath,     UndoSearchPath,       UnregisteringPackage,      InDestination,         nullptr,         rtInOrder,      rnNothing},
-  {siUninstallPrevious, nullptr,              nullptr,                   nullptr,               nullptr,         rtInOrder,      rnNothing},
-  {siCopyFiles,         nullptr,              nullptr,                   nullptr,               nullptr,         rtInOrder,      rnNothing},
-  {siDeleteFiles,       nullptr,              nullptr,                   nullptr,               nullptr,         rtInOrder,      rnNothing},
-  {siMergeFiles,        nullptr,              nullptr,                   nullptr,               nullptr,         rtInOrder,      rnNothing},
-  {siIfProduct,         nullptr,              nullptr,                   nullptr,               nullptr,         rtInOrder,      rnNothing},
-  {siEndIfProduct,      nullptr,              nullptr,                   nullptr,               nullptr,         rtInOrder,      rnNothing},
-  {siSelectProduct,     UndoSelectProduct,    nullptr,                   nullptr,               nullptr,         rtInOrder,      rnIde},
-  {siUndoInfo,          nullptr,              nullptr,                   nullptr,               nullptr,         rtInOrder,      rnFact},
-  {siIfItem,            nullptr,              nullptr,                   nullptr,               nullptr,         rtInOrder,      rnNothing},
-  {siEndIfItem,         nullptr,              nullptr,                   nullptr,               nullptr,         rtInOrder,      rnNothing},
-  {siCreateDirectory,   UndoDirectory,        "Removing directory",      DirectoryInFootprint,  nullptr,         rtInOrder,      rnFolder},
-  {siExtractFile,       UndoFile,             RemovingFile,              InDestination,         nullptr,         rtInOrder,      rnFile},
-  {siClearDirectory,    nullptr,              nullptr,                   nullptr,               nullptr,         rtInOrder,      rnNothing},
-  {siSetCurrentDir,     nullptr,              nullptr,                   nullptr,               nullptr,         rtInOrder,      rnNothing},
-  {siExtractIfMissing,  UndoFile,             RemovingFile,              InDestination,         nullptr,         rtInOrder,      rnFile},
+  // kind               action                progress text              footprint              taken whole      replayed        names         pace
+  {siCompilePackage,    nullptr,              nullptr,                   nullptr,               nullptr,         rtInOrder,      rnNothing,    pcNone},
+  {siRegisterPackage,   UndoPackage,          UnregisteringPackage,      InDestination,         nullptr,         rtInOrder,      rnNothing,    pcStep},
+  {siAppendText,        UndoAppendText,       UnregisteringHelp,         HelpTextInFootprint,   nullptr,         rtInOrder,      rnHelpFile,   pcStep},
+  {siDeleteFile,        UndoFile,             RemovingFile,              HelpCacheInFootprint,  nullptr,         rtInOrder,      rnFile,       pcStep},
+  {siRegisterHelp,      UndoHelpRegistration, UnregisteringHelp,         IsProductHelpValue,    nullptr,         rtInOrder,      rnNothing,    pcStep},
+  {siSetHelpFolder,     nullptr,              nullptr,                   nullptr,               nullptr,         rtInOrder,      rnNothing,    pcNone},
+  {siCreateRegKey,      UndoRegKey,           "Removing registry key",   ProductKeyInFootprint, KeyTakenWhole,   rtInOrder,      rnNothing,    pcStep},
+  {siCheckFile,         UndoFile,             RemovingFile,              InDestination,         nullptr,         rtInOrder,      rnFile,       pcNone},
+  {siAddSearchPath,     UndoSearchPath,       UnregisteringPackage,      InDestination,         nullptr,         rtInOrder,      rnNothing,    pcStep},
+  {siUninstallPrevious, nullptr,              nullptr,                   nullptr,               nullptr,         rtInOrder,      rnNothing,    pcNone},
+  {siCopyFiles,         nullptr,              nullptr,                   nullptr,               nullptr,         rtInOrder,      rnNothing,    pcNone},
+  {siDeleteFiles,       nullptr,              nullptr,                   nullptr,               nullptr,         rtInOrder,      rnNothing,    pcNone},
+  {siMergeFiles,        nullptr,              nullptr,                   nullptr,               nullptr,         rtInOrder,      rnNothing,    pcNone},
+  {siIfProduct,         nullptr,              nullptr,                   nullptr,               nullptr,         rtInOrder,      rnNothing,    pcNone},
+  {siEndIfProduct,      nullptr,              nullptr,                   nullptr,               nullptr,         rtInOrder,      rnNothing,    pcNone},
+  {siSelectProduct,     UndoSelectProduct,    nullptr,                   nullptr,               nullptr,         rtInOrder,      rnIde,        pcNone},
+  {siUndoInfo,          nullptr,              nullptr,                   nullptr,               nullptr,         rtInOrder,      rnFact,       pcNone},
+  {siIfItem,            nullptr,              nullptr,                   nullptr,               nullptr,         rtInOrder,      rnNothing,    pcNone},
+  {siEndIfItem,         nullptr,              nullptr,                   nullptr,               nullptr,         rtInOrder,      rnNothing,    pcNone},
+  {siCreateDirectory,   UndoDirectory,        "Removing directory",      DirectoryInFootprint,  nullptr,         rtInOrder,      rnFolder,     pcStep},
+  {siExtractFile,       UndoFile,             RemovingFile,              InDestination,         nullptr,         rtInOrder,      rnFile,       pcNone},
+  {siClearDirectory,    nullptr,              nullptr,                   nullptr,               nullptr,         rtInOrder,      rnNothing,    pcNone},
+  {siSetCurrentDir,     nullptr,              nullptr,                   nullptr,               nullptr,         rtInOrder,      rnNothing,    pcNone},
+  {siExtractIfMissing,  UndoFile,             RemovingFile,              InDestination,         nullptr,         rtInOrder,      rnFile,       pcNone},
   // The uninstaller itself: the destination's record deletes it (OwnRunFiles).
-  {siExtractIfNewer,    nullptr,              nullptr,                   nullptr,               nullptr,         rtInOrder,      rnNothing},
-  {siRegisterUninstall, UninstallEntry,       "Unregistering uninstall", OwnEntryInFootprint,   EntryTakenWhole, rtLast,         rnNothing},
-  {siCopyFile,          UndoFile,             RemovingFile,              InDestination,         nullptr,         rtInOrder,      rnFile},
+  {siExtractIfNewer,    nullptr,              nullptr,                   nullptr,               nullptr,         rtInOrder,      rnNothing,    pcNone},
+  {siRegisterUninstall, UninstallEntry,       "Unregistering uninstall", OwnEntryInFootprint,   EntryTakenWhole, rtLast,         rnNothing,    pcStep},
+  {siCopyFile,          UndoFile,             RemovingFile,              InDestination,         nullptr,         rtInOrder,      rnFile,       pcNone},
   // The kinds that no script item has.
-  {urAppendTextAlt,     UndoAppendText,       nullptr,                   HelpTextInFootprint,   nullptr,         rtInOrder,      rnHelpFile},
-  {urSelectProfile,     UndoSelectProfile,    nullptr,                   nullptr,               nullptr,         rtInOrder,      rnNothing},
-  {urFolderExisted,     nullptr,              nullptr,                   nullptr,               nullptr,         rtInOrder,      rnKeptFolder},
-  {urParentFolder,      nullptr,              nullptr,                   ParentInFootprint,     nullptr,         rtAfterFolders, rnParent},
+  {urAppendTextAlt,     UndoAppendText,       nullptr,                   HelpTextInFootprint,   nullptr,         rtInOrder,      rnHelpFile,   pcStep},
+  {urSelectProfile,     UndoSelectProfile,    nullptr,                   nullptr,               nullptr,         rtInOrder,      rnNothing,    pcNone},
+  {urFolderExisted,     nullptr,              nullptr,                   nullptr,               nullptr,         rtInOrder,      rnKeptFolder, pcNone},
+  {urParentFolder,      nullptr,              nullptr,                   ParentInFootprint,     nullptr,         rtAfterFolders, rnParent,     pcNone},
 };
 // clang-format on
 const std::size_t UndoKindRuleCount = sizeof UndoKindRules / sizeof UndoKindRules[0];
@@ -577,6 +577,11 @@ const TUndoKindRule* UndoKindRule(uint16_t kind) {
 TRecordNames UndoRecordNames(const TUndoRecord& record) {
   const TUndoKindRule* rule = UndoKindRule(record.Opcode());
   return rule ? rule->Names : rnNothing;
+}
+
+bool UndoRecordIsStep(const TUndoRecord& record) {
+  const TUndoKindRule* rule = UndoKindRule(record.Opcode());
+  return rule && rule->Pace == pcStep;
 }
 
 bool UndoRecordTakenWhole(const TUndoRecord& record, const std::string& uninstallKey) {
