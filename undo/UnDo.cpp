@@ -53,7 +53,7 @@ void LeaveLink(TUndoContext& context, const std::string& link) {
 // way is left and listed.
 bool ChangeStaysInside(const std::string& root, const std::string& path, TUndoContext& context) {
   std::string link;
-  if (!root.empty() && LeadsInside(root, path, &link)) return true;
+  if (!root.empty() && LeadsInside(ChangeRootOf(context.Run, root), path, &link)) return true;
   LeaveLink(context, link.empty() ? path : link);
   return false;
 }
