@@ -110,8 +110,19 @@ std::string RealPath(const std::string& path, TFinalPathFunction finalPath) {
   }
 }
 
+TChangeRoot::TChangeRoot(const std::string& root, TFinalPathFunction finalPath)
+    : Root(root), Full(FullPathName(root)), FinalPath(finalPath) {
+  if (!Full.empty()) Real = RealPath(Full, finalPath);
+}
+
 bool LeadsInside(const std::string& root, const std::string& path, std::string* link, TFinalPathFunction finalPath) {
-  std::string outer = FullPathName(root), inner = FullPathName(path);
+  return LeadsInside(TChangeRoot(root, finalPath), path, link);
+}
+
+bool LeadsInside(const TChangeRoot& root, const std::string& path, std::string* link) {
+  const std::string& outer = root.Full;
+  const TFinalPathFunction finalPath = root.FinalPath;
+  std::string inner = FullPathName(path);
   if (link) link->clear();
   if (outer.empty() || inner.empty() || !SameOrInside(outer, inner)) {
     if (link) *link = path;
@@ -133,7 +144,8 @@ bool LeadsInside(const std::string& root, const std::string& path, std::string* 
   // Where Windows tells final paths, the deepest existing step must really
   // lie inside the root's real place: under Wine a link to a file shows no
   // attribute at all, and only its final path gives it away.
-  std::string outerReal = RealPath(outer, finalPath), innerReal = FinalPathName(deepest, finalPath);
+  const std::string& outerReal = root.Real;
+  std::string innerReal = FinalPathName(deepest, finalPath);
   if (outerReal.empty() || innerReal.empty() || SameOrInside(outerReal, innerReal)) return true;
   if (link) {
     // The first step whose real place is not inside its folder's: the link.

@@ -116,6 +116,22 @@ std::string RealPath(const std::string& path, TFinalPathFunction finalPath = Fin
 bool LeadsInside(const std::string& root, const std::string& path, std::string* link = nullptr,
                  TFinalPathFunction finalPath = FinalPathFunction());
 
+// A folder that changes are checked against (LeadsInside), with its full
+// path and its real place found once: a run checks every change below its
+// folders, and neither changes while it runs. A link put in the folder's
+// place afterwards leads elsewhere than the real place found here, so every
+// check after it refuses.
+struct TChangeRoot {
+  TChangeRoot() = default;
+  explicit TChangeRoot(const std::string& root, TFinalPathFunction finalPath = FinalPathFunction());
+  std::string Root;  // as given
+  std::string Full;  // its full path; empty when it has none
+  std::string Real;  // its real place; empty when it cannot be told
+  TFinalPathFunction FinalPath = nullptr;
+};
+// LeadsInside of root's folder, with what was found of it once.
+bool LeadsInside(const TChangeRoot& root, const std::string& path, std::string* link = nullptr);
+
 // The code of a change refused because its path leads elsewhere
 // (ERROR_REPARSE_POINT_ENCOUNTERED of later Windows versions).
 constexpr DWORD ErrorLeadsElsewhere = 4395;

@@ -7,6 +7,13 @@ TMachine LookUpMachine() {
   return machine;
 }
 
+const TChangeRoot& ChangeRootOf(const TRunContext& context, const std::string& folder) {
+  for (const TChangeRoot& root : context.ChangeRoots)
+    if (root.Root == folder) return root;
+  context.ChangeRoots.emplace_back(folder);
+  return context.ChangeRoots.back();
+}
+
 const TBorlandProduct* CurrentRow(const TRunContext& context) {
   return IsProductIndex(context.CurrentProduct) ? &context.Machine.Ides.Row(context.CurrentProduct) : nullptr;
 }

@@ -4,8 +4,10 @@
 
 #include <cstdint>
 #include <string>
+#include <vector>
 
 #include "common/UTypes.h"
+#include "common/UUtils.h"
 #include "common/UWindowsFolders.h"
 #include "ide/UBorland.h"
 
@@ -35,7 +37,15 @@ struct TRunContext : TChoice {
   // (a relative path, a package build); empty until then: the caller's own
   // current folder.
   std::string CurrentDir;
+  // The folders that the run's changes were checked against, each found
+  // once (ChangeRootOf): what the run knows of them, not a state of its
+  // items.
+  mutable std::vector<TChangeRoot> ChangeRoots;
 };
+
+// The run's TChangeRoot of folder (the same text), found on its first use;
+// valid until the next call.
+const TChangeRoot& ChangeRootOf(const TRunContext& context, const std::string& folder);
 
 // The row of the machine's IDEs that the context's CurrentProduct names, or
 // null unless it is 1..8.

@@ -21,7 +21,7 @@ DWORD CheckChange(const TRunContext& context, int32_t base, const std::string& p
   std::string root = ChangeRoot(context, base), link;
   // A path outside the folder (none of the script's) is not this check's.
   if (root.empty() || !(CanonicalFolder(root) == CanonicalFolder(path) || FolderHolds(root, path))) return 0;
-  if (LeadsInside(root, path, &link)) return 0;
+  if (LeadsInside(ChangeRootOf(context, root), path, &link)) return 0;
   why += LinkLine(link, root);
   return ErrorLeadsElsewhere;
 }

@@ -42,14 +42,23 @@ private:
 
 }  // namespace
 
-TInstallFlow::TInstallFlow(TSetupSwitches switches) : FSwitches(std::move(switches)), FMachine(LookUpMachine()) {}
+TInstallFlow::TInstallFlow(TSetupSwitches switches) : FSwitches(std::move(switches)) {}
 
 TInstallFlow::~TInstallFlow() = default;
 
 // ---- The proposal and the choice ----------------------------------------------
 
+const TMachine& TInstallFlow::Machine() const {
+  if (!FLookedUp) {
+    FMachine = LookUpMachine();
+    FLookedUp = true;
+  }
+  return FMachine;
+}
+
 int32_t TInstallFlow::Propose() {
   FMachine = LookUpMachine();
+  FLookedUp = true;
   FPreviousRootDir = RecordedRootDir();
   FProposal = ApplyPreviousSelection(FMachine.Ides);
   FChecked = FProposal.Checked;
@@ -64,7 +73,7 @@ void TInstallFlow::Select(const bool checked[InstallItemCount]) {
 }
 
 std::string TInstallFlow::ProposedFolder() const {
-  return ::ProposedFolder(FPreviousRootDir, FMachine.Ides, FProposal.ProposedProducts);
+  return ::ProposedFolder(FPreviousRootDir, Machine().Ides, FProposal.ProposedProducts);
 }
 
 void TInstallFlow::SetFolder(const std::string& folder) { FChoice.RootPath = folder; }
@@ -100,7 +109,7 @@ TRefusal TInstallFlow::ChooseItems() {
     const TInstallItem& item = InstallItemTable[i];
     checked[i] = unattended.HasItems ? (named & item.ItemBit) != 0 : IsChecked(i);
     // The selection page would not let it be checked.
-    if (checked[i] && !CanBeChosen(item, FMachine.Ides))
+    if (checked[i] && !CanBeChosen(item, Machine().Ides))
       return {seRefused, std::string("Item: ") + item.Name + " names an IDE that is not installed on this PC."};
   }
   Select(checked);
@@ -111,7 +120,7 @@ TRefusal TInstallFlow::ChooseItems() {
 }
 
 std::string TInstallFlow::FolderRefusal(const std::string& folder) const {
-  TDestinationCheck check = CheckDestination(folder, FChoice.SelectedItems, FChoice.SelectedProducts, FMachine);
+  TDestinationCheck check = CheckDestination(folder, FChoice.SelectedItems, FChoice.SelectedProducts, Machine());
   return check.Verdict == dvAccepted ? std::string() : DestinationRefusal(folder, check);
 }
 
@@ -136,7 +145,7 @@ int32_t TInstallFlow::Run(TScriptReport& report) {
   // Each run counts its own failures; left running by a run cut short.
   FOutcome.Running = true;
   FOutcome.Failures = 0;
-  Runner = std::make_unique<TScript>(FChoice, FMachine, FSwitches.CopyOnly);
+  Runner = std::make_unique<TScript>(FChoice, Machine(), FSwitches.CopyOnly);
   // Like every unattended switch, /ALLUSERS takes effect only with /SILENT.
   Runner->SetAllUsers(FSwitches.Unattended.Silent && FSwitches.Unattended.AllUsers);
   TCountingReport counting(report, FOutcome.Failures);

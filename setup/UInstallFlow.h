@@ -105,8 +105,10 @@ public:
   // separator).
   void SetFolder(const std::string& folder);
   const TChoice& Choice() const { return FChoice; }
-  // What the flow found on the machine, at its start or at the last Propose.
-  const TMachine& Machine() const { return FMachine; }
+  // What the flow found on the machine at the last Propose, or, before
+  // any, at its first use: a mode that needs none of it (/X, the parameter
+  // description) loads none of the shell's libraries for it.
+  const TMachine& Machine() const;
 
   // ---- The checks, before anything is changed ----
   // Another mode asked for as well, or an argument that means nothing to
@@ -162,7 +164,8 @@ public:
 
 private:
   const TSetupSwitches FSwitches;
-  TMachine FMachine;
+  mutable bool FLookedUp = false;  // FMachine holds what was found
+  mutable TMachine FMachine;
   TSelectionProposal FProposal;
   std::string FPreviousRootDir;
   std::array<bool, InstallItemCount> FChecked{};

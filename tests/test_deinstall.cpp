@@ -1058,7 +1058,9 @@ public:
     Calls.push_back("Begin " + fullName + " " + std::to_string(span));
   }
   void Status(const std::string& text) override { Calls.push_back("Status " + text); }
-  void RecordDone(std::size_t length) override { Calls.push_back("Done " + std::to_string(length)); }
+  void RecordDone(std::size_t length, bool step) override {
+    Calls.push_back("Done " + std::to_string(length) + (step ? " step" : ""));
+  }
   void End() override { Calls.push_back("End"); }
   std::vector<std::string> Calls;
 };
@@ -1205,6 +1207,88 @@ TEST_F(Engine, FoldersGoOnlyWhenNothingIsLeftInThem) {
   // Selecting a product only changes the current one.
   UndoRecordAction(Record(siSelectProduct, 7, 0, ""), Undo);
   EXPECT_EQ(Undo.Run.CurrentProduct, 7);
+}
+
+// ---- The cost of what is left -------------------------------------------------
+
+std::string NumberedFile(const std::string& folder, const char* stem, std::size_t i) {
+  char name[32];
+  std::snprintf(name, sizeof name, "%s%05u.pas", stem, static_cast<unsigned>(i));
+  return folder + "\\" + name;
+}
+
+// The path lookups of a removal of count recorded files beside count files
+// of the user's, which it lists.
+std::size_t LookupsOfRemovalLeaving(const std::string& dest, std::size_t count) {
+  MakeDirs(dest + "\\Demo");
+  TLog log;
+  log.Fact(ufRootPath, dest).Fact(ufReverse, "");
+  log.Add(siCreateDirectory, 0, bfRootPath, "").Add(siCreateDirectory, 0, bfRootPath, "Demo");
+  for (std::size_t i = 0; i < count; ++i) {
+    std::string ours = NumberedFile("Demo", "own", i);
+    WriteFileBytes(dest + "\\" + ours, "x");
+    log.Add(siExtractFile, 1, bfRootPath, ours);
+    WriteFileBytes(NumberedFile(dest + "\\Demo", "user", i), "x");
+  }
+  log.Write(dest + "\\uninst.log");
+  TDeinstall engine;
+  EXPECT_EQ(Load(engine, dest + "\\uninst.log"), 0);
+  TMachine machine = LookUpMachine();
+  TFullPathLookups lookups;
+  EXPECT_TRUE(lookups.Hooked());
+  engine.Run(machine);
+  std::size_t made = lookups.Count();
+  std::size_t listed = 0;
+  for (const TLeftThing& thing : engine.Outcome().Things()) listed += thing.Reason == lrNotInstalled;
+  EXPECT_EQ(listed, count);
+  EXPECT_FALSE(FileExists(dest + "\\" + NumberedFile("Demo", "own", 0)));
+  return made;
+}
+
+// The path lookups of the removal of a folder whose count files all wait
+// for the next restart.
+std::size_t LookupsOfFolderWaitingWith(TUndoContext& undo, const std::string& folder, std::size_t count) {
+  MakeDirs(folder);
+  for (std::size_t i = 0; i < count; ++i) {
+    std::string file = NumberedFile(folder, "held", i);
+    WriteFileBytes(file, "x");
+    undo.Outcome.Leave(file, lrAtRestart);
+  }
+  TFullPathLookups lookups;
+  EXPECT_TRUE(lookups.Hooked());
+  EXPECT_EQ(UndoFolder(folder, undo), 0);
+  std::size_t made = lookups.Count();
+  const TLeftThing& last = undo.Outcome.Things().back();
+  EXPECT_TRUE(last.What == folder && last.Reason == lrAtRestart) << "the folder waits with its files";
+  return made;
+}
+
+// Each file left, and each file waiting for the next restart, costs the
+// same few lookups however many others there are: three times the files,
+// at most about three times the lookups (a list searched from its start
+// for each one would make nine times as many).
+TEST_F(Engine, WhatIsLeftCostsTheSameForEachFileLeft) {
+  const std::size_t small = 200, large = 600;
+  std::size_t removalSmall = LookupsOfRemovalLeaving(Dir / "small", small);
+  std::size_t removalLarge = LookupsOfRemovalLeaving(Dir / "large", large);
+  EXPECT_LE(removalLarge * 2, removalSmall * 7) << removalSmall << " lookups for " << small << " files, "
+                                                << removalLarge << " for " << large;
+
+  // The folder's own removal at the next restart is scheduled too: the
+  // scheduled renames are put back as they were.
+  const char* sessionManager = "System\\CurrentControlSet\\Control\\Session Manager";
+  DWORD type = 0;
+  std::string pending;
+  bool hadPending = GetRegValue(HKEY_LOCAL_MACHINE, sessionManager, "PendingFileRenameOperations", type, pending);
+  TUndoContext smallContext, largeContext;
+  smallContext.Run.RootPath = largeContext.Run.RootPath = Dir.Path();
+  smallContext.Run.Machine = largeContext.Run.Machine = LookUpMachine();
+  std::size_t restartSmall = LookupsOfFolderWaitingWith(smallContext, Dir / "held-small", small);
+  std::size_t restartLarge = LookupsOfFolderWaitingWith(largeContext, Dir / "held-large", large);
+  if (hadPending) SetRegValue(HKEY_LOCAL_MACHINE, sessionManager, "PendingFileRenameOperations", type, pending);
+  else DeleteRegValue(HKEY_LOCAL_MACHINE, sessionManager, "PendingFileRenameOperations");
+  EXPECT_LE(restartLarge * 2, restartSmall * 7) << restartSmall << " lookups for " << small << " files, "
+                                                << restartLarge << " for " << large;
 }
 
 // ---- The guard for Windows' own folders ------------------------------------
@@ -1446,6 +1530,7 @@ TEST_F(Engine, DialogShowsEachStepAndPacesTheReplay) {
       .Add(siCreateRegKey, HklmValue, 0, ProductRegKey, ukUndo | ukSkippable);
   log.Write(dest + "\\uninst.log");
   const std::size_t records = 10;
+  const std::size_t steps = 7;  // all but the two selections and the fact
   const std::size_t span = log.Bytes.size() - log.Ends[6];
 
   TSeen seen;
@@ -1489,14 +1574,14 @@ TEST_F(Engine, DialogShowsEachStepAndPacesTheReplay) {
   EXPECT_EQ(SendMessageA(bar, PBM_GETRANGE, FALSE, 0), static_cast<LRESULT>(span - 1));
   EXPECT_EQ(seen.Deltas, span) << "each record advances the bar by its length";
   EXPECT_EQ(SendMessageA(bar, PBM_GETPOS, 0, 0), static_cast<LRESULT>(span - 1));
-  EXPECT_GE(elapsed, records * 50);
+  EXPECT_GE(elapsed, steps * 50);
   EXPECT_TRUE(KeyExists(HKEY_LOCAL_MACHINE, ProductRegKey));
   RemoveProductRegistration();
 }
 
 TEST_F(Engine, TheReplayReportsToItsProgressOrToNoOne) {
   TLog log;
-  log.Fact(ufRootPath, Dir.Path()).Fact(ufReverse, "");
+  log.Fact(ufRootPath, Dir.Path()).Fact(ufReverse, "").Add(siCreateDirectory, 0, bfRootPath, "sub");
   for (const char* f : {"a.txt", "b.txt"}) {
     WriteFileBytes(Dir / f, "x");
     log.Add(siExtractFile, 0, bfRootPath, f);
@@ -1511,7 +1596,9 @@ TEST_F(Engine, TheReplayReportsToItsProgressOrToNoOne) {
   EXPECT_EQ(progress.Calls,
             (std::vector<std::string>{"Begin Standard edition of Zorvane component v" ZORV_VERSION_TEXT " " +
                                           std::to_string(log.Bytes.size() - log.Ends[1]),
-                                      "Status Removing file", "Done 21", "Status Removing file", "Done 21", "End"}));
+                                      "Status Removing file", "Done 21", "Status Removing file", "Done 21",
+                                      // the folder's step, which the files were part of
+                                      "Status Removing directory", "Done 19 step", "End"}));
   EXPECT_FALSE(FileExists(Dir / "a.txt"));
 
   // Without a progress nothing is shown: the same replay, as the setup
@@ -1521,6 +1608,24 @@ TEST_F(Engine, TheReplayReportsToItsProgressOrToNoOne) {
   ASSERT_EQ(Load(quiet, Dir / "u.log"), 0);
   quiet.Run(LookUpMachine());
   EXPECT_FALSE(FileExists(Dir / "a.txt"));
+}
+
+// The files of a folder go without a pause, as part of their folder's
+// step; each step pauses, and every record moves the bar.
+TEST_F(Engine, TheDialogPausesOnlyAfterSteps) {
+  TSeen seen;
+  TTestDialog dialog(seen);
+  ASSERT_TRUE(dialog.Wnd);
+  TDialogProgress progress(dialog.Wnd);
+  progress.Begin("Standard edition of Zorvane component v" ZORV_VERSION_TEXT, 100);
+  DWORD started = GetTickCount();
+  for (int i = 0; i < 40; ++i) progress.RecordDone(1, false);
+  EXPECT_LT(GetTickCount() - started, 20 * TDialogProgress::RecordPauseMs) << "40 records, no step";
+  started = GetTickCount();
+  for (int i = 0; i < 2; ++i) progress.RecordDone(1, true);
+  EXPECT_GE(GetTickCount() - started, 2 * TDialogProgress::RecordPauseMs);
+  progress.End();
+  EXPECT_EQ(SendMessageA(GetDlgItem(dialog.Wnd, IDC_UNINSTALL_PROGRESS), PBM_GETPOS, 0, 0), 42);
 }
 
 TEST_F(Engine, AReplayOfNothingFillsABarOfOneStep) {

@@ -30,6 +30,7 @@
 #include "tests/support/ZTest.h"
 #include "tests/support/ZUndoLog.h"
 #include "undo/UUndoLog.h"
+#include "undo/UnDo.h"
 #include "uninstall/UUninstall.h"
 #include "uninstall/UUninstallDialog.h"
 #include "uninstall/UUninstallIds.h"
@@ -258,12 +259,13 @@ std::string FactsLog(const std::string& folder) {
       .Bytes;
 }
 
-// The records that a replay walks: those after the ufReverse record.
-std::size_t ReplayedRecords(const std::string& log) {
+// The records that a replay walks (those after the ufReverse record) and
+// that are steps of their own, which the dialog gives their pause.
+std::size_t ReplayedSteps(const std::string& log) {
   std::size_t count = 0;
   bool replaying = false;
   for (const TUndoRecord& record : UndoRecords(log)) {
-    if (replaying) ++count;
+    if (replaying) count += UndoRecordIsStep(record);
     if (record.Opcode() == siUndoInfo && record.Value == ufReverse) replaying = true;
   }
   return count;
@@ -398,7 +400,7 @@ TEST_F(Uninstaller, DialogShowsTheLogAndLeavingChangesNothing) {
 }
 
 TEST_F(Uninstaller, StartRemovesEverythingTheLogRecorded) {
-  const std::size_t records = ReplayedRecords(ReadFileBytes(Log()));
+  const std::size_t steps = ReplayedSteps(ReadFileBytes(Log()));
   TProcess program;
   HWND dialog = StartDialog(program, Quoted(Log()));
   ASSERT_NE(dialog, nullptr);
@@ -438,7 +440,7 @@ TEST_F(Uninstaller, StartRemovesEverythingTheLogRecorded) {
   EXPECT_EQ(seen.Texts, (std::set<std::string>{PerformingText}));
   EXPECT_FALSE(seen.ButtonsEnabled) << "Start and Cancel stay disabled for the whole replay";
   EXPECT_TRUE(seen.BarShown);
-  EXPECT_GE(seen.Lasted, records * 50) << records << " records";
+  EXPECT_GE(seen.Lasted, steps * 50) << steps << " steps";
   EXPECT_EQ(TSnapshot::Diff(Before, Watched().Take()), Remains());
 }
 

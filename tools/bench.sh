@@ -19,8 +19,8 @@
 #     of it;
 #   - the same installation through the wizard, from Start to the finish
 #     page, and its removal through the uninstaller's dialog, against the
-#     sum of its pauses and per record beyond its 50 ms pause (its window is
-#     not polled while it runs);
+#     sum of its pauses (50 ms after each step that it shows) and per
+#     record beyond them (its window is not polled while it runs);
 #   - the removal's growth: unqnw.exe /SILENT on undo logs of 100, 1,000 and
 #     10,000 records, and of the full installation with 1,000, 3,000 and
 #     10,000 of the user's files left in its folder;

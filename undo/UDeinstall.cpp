@@ -208,7 +208,7 @@ int32_t TDeinstall::Run(const TMachine& machine) {
   TUndoRecord record;
   while (NextRecord(record)) {
     Replay(record, lastText, end);
-    if (Progress) Progress->RecordDone(record.Length());
+    if (Progress) Progress->RecordDone(record.Length(), UndoRecordIsStep(record));
   }
   Finish(end);
   ListWhatIsLeft();
@@ -411,7 +411,7 @@ void TDeinstall::ListWhatIsLeft() {
     if (Context.Outcome.Lists(file)) continue;
     // Under Wine a link to a file shows as a plain file: its real place
     // tells it.
-    bool link = file.size() <= MaxPathLength && !LeadsInside(destination, file);
+    bool link = file.size() <= MaxPathLength && !LeadsInside(ChangeRootOf(Context.Run, destination), file);
     Context.Outcome.Leave(file, link ? lrLink : lrNotInstalled);
   }
   for (const std::string& folder : below.EmptyFolders) {

@@ -19,8 +19,9 @@ public:
   // fullName: the product's full name; span: the bytes of the replay section.
   virtual void Begin(const std::string& fullName, std::size_t span) = 0;
   virtual void Status(const std::string& text) = 0;
-  // A record of length bytes is done.
-  virtual void RecordDone(std::size_t length) = 0;
+  // A record of length bytes is done; step: it is a step of its own for the
+  // user who watches (UndoRecordIsStep), not a part of another's.
+  virtual void RecordDone(std::size_t length, bool step) = 0;
   // Nothing is shown for the last step: the default does nothing. What a
   // removal cut here leaves is what was removed before.
   virtual void LastStep(TLastStep) {}

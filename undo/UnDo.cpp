@@ -3,6 +3,7 @@
 #include <windows.h>
 
 #include <algorithm>
+#include <utility>
 
 #include "common/UHandles.h"
 #include "common/UUtils.h"
@@ -52,7 +53,7 @@ void LeaveLink(TUndoContext& context, const std::string& link) {
 // way is left and listed.
 bool ChangeStaysInside(const std::string& root, const std::string& path, TUndoContext& context) {
   std::string link;
-  if (!root.empty() && LeadsInside(root, path, &link)) return true;
+  if (!root.empty() && LeadsInside(ChangeRootOf(context.Run, root), path, &link)) return true;
   LeaveLink(context, link.empty() ? path : link);
   return false;
 }
@@ -112,11 +113,7 @@ bool HoldsOnlyRestartFiles(const std::string& folder, const TUndoContext& contex
   do {
     std::string name = entry.cFileName;
     if (name == "." || name == "..") continue;
-    std::string path = folder + "\\" + name;
-    bool waiting = false;
-    for (const TLeftThing& thing : context.Outcome.Things())
-      if (thing.Reason == lrAtRestart && CanonicalFolder(thing.What) == CanonicalFolder(path)) waiting = true;
-    if (!waiting) return false;
+    if (!context.Outcome.WaitsForRestart(folder + "\\" + name)) return false;
     any = true;
   } while (FindNextFileA(listing.Get(), &entry));
   return any;
@@ -286,13 +283,20 @@ bool IsParentOfDestination(const std::string& folder, const TUndoContext& contex
 
 void TRemovalOutcome::Leave(const std::string& what, TLeftReason reason, DWORD error) {
   FThings.push_back({what, reason, error});
+  std::string canonical = CanonicalFolder(what);
+  if (canonical.empty()) return;
+  if (reason == lrAtRestart) FAtRestart.insert(canonical);
+  FListed.insert(std::move(canonical));
 }
 
 bool TRemovalOutcome::Lists(const std::string& path) const {
   std::string canonical = CanonicalFolder(path);
-  for (const TLeftThing& thing : FThings)
-    if (!canonical.empty() && CanonicalFolder(thing.What) == canonical) return true;
-  return false;
+  return !canonical.empty() && FListed.count(canonical) > 0;
+}
+
+bool TRemovalOutcome::WaitsForRestart(const std::string& path) const {
+  std::string canonical = CanonicalFolder(path);
+  return !canonical.empty() && FAtRestart.count(canonical) > 0;
 }
 
 bool TRemovalOutcome::Has(TLeftReason reason) const {
@@ -526,40 +530,40 @@ constexpr char UnregisteringHelp[] = "Unregistering help";
 
 // clang-format off
 const TUndoKindRule UndoKindRules[] = {
-  // kind               action                progress text              footprint              taken whole      replayed        names
-  {siCompilePackage,    nullptr,              nullptr,                   nullptr,               nullptr,         rtInOrder,      rnNothing},
-  {siRegisterPackage,   UndoPackage,          UnregisteringPackage,      InDestination,         nullptr,         rtInOrder,      rnNothing},
-  {siAppendText,        UndoAppendText,       UnregisteringHelp,         HelpTextInFootprint,   nullptr,         rtInOrder,      rnHelpFile},
-  {siDeleteFile,        UndoFile,             RemovingFile,              HelpCacheInFootprint,  nullptr,         rtInOrder,      rnFile},
-  {siRegisterHelp,      UndoHelpRegistration, UnregisteringHelp,         IsProductHelpValue,    nullptr,         rtInOrder,      rnNothing},
-  {siSetHelpFolder,     nullptr,              nullptr,                   nullptr,               nullptr,         rtInOrder,      rnNothing},
-  {siCreateRegKey,      UndoRegKey,           "Removing registry key",   ProductKeyInFootprint, KeyTakenWhole,   rtInOrder,      rnNothing},
-  {siCheckFile,         UndoFile,             RemovingFile,              InDestination,         nullptr,         rtInOrder,      rnFile},
-  {siAddSearchPath,     UndoSearchPath,       UnregisteringPackage,      InDestination,         nullptr,         rtInOrder,      rnNothing},
-  {siUninstallPrevious, nullptr,              nullptr,                   nullptr,               nullptr,         rtInOrder,      rnNothing},
-  {siCopyFiles,         nullptr,              nullptr,                   nullptr,               nullptr,         rtInOrder,      rnNothing},
-  {siDeleteFiles,       nullptr,              nullptr,                   nullptr,               nullptr,         rtInOrder,      rnNothing},
-  {siMergeFiles,        nullptr,              nullptr,                   nullptr,               nullptr,         rtInOrder,      rnNothing},
-  {siIfProduct,         nullptr,              nullptr,                   nullptr,               nullptr,         rtInOrder,      rnNothing},
-  {siEndIfProduct,      nullptr,              nullptr,                   nullptr,               nullptr,         rtInOrder,      rnNothing},
-  {siSelectProduct,     UndoSelectProduct,    nullptr,                   nullptr,               nullptr,         rtInOrder,      rnIde},
-  {siUndoInfo,          nullptr,              nullptr,                   nullptr,               nullptr,         rtInOrder,      rnFact},
-  {siIfItem,            nullptr,              nullptr,                   nullptr,               nullptr,         rtInOrder,      rnNothing},
-  {siEndIfItem,         nullptr,              nullptr,                   nullptr,               nullptr,         rtInOrder,      rnNothing},
-  {siCreateDirectory,   UndoDirectory,        "Removing directory",      DirectoryInFootprint,  nullptr,         rtInOrder,      rnFolder},
-  {siExtractFile,       UndoFile,             RemovingFile,              InDestination,         nullptr,         rtInOrder,      rnFile},
-  {siClearDirectory,    nullptr,              nullptr,                   nullptr,               nullptr,         rtInOrder,      rnNothing},
-  {siSetCurrentDir,     nullptr,              nullptr,                   nullptr,               nullptr,         rtInOrder,      rnNothing},
-  {siExtractIfMissing,  UndoFile,             RemovingFile,              InDestination,         nullptr,         rtInOrder,      rnFile},
+  // kind               action                progress text              footprint              taken whole      replayed        names         pace
+  {siCompilePackage,    nullptr,              nullptr,                   nullptr,               nullptr,         rtInOrder,      rnNothing,    pcNone},
+  {siRegisterPackage,   UndoPackage,          UnregisteringPackage,      InDestination,         nullptr,         rtInOrder,      rnNothing,    pcStep},
+  {siAppendText,        UndoAppendText,       UnregisteringHelp,         HelpTextInFootprint,   nullptr,         rtInOrder,      rnHelpFile,   pcStep},
+  {siDeleteFile,        UndoFile,             RemovingFile,              HelpCacheInFootprint,  nullptr,         rtInOrder,      rnFile,       pcStep},
+  {siRegisterHelp,      UndoHelpRegistration, UnregisteringHelp,         IsProductHelpValue,    nullptr,         rtInOrder,      rnNothing,    pcStep},
+  {siSetHelpFolder,     nullptr,              nullptr,                   nullptr,               nullptr,         rtInOrder,      rnNothing,    pcNone},
+  {siCreateRegKey,      UndoRegKey,           "Removing registry key",   ProductKeyInFootprint, KeyTakenWhole,   rtInOrder,      rnNothing,    pcStep},
+  {siCheckFile,         UndoFile,             RemovingFile,              InDestination,         nullptr,         rtInOrder,      rnFile,       pcNone},
+  {siAddSearchPath,     UndoSearchPath,       UnregisteringPackage,      InDestination,         nullptr,         rtInOrder,      rnNothing,    pcStep},
+  {siUninstallPrevious, nullptr,              nullptr,                   nullptr,               nullptr,         rtInOrder,      rnNothing,    pcNone},
+  {siCopyFiles,         nullptr,              nullptr,                   nullptr,               nullptr,         rtInOrder,      rnNothing,    pcNone},
+  {siDeleteFiles,       nullptr,              nullptr,                   nullptr,               nullptr,         rtInOrder,      rnNothing,    pcNone},
+  {siMergeFiles,        nullptr,              nullptr,                   nullptr,               nullptr,         rtInOrder,      rnNothing,    pcNone},
+  {siIfProduct,         nullptr,              nullptr,                   nullptr,               nullptr,         rtInOrder,      rnNothing,    pcNone},
+  {siEndIfProduct,      nullptr,              nullptr,                   nullptr,               nullptr,         rtInOrder,      rnNothing,    pcNone},
+  {siSelectProduct,     UndoSelectProduct,    nullptr,                   nullptr,               nullptr,         rtInOrder,      rnIde,        pcNone},
+  {siUndoInfo,          nullptr,              nullptr,                   nullptr,               nullptr,         rtInOrder,      rnFact,       pcNone},
+  {siIfItem,            nullptr,              nullptr,                   nullptr,               nullptr,         rtInOrder,      rnNothing,    pcNone},
+  {siEndIfItem,         nullptr,              nullptr,                   nullptr,               nullptr,         rtInOrder,      rnNothing,    pcNone},
+  {siCreateDirectory,   UndoDirectory,        "Removing directory",      DirectoryInFootprint,  nullptr,         rtInOrder,      rnFolder,     pcStep},
+  {siExtractFile,       UndoFile,             RemovingFile,              InDestination,         nullptr,         rtInOrder,      rnFile,       pcNone},
+  {siClearDirectory,    nullptr,              nullptr,                   nullptr,               nullptr,         rtInOrder,      rnNothing,    pcNone},
+  {siSetCurrentDir,     nullptr,              nullptr,                   nullptr,               nullptr,         rtInOrder,      rnNothing,    pcNone},
+  {siExtractIfMissing,  UndoFile,             RemovingFile,              InDestination,         nullptr,         rtInOrder,      rnFile,       pcNone},
   // The uninstaller itself: the destination's record deletes it (OwnRunFiles).
-  {siExtractIfNewer,    nullptr,              nullptr,                   nullptr,               nullptr,         rtInOrder,      rnNothing},
-  {siRegisterUninstall, UninstallEntry,       "Unregistering uninstall", OwnEntryInFootprint,   EntryTakenWhole, rtLast,         rnNothing},
-  {siCopyFile,          UndoFile,             RemovingFile,              InDestination,         nullptr,         rtInOrder,      rnFile},
+  {siExtractIfNewer,    nullptr,              nullptr,                   nullptr,               nullptr,         rtInOrder,      rnNothing,    pcNone},
+  {siRegisterUninstall, UninstallEntry,       "Unregistering uninstall", OwnEntryInFootprint,   EntryTakenWhole, rtLast,         rnNothing,    pcStep},
+  {siCopyFile,          UndoFile,             RemovingFile,              InDestination,         nullptr,         rtInOrder,      rnFile,       pcNone},
   // The kinds that no script item has.
-  {urAppendTextAlt,     UndoAppendText,       nullptr,                   HelpTextInFootprint,   nullptr,         rtInOrder,      rnHelpFile},
-  {urSelectProfile,     UndoSelectProfile,    nullptr,                   nullptr,               nullptr,         rtInOrder,      rnNothing},
-  {urFolderExisted,     nullptr,              nullptr,                   nullptr,               nullptr,         rtInOrder,      rnKeptFolder},
-  {urParentFolder,      nullptr,              nullptr,                   ParentInFootprint,     nullptr,         rtAfterFolders, rnParent},
+  {urAppendTextAlt,     UndoAppendText,       nullptr,                   HelpTextInFootprint,   nullptr,         rtInOrder,      rnHelpFile,   pcStep},
+  {urSelectProfile,     UndoSelectProfile,    nullptr,                   nullptr,               nullptr,         rtInOrder,      rnNothing,    pcNone},
+  {urFolderExisted,     nullptr,              nullptr,                   nullptr,               nullptr,         rtInOrder,      rnKeptFolder, pcNone},
+  {urParentFolder,      nullptr,              nullptr,                   ParentInFootprint,     nullptr,         rtAfterFolders, rnParent,     pcNone},
 };
 // clang-format on
 const std::size_t UndoKindRuleCount = sizeof UndoKindRules / sizeof UndoKindRules[0];
@@ -573,6 +577,11 @@ const TUndoKindRule* UndoKindRule(uint16_t kind) {
 TRecordNames UndoRecordNames(const TUndoRecord& record) {
   const TUndoKindRule* rule = UndoKindRule(record.Opcode());
   return rule ? rule->Names : rnNothing;
+}
+
+bool UndoRecordIsStep(const TUndoRecord& record) {
+  const TUndoKindRule* rule = UndoKindRule(record.Opcode());
+  return rule && rule->Pace == pcStep;
 }
 
 bool UndoRecordTakenWhole(const TUndoRecord& record, const std::string& uninstallKey) {

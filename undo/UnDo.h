@@ -28,6 +28,7 @@
 #include <windows.h>
 
 #include <cstdint>
+#include <set>
 #include <string>
 #include <vector>
 
@@ -63,10 +64,17 @@ public:
   bool Incomplete() const { return Has(lrNotRemoved); }
   // Whether path (compared canonically) is listed already.
   bool Lists(const std::string& path) const;
+  // Whether path (compared canonically) waits for the next restart.
+  bool WaitsForRestart(const std::string& path) const;
   bool Has(TLeftReason reason) const;
 
 private:
   std::vector<TLeftThing> FThings;
+  // The canonical form of every thing listed, and of those that wait for
+  // the next restart, each made once, when it is left: a removal that
+  // leaves many files asks of each whether it is listed, and must not
+  // search the whole list every time.
+  std::set<std::string> FListed, FAtRestart;
 };
 
 // What the undo actions need besides their record: the replay's state.
@@ -203,6 +211,13 @@ enum TRecordNames : uint8_t {
   rnHelpFile,    // a text in the help file of its slot (Value) of the current IDE
 };
 
+// Whether the uninstaller's dialog gives a record's replay time of its own,
+// so that the user can follow the removal step by step.
+enum TPace : uint8_t {
+  pcNone,  // part of another record's step: the files and packages inside a folder, the selections, the marks
+  pcStep,  // a step of its own: a folder, a package, a search path, a help text or value, a key, the entry
+};
+
 // What the removal does with the records of one kind: one row for every
 // opcode (ScriptOpcodes) and for every kind of UndoOnlyKinds, in UnDo.cpp.
 // A kind that has no row (one of a later version) is passed over as a row
@@ -219,6 +234,7 @@ struct TUndoKindRule {
   bool (*TakenWhole)(const TUndoRecord& record, const std::string& uninstallKey);
   TReplayTime Time;
   TRecordNames Names;
+  TPace Pace;
 };
 extern const TUndoKindRule UndoKindRules[];
 extern const std::size_t UndoKindRuleCount;
@@ -227,6 +243,9 @@ const TUndoKindRule* UndoKindRule(uint16_t kind);
 
 // What the record names (its kind's row); rnNothing for a kind without one.
 TRecordNames UndoRecordNames(const TUndoRecord& record);
+// Whether the record is a step of its own for the user who watches (its
+// kind's row); a kind without one is not.
+bool UndoRecordIsStep(const TUndoRecord& record);
 
 // Carries out the record's action, unless UndoRecordTakenWhole refuses it;
 // records of a kind without one do nothing. 0 or the action's error.

@@ -33,8 +33,8 @@ void TDialogProgress::Status(const std::string& text) {
   SetDlgItemTextA(Dialog, IDC_UNINSTALL_STATUS, text.c_str());
 }
 
-void TDialogProgress::RecordDone(std::size_t length) {
-  PauseAtLeast(RecordPauseMs);
+void TDialogProgress::RecordDone(std::size_t length, bool step) {
+  if (step) PauseAtLeast(RecordPauseMs);
   SendDlgItemMessageA(Dialog, IDC_UNINSTALL_PROGRESS, PBM_DELTAPOS, static_cast<WPARAM>(length), 0);
 }
 

@@ -10,8 +10,10 @@
 
 // Shows the replay in the uninstall dialog: the text area names the product,
 // status label, frame and bar appear, Start and Cancel are disabled until
-// End (Cancel comes back then); every record costs at least RecordPauseMs,
-// so that the user can follow the steps.
+// End (Cancel comes back then); every record that is a step of its own
+// costs at least RecordPauseMs, so that the user can follow the steps. The
+// files and packages inside a folder go without a pause, as part of their
+// folder's step: a pause there would show nothing new.
 class TDialogProgress : public TDeinstallProgress {
 public:
   static constexpr DWORD RecordPauseMs = 50;
@@ -19,7 +21,7 @@ public:
   explicit TDialogProgress(HWND dialog) : Dialog(dialog) {}
   void Begin(const std::string& fullName, std::size_t span) override;
   void Status(const std::string& text) override;
-  void RecordDone(std::size_t length) override;
+  void RecordDone(std::size_t length, bool step) override;
   void End() override;
 
 private:

@@ -544,4 +544,67 @@ std::string MessageBoxText(HWND box) {
   return text ? WindowText(text) : std::string();
 }
 
+// ---- Counting lookups ------------------------------------------------------
+
+namespace {
+
+using TGetFullPathNameA = DWORD(WINAPI*)(LPCSTR, DWORD, LPSTR, LPSTR*);
+TGetFullPathNameA CountedOriginal = nullptr;
+std::size_t FullPathCalls = 0;
+
+DWORD WINAPI CountedGetFullPathNameA(LPCSTR path, DWORD size, LPSTR buf, LPSTR* part) {
+  ++FullPathCalls;
+  return CountedOriginal(path, size, buf, part);
+}
+
+// The import table slot of this program through which it calls dll's
+// function name; null when it has none.
+void** ImportSlot(const char* dll, const char* name) {
+  auto* base = reinterpret_cast<BYTE*>(GetModuleHandleA(nullptr));
+  auto* dos = reinterpret_cast<IMAGE_DOS_HEADER*>(base);
+  auto* nt = reinterpret_cast<IMAGE_NT_HEADERS*>(base + dos->e_lfanew);
+  const IMAGE_DATA_DIRECTORY& imports = nt->OptionalHeader.DataDirectory[IMAGE_DIRECTORY_ENTRY_IMPORT];
+  if (imports.VirtualAddress == 0) return nullptr;
+  for (auto* d = reinterpret_cast<IMAGE_IMPORT_DESCRIPTOR*>(base + imports.VirtualAddress); d->Name; ++d) {
+    if (lstrcmpiA(reinterpret_cast<char*>(base + d->Name), dll) != 0) continue;
+    auto* names = reinterpret_cast<IMAGE_THUNK_DATA*>(base + (d->OriginalFirstThunk ? d->OriginalFirstThunk
+                                                                                      : d->FirstThunk));
+    auto* slots = reinterpret_cast<IMAGE_THUNK_DATA*>(base + d->FirstThunk);
+    for (; names->u1.AddressOfData; ++names, ++slots) {
+      if (IMAGE_SNAP_BY_ORDINAL(names->u1.Ordinal)) continue;
+      auto* byName = reinterpret_cast<IMAGE_IMPORT_BY_NAME*>(base + names->u1.AddressOfData);
+      if (std::strcmp(reinterpret_cast<char*>(byName->Name), name) == 0)
+        return reinterpret_cast<void**>(&slots->u1.Function);
+    }
+  }
+  return nullptr;
+}
+
+void SetSlot(void** slot, void* value) {
+  DWORD old = 0;
+  VirtualProtect(slot, sizeof *slot, PAGE_READWRITE, &old);
+  *slot = value;
+  VirtualProtect(slot, sizeof *slot, old, &old);
+}
+
+}  // namespace
+
+TFullPathLookups::TFullPathLookups() {
+  if (CountedOriginal) return;  // one at a time
+  Slot = ImportSlot("kernel32.dll", "GetFullPathNameA");
+  if (!Slot) return;
+  Original = *Slot;
+  CountedOriginal = reinterpret_cast<TGetFullPathNameA>(Original);
+  FullPathCalls = 0;
+  SetSlot(Slot, reinterpret_cast<void*>(&CountedGetFullPathNameA));
+}
+
+TFullPathLookups::~TFullPathLookups() {
+  if (!Slot) return;
+  SetSlot(Slot, Original);
+  CountedOriginal = nullptr;
+}
+
+std::size_t TFullPathLookups::Count() const { return Slot ? FullPathCalls : 0; }
+
 }  // namespace ztest

@@ -189,4 +189,23 @@ std::string WindowText(HWND wnd);
 // The text of a message box window.
 std::string MessageBoxText(HWND box);
 
+// Counts this program's calls of GetFullPathNameA (every canonical path
+// comparison makes one) for as long as it lives, through its import table:
+// how often a piece of the product's code looks a path up, whatever the
+// machine's speed. One at a time.
+class TFullPathLookups {
+public:
+  TFullPathLookups();
+  ~TFullPathLookups();
+  TFullPathLookups(const TFullPathLookups&) = delete;
+  TFullPathLookups& operator=(const TFullPathLookups&) = delete;
+  bool Hooked() const { return Slot != nullptr; }
+  // The calls since it was made.
+  std::size_t Count() const;
+
+private:
+  void** Slot = nullptr;
+  void* Original = nullptr;
+};
+
 }  // namespace ztest

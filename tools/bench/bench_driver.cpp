@@ -326,29 +326,48 @@ bool NextPage(const TWizardDriver& wizard, const char* pageText) {
 // An undo log split into the facts at its beginning and the records that
 // the uninstaller replays after them (in either direction, the same set).
 struct TLogParts {
-  std::string Facts;  // the magic and the fact records
+  std::vector<TUndoRecord> Facts;  // the fact records
   std::size_t Records = 0;
+  std::size_t Steps = 0;  // the records that are steps of their own (UndoRecordIsStep)
+
+  // The facts alone, as a log in folder: its destination fact names it, so
+  // that the uninstaller takes it as a log of its own folder.
+  std::string FactsIn(const std::string& folder) const {
+    std::string data = UndoLogMagic;
+    for (TUndoRecord fact : Facts) {
+      if (fact.Value == ufRootPath) fact.Text = folder;
+      data += EncodeUndoRecord(fact);
+    }
+    return data;
+  }
 };
 
 TLogParts SplitLog(const std::string& log) {
   TLogParts parts;
   std::string data = ReadFileBytes(log);
   if (!HasUndoLogMagic(data)) return parts;
-  std::size_t end = EndOfWholeRecords(data), at = UndoLogMagicSize, length = 0, factsEnd = at;
+  std::size_t end = EndOfWholeRecords(data), at = UndoLogMagicSize, length = 0;
   bool facts = true;
   TUndoRecord record;
   while (at < end && ReadUndoRecordAt(data, at, end, record, length)) {
     if (facts && record.Opcode() != siUndoInfo) facts = false;
     at += length;
-    if (facts) factsEnd = at;
-    else ++parts.Records;
+    if (facts) {
+      parts.Facts.push_back(record);
+    } else {
+      ++parts.Records;
+      parts.Steps += UndoRecordIsStep(record);
+    }
   }
-  parts.Facts = data.substr(0, factsEnd);
   return parts;
 }
 
-// The records after which the dialog pauses: every record that it replays.
-std::size_t PacedRecords(const TLogParts& log) { return log.Records; }
+// The records after which the dialog pauses: this build's, the records that
+// are steps of their own; a reference's, every record it replays (as before
+// the pause went to the steps alone).
+std::size_t PacedRecords(const TLogParts& log, const TBuild& build) {
+  return build.Column == 0 ? log.Steps : log.Records;
+}
 
 // The same installation through the wizard's pages into InstallDir, timed
 // from the Start click to the finish page.
@@ -475,7 +494,7 @@ double UninstallNothing(const TBuild& build, TRow& row, const TLogParts& log, co
   MakeDirs(EmptyLogDir);
   CopyFileA((std::string(InstallDir) + "\\unqnw.exe").c_str(), (std::string(EmptyLogDir) + "\\unqnw.exe").c_str(),
             FALSE);
-  WriteFileBytes(std::string(EmptyLogDir) + "\\uninst.log", log.Facts);
+  WriteFileBytes(std::string(EmptyLogDir) + "\\uninst.log", log.FactsIn(EmptyLogDir));
   double time = RunUninstallerDialog(build, EmptyLogDir, round);
   if (time >= 0) row.Times[build.Column].push_back(time);
   return time;
@@ -487,7 +506,7 @@ struct TDialogRows {
 };
 
 // The removal of the wizard's installation through the dialog; per
-// replayed record, the time beyond the dialog's pause and its cost without
+// replayed record, the time beyond the dialog's pauses and its cost without
 // records.
 void RemoveThroughDialog(const TBuild& build, TDialogRows& rows, const std::string& round) {
   TLogParts log = SplitLog(std::string(InstallDir) + "\\uninst.log");
@@ -496,9 +515,10 @@ void RemoveThroughDialog(const TBuild& build, TDialogRows& rows, const std::stri
   double time = RunUninstallerDialog(build, InstallDir, round);
   if (time < 0 || !ProductRecordGone(build.Label + ": the uninstaller's dialog")) return;
   rows.Dialog.Times[build.Column].push_back(time);
-  rows.Pauses.Times[build.Column].push_back(static_cast<double>(PacedRecords(log)) * RecordPauseMs);
+  double pauses = static_cast<double>(PacedRecords(log, build)) * RecordPauseMs;
+  rows.Pauses.Times[build.Column].push_back(pauses);
   if (fixedCost >= 0)
-    rows.PerRecord.Times[build.Column].push_back((time - fixedCost) / static_cast<double>(log.Records) - RecordPauseMs);
+    rows.PerRecord.Times[build.Column].push_back((time - fixedCost - pauses) / static_cast<double>(log.Records));
 }
 
 // What a 50 ms pause made as the uninstaller makes it (GetTickCount,
@@ -747,10 +767,10 @@ std::string Footnotes(const TTree& payload, const TOptions& options) {
          options.Reference.Label + "'s own figure.\n";
   t += "the limit: the median over the limit writer's median.\n";
   t += "growth: the median over the row above's, for the count's growth (linear: the same ratio).\n";
-  t += "its pauses: the dialog's time over the records it paced (every record it replays) × " + Fixed(RecordPauseMs, 0) +
-       " ms;\n  Wine's tick count moves in steps of about 16 ms, so such a pause lasts longer here (last row).\n";
-  t += "per record = (Start to its end - the same without records) / records - " + Fixed(RecordPauseMs, 0) +
-       " ms, the pause it makes after each.\n";
+  t += "its pauses: the dialog's time over the records it paced × " + Fixed(RecordPauseMs, 0) +
+       " ms (this build: the steps of their own, not the files and packages inside a folder;\n  a reference: every " +
+       "record it replays); Wine's tick count moves in steps of about 16 ms, so such a pause lasts longer here (last row).\n";
+  t += "per record = (Start to its end - the same without records - its pauses) / records.\n";
   if (options.HasReference)
     t += "—: not measured for " + options.Reference.Label +
          ", whose removal deletes the user's files with the folder (not the same work).\n";
@@ -802,7 +822,7 @@ TBench::TBench(const TOptions& options)
              TRow("uninstaller's dialog: the same, Start to its end"),
              TRow("  its pauses: records it paced × 50 ms"),
              TRow("uninstaller's dialog: no records, Start to its end"),
-             TRow("  per record, beyond its 50 ms pause")},
+             TRow("  per record, beyond its pauses")},
       Records("unqnw.exe /SILENT, log of ", "records", "records", RecordCounts, 3, rcTimed),
       UserFiles("unqnw.exe /SILENT, ", "of the user's files left", "files", UserFileCounts, 3, rcNone),
       Pause("a 50 ms GetTickCount pause, undisturbed", rcBlank) {
