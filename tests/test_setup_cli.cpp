@@ -204,10 +204,7 @@ TEST(SetupProgram, ShowsTheParameterDescription) {
     EXPECT_EQ(MessageBoxText(box), text) << argument;
     EXPECT_EQ(GetWindow(box, GW_OWNER), nullptr);
     EXPECT_EQ(GetDlgItem(box, IDCANCEL) != nullptr && GetDlgItem(box, IDNO) != nullptr, false);
-    RECT frame;
-    ASSERT_TRUE(GetWindowRect(box, &frame));
-    EXPECT_LE(frame.right - frame.left, 1024) << "fits a 1024x768 screen";
-    EXPECT_LE(frame.bottom - frame.top, 768) << "fits a 1024x768 screen";
+    EXPECT_TRUE(FitsSmallScreen(box)) << "fits a 1024x768 screen";
     PostMessageA(box, WM_COMMAND, IDOK, 0);
     EXPECT_EQ(setup.Wait(15000), 0) << argument;
     EXPECT_TRUE(ListFiles(dir.Path()).empty()) << argument;  // nothing extracted

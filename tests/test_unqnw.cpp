@@ -863,10 +863,7 @@ TEST(UnqnwProgram, ExplainsItsSwitchesAndEndsWithZero) {
               "  /SILENT - Remove without the dialog and without any box; the exit code tells the outcome;\r\n"
               "  /LOG=<file> - Write the exit code and why to this file;\r\n"
               "  /? - Parameters description.");
-    RECT frame;
-    ASSERT_TRUE(GetWindowRect(box, &frame));
-    EXPECT_LE(frame.right - frame.left, 1024) << "fits a 1024x768 screen";
-    EXPECT_LE(frame.bottom - frame.top, 768) << "fits a 1024x768 screen";
+    EXPECT_TRUE(FitsSmallScreen(box)) << "fits a 1024x768 screen";
     PostMessageA(box, WM_COMMAND, IDOK, 0);
     EXPECT_EQ(program.Wait(15000), 0) << arguments;
   }

@@ -544,6 +544,11 @@ std::string MessageBoxText(HWND box) {
   return text ? WindowText(text) : std::string();
 }
 
+bool FitsSmallScreen(HWND wnd) {
+  RECT frame;
+  return GetWindowRect(wnd, &frame) && frame.right - frame.left <= 1024 && frame.bottom - frame.top <= 768;
+}
+
 // ---- Counting lookups ------------------------------------------------------
 
 namespace {

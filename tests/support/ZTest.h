@@ -188,6 +188,9 @@ HWND WaitProcessWindow(DWORD processId, const std::string& title, DWORD timeoutM
 std::string WindowText(HWND wnd);
 // The text of a message box window.
 std::string MessageBoxText(HWND box);
+// Whether a window fits the smallest screen the programs are made for,
+// 1024x768.
+bool FitsSmallScreen(HWND wnd);
 
 // Counts this program's calls of GetFullPathNameA (every canonical path
 // comparison makes one) for as long as it lives, through its import table:
