@@ -501,6 +501,7 @@ TEST_F(SilentSetupThreeIdes, AFailedBuildSaysWhyAndItsIdeGetsNothingRegistered) 
                       Joined(whyLines, "\r\n", "");
     ASSERT_FALSE(wizard.Run.Errors.empty());
     EXPECT_EQ(wizard.Run.Errors.front(), box);
+    EXPECT_TRUE(wizard.Run.ErrorsFit) << "each box fits a 1024x768 screen";
     EXPECT_NE(ReadFileBytes(Proposed + "\\install.log")
                   .find("Compiling package: " + std::string(c.Project) + "...Fail\r\n" + Joined(whyLines, "", "\r\n")),
               std::string::npos);

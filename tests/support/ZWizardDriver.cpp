@@ -223,7 +223,9 @@ TWizardRun TWizardDriver::RunToFinish(DWORD timeoutMs,
   TWizardRun run;
   DWORD start = GetTickCount();
   while (GetTickCount() - start < timeoutMs) {
-    if (FindBox("Error")) {
+    if (HWND box = FindBox("Error")) {
+      RECT frame;
+      run.ErrorsFit &= GetWindowRect(box, &frame) && frame.right - frame.left <= 1024 && frame.bottom - frame.top <= 768;
       std::string text;
       HWND owner = nullptr;
       if (AnswerBox("Error", IDOK, &text, 15000, &owner)) {

@@ -50,6 +50,7 @@ struct TWizardRun {
   bool Finished = false;            // the finish page was reached in time
   std::vector<std::string> Errors;  // the text of every "Error" box, in order
   std::vector<HWND> ErrorOwners;    // and its owner window
+  bool ErrorsFit = true;            // every one of them fitted a 1024x768 screen
   std::vector<int> Positions;       // the progress bar's positions seen, in order
   bool BarShown = false;            // the bar was seen on the progress page
   bool ProgressTextSeen = false;    // the progress page's text was seen
