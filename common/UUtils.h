@@ -165,6 +165,10 @@ std::string StagingPath(const std::string& target);
 DWORD WriteFileStaged(const std::string& target, const std::function<DWORD(HANDLE)>& write);
 // The same with the new content given whole.
 DWORD ReplaceFileContent(const std::string& target, const std::string& content);
+// Deletes a file of the program's own that an earlier run left (an outcome
+// file in the temporary-files folder), when it is a plain file there: never
+// a folder, and never through a link, which would delete what it leads to.
+void DeleteOwnStaleFile(const std::string& path);
 // Copies from over to the same way: into the staging name, then moved.
 DWORD CopyFileStaged(const std::string& from, const std::string& to);
 // For a target that another program holds open: the copy is written under

@@ -613,9 +613,11 @@ TEST_F(Ownership, ACopyOfTheFolderChangesNothingOfTheLiveInstallation) {
   PostMessageA(box, WM_COMMAND, IDOK, 0);
   EXPECT_EQ(program.Wait(15000), 5);
   EXPECT_EQ(TSnapshot::Diff(before, watch.Take()), "");
-  // The live installation's own log removes it whole.
+  // The live installation's own log removes it whole, and the refusal
+  // told in the temporary-files folder, now over, goes with it.
   EXPECT_EQ(RemoveSilently(Dest), 0);
   EXPECT_EQ(TSnapshot::Diff(Before, Outside().Take()), Remains());
+  EXPECT_FALSE(FileExists(told));
 }
 
 // /LOG= naming a file of the installation, in any spelling: both programs

@@ -327,8 +327,8 @@ TEST_F(SilentSetup, ARefusalWithoutLogSwitchIsToldInTheTempFolder) {
   ASSERT_EQ(RunSilent("/SILENT /ITEMS=pascal"), seRefused);
   EXPECT_EQ(ReadFileBytes(path), "Exit code: 1 (" + std::string(SilentExitMeaning(seRefused)) +
                                      ")\r\nItem: pascal is not an install item\r\n");
-  // A run that ran has install.log to tell: the file is not written.
-  DeleteFileA(path.c_str());
+  // A run that ran has install.log to tell: the file is not written, and
+  // the refused run's is gone, so that nobody reads an old refusal there.
   ASSERT_EQ(RunSilent("/SILENT /DIR=" + Work / "Dest"), seInstalled);
   EXPECT_FALSE(FileExists(path));
 }

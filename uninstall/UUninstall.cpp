@@ -190,9 +190,13 @@ std::string TUninstaller::OutcomeText(int exitCode, bool logRefused) const {
 void TUninstaller::WriteOutcomeLog(int exitCode, bool logRefused) const {
   const std::string& outcomeLog = FSwitches.OutcomeLogFile;
   bool untold = outcomeLog.empty() && FSwitches.Silent && exitCode == ueForeignLog;
-  if (outcomeLog.empty() && !untold) return;
+  bool toDefault = logRefused || untold;
   try {
-    std::string path = logRefused || untold ? DefaultUninstallOutcomePath() : outcomeLog;
+    // A quiet removal's default file of an earlier run, which this one
+    // does not replace, would tell of a run that is over.
+    if (FSwitches.Silent && !toDefault) DeleteOwnStaleFile(DefaultUninstallOutcomePath());
+    if (outcomeLog.empty() && !untold) return;
+    std::string path = toDefault ? DefaultUninstallOutcomePath() : outcomeLog;
     if (!path.empty()) ReplaceFileContent(path, OutcomeText(exitCode, logRefused));
   } catch (...) {
   }
