@@ -227,6 +227,16 @@ bool DeleteRegKeyTree(HKEY root, const std::string& key, const std::string& keep
 // prunes after the key went.
 void DeleteEmptyRegParents(HKEY root, const std::string& key, const std::string& keep = std::string());
 
+// Windows' shared-file counts: the number of programs that use a file in a
+// shared folder (the system folder), a REG_DWORD named by the file's full
+// path, in the registry view of this 32-bit program (where 32-bit programs'
+// counts go on 64-bit Windows too).
+inline constexpr char SharedDllsKey[] = "Software\\Microsoft\\Windows\\CurrentVersion\\SharedDLLs";
+// The count of file; false when it has none.
+bool ReadSharedCount(const std::string& file, DWORD& count);
+// Sets the count of file, or deletes it for 0; false when it could not.
+bool WriteSharedCount(const std::string& file, DWORD count);
+
 // ---- Text -----------------------------------------------------------------
 
 // 1-based position of the first occurrence of pattern in text, compared byte

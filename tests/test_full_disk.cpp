@@ -116,8 +116,7 @@ protected:
   void Clean() {
     DeleteFileA(Filler.c_str());
     RemoveProductRegistration();
-    for (const char* package : {"zorv50.bpl", "zorv60.bpl"})
-      DeleteFileA((FixedFolder(bfSystem) + "\\" + package).c_str());
+    RemoveRuntimePackages();
   }
 
   // The stand-ins as new, Delphi 6 on the small drive, nothing of an

@@ -168,8 +168,7 @@ protected:
   }
   static void Clean() {
     RemoveProductRegistration();
-    for (const char* package : {"zorv50.bpl", "zorv60.bpl"})
-      DeleteFileA((FixedFolder(bfSystem) + "\\" + package).c_str());
+    RemoveRuntimePackages();
   }
   const TStandinIde& Ide(const std::string& name) const {
     for (const auto& ide : Ides)

@@ -111,7 +111,7 @@ protected:
     for (const std::string& link : Made) RemoveUnixLink(FolderOf(link), link.substr(link.rfind('\\') + 1));
     D5.reset();
     RemoveProductRegistration();
-    DeleteFileA((FixedFolder(bfSystem) + "\\zorv50.bpl").c_str());
+    RemoveRuntimePackages();
     RemoveTree(Work / "Z1");
     for (const auto& [path, content] : Behind()) DeleteFileA(path.c_str());
     RemoveDirectoryA(WindowsPlace.c_str());

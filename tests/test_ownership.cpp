@@ -82,7 +82,7 @@ protected:
     RemoveProductRegistration();
     Clean();
   }
-  static void Clean() { DeleteFileA((FixedFolder(bfSystem) + "\\zorv50.bpl").c_str()); }
+  static void Clean() { RemoveRuntimePackages(); }
 
   // Everything an installation touches but its destination.
   TSnapshot Outside() const { return InstallationWatch({D5->Root()}); }

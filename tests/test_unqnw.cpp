@@ -298,8 +298,7 @@ protected:
   TAnotherProgram Another;
 
   static void Clean() {
-    for (const char* package : {"zorv50.bpl", "zorv60.bpl"})
-      DeleteFileA((FixedFolder(bfSystem) + "\\" + package).c_str());
+    RemoveRuntimePackages();
   }
 
   TSnapshot Watched() const { return InstallationWatch({D5->Root(), B6->Root(), Dest.Path()}); }

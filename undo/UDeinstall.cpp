@@ -206,11 +206,14 @@ int32_t TDeinstall::Run(const TMachine& machine) {
   std::string lastText;  // the last progress text shown, "Skipping" aside
   TReplayEnd end;
   TUndoRecord record;
-  while (NextRecord(record)) {
+  for (std::size_t before = FCursor; NextRecord(record); before = FCursor) {
+    Context.RecordOffset = FReverse ? FCursor : before;
     Replay(record, lastText, end);
     if (Progress) Progress->RecordDone(record.Length());
   }
   Finish(end);
+  // The shared files that other programs go on using are told, once each.
+  for (const std::string& shared : Context.SharedKept) Context.Outcome.Leave(shared, lrShared);
   ListWhatIsLeft();
   NoteOwnFoldersLeft();
   return 0;
@@ -237,12 +240,14 @@ void TDeinstall::SelectLastProduct() {
 
 // The folders that were there before the installation: their marks follow
 // their folders' records, so the reverse replay would meet them first; they
-// are gathered before the replay, whatever its direction.
+// are gathered before the replay, whatever its direction. So is whether the
+// log records the keys it made.
 void TDeinstall::NoteKeptFolders() {
   std::size_t from = FReverse ? FLimit : FStart, to = FReverse ? FStart : FLimit;
   TUndoRecord record;
   std::size_t length = 0;
   for (std::size_t at = from; at < to && ReadUndoRecordAt(LogData, at, to, record, length); at += length) {
+    if (record.Opcode() == urKeyMade) Context.KeysMadeRecorded = true;
     if (UndoRecordNames(record) != rnKeptFolder || record.Text.find('\0') != std::string::npos) continue;
     std::string folder = CanonicalFolder(UndoRecordPath(record, Context));
     if (!folder.empty()) Context.KeptFolders.push_back(folder);
@@ -440,6 +445,7 @@ std::string LeftLine(const TLeftThing& thing) {
     case lrAtRestart: return thing.What + " - in use, deleted when Windows restarts";
     case lrNotRemoved: return thing.What + " - could not be removed: " + SystemMessage(thing.Error);
     case lrLink: return thing.What + " - link, kept";
+    case lrShared: return thing.What + " - shared with other programs, kept while they use it";
   }
   return thing.What;
 }
