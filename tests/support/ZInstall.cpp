@@ -62,6 +62,9 @@ void RemoveProductRegistration() {
   RegDeleteKeyA(HKEY_LOCAL_MACHINE, "Software\\Quorvelworks");  // only when nothing else is left in it
   DeleteRegValue(HKEY_LOCAL_MACHINE, WindowsHelpKey, "zorvane.hlp");
   DeleteRegValue(HKEY_LOCAL_MACHINE, WindowsHelpKey, "zorvane.cnt");
+  // The help key as a new prefix has it: not there, unless another
+  // program's help is registered in it.
+  if (IsEmptyRegKey(HKEY_LOCAL_MACHINE, WindowsHelpKey)) DeleteKeyTree(HKEY_LOCAL_MACHINE, WindowsHelpKey);
 }
 
 void RemoveRuntimePackages() {
