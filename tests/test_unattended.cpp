@@ -348,8 +348,8 @@ TEST_F(SilentSetupThreeIdes, CopyOnlyCopiesNoPackageItDidNotBuildAndIsRemovedWho
   std::vector<std::string> shown;
   EXPECT_EQ(RunProcessWatchingWindows(quiet, shown), ueReplayed);
   EXPECT_FALSE(KeyExists(HKEY_LOCAL_MACHINE, ProductRegKey));
-  // The uninstaller cannot delete its own running file.
-  EXPECT_EQ(TSnapshot::Diff(before, Watched().Take()), "+ " + dest + "\n+ " + dest + "\\unqnw.exe\n");
+  // The uninstaller goes with its folder.
+  EXPECT_EQ(TSnapshot::Diff(before, Watched().Take()), "");
 }
 
 // ---- Every user's profile ----------------------------------------------------------

@@ -39,6 +39,19 @@ bool Contains(const std::vector<std::string>& list, const std::string& item) {
   return std::find(list.begin(), list.end(), item) != list.end();
 }
 
+// The uninstaller that started this one from the installation's folder
+// waits for it: its file cannot be deleted while it runs, but it can be
+// moved within its volume. It goes into aside, the copy's own folder, and
+// is deleted at the next restart; where it cannot be moved (another
+// volume) the removal deletes it as any file in use.
+void MoveStartedUninstaller(const std::string& file, const std::string& aside, const std::string& destination) {
+  if (aside.empty() || destination.empty() || !LeadsInside(destination, file)) return;
+  if (DeleteFileA(file.c_str())) return;  // it has ended
+  std::string moved = JoinPath(aside, MovedUninstallerName);
+  if (MoveFileExA(file.c_str(), moved.c_str(), MOVEFILE_REPLACE_EXISTING))
+    MoveFileExA(moved.c_str(), nullptr, MOVEFILE_DELAY_UNTIL_REBOOT);
+}
+
 }  // namespace
 
 int32_t TDeinstall::Open(const std::string& path) {
@@ -322,8 +335,10 @@ void TDeinstall::Finish(const TReplayEnd& end) {
     // What the entry's command needs goes with it: the uninstaller (unless
     // it is the program that runs, which cannot delete itself), then the log.
     std::string uninstaller = JoinPath(end.LogFolder, UninstallerName);
-    if (CanonicalFolder(uninstaller) != CanonicalFolder(Context.RunningProgram))
+    if (CanonicalFolder(uninstaller) != CanonicalFolder(Context.RunningProgram)) {
+      MoveStartedUninstaller(uninstaller, FAsideFolder, Context.Destination);
       RemoveOwnedFile(uninstaller, Context.Destination, Context);
+    }
     RemoveOwnedFile(LogPath, Context.Destination, Context);
     if (Progress) Progress->LastStep(lsFolders);
     if (!Contains(Context.KeptFolders, CanonicalFolder(end.LogFolder))) UndoFolder(end.LogFolder, Context);

@@ -109,6 +109,10 @@ inline constexpr char UninstallLeftName[] = "uninst-left.txt";
 // entry starts: it goes with the entry and the log, when the removal is
 // finished.
 inline constexpr char UninstallerName[] = "unqnw.exe";
+// The uninstaller that started a removal from the installation's folder,
+// moved into the folder of the copy that runs the removal, where it waits
+// for the next restart.
+inline constexpr char MovedUninstallerName[] = "started-unqnw.exe";
 
 // The files of the installation's own runs in its destination folder, which
 // no record names: the uninstaller and the install log (the undo log is the
