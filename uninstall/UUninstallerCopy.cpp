@@ -72,6 +72,17 @@ std::string CopyCommandLine(const std::string& copy, const TUninstallSwitches& s
   return line + " " + Quoted(FullPathName(switches.LogFile));
 }
 
+// Waits for the copy's end, this thread's messages handled meanwhile: a
+// program that started this one and waits for it to take input
+// (WaitForInputIdle, as Add/Remove Programs may) or sends a message to
+// every thread is not kept waiting by it.
+void WaitPumping(HANDLE process) {
+  while (MsgWaitForMultipleObjects(1, &process, FALSE, INFINITE, QS_ALLINPUT) == WAIT_OBJECT_0 + 1) {
+    MSG message;
+    while (PeekMessageA(&message, nullptr, 0, 0, PM_REMOVE)) DispatchMessageA(&message);
+  }
+}
+
 // Starts the copy with its folder as its current folder and waits for its
 // end; false when it could not be started.
 bool RunCopy(const std::string& copy, const std::string& folder, const TUninstallSwitches& switches, int& exitCode) {
@@ -89,7 +100,7 @@ bool RunCopy(const std::string& copy, const std::string& folder, const TUninstal
   THandle thread(process.hThread), running(process.hProcess);
   // Nor may this program's current folder hold the installation's.
   SetCurrentDirectoryA(folder.c_str());
-  WaitForSingleObject(process.hProcess, INFINITE);
+  WaitPumping(process.hProcess);
   DWORD code = ueCutShort;
   GetExitCodeProcess(process.hProcess, &code);
   exitCode = static_cast<int>(code);
