@@ -122,6 +122,13 @@ DWORD ReplaceFileContent(const std::string& target, const std::string& content) 
   });
 }
 
+void DeleteOwnStaleFile(const std::string& path) {
+  DWORD attributes = path.empty() ? INVALID_FILE_ATTRIBUTES : GetFileAttributesA(path.c_str());
+  if (attributes == INVALID_FILE_ATTRIBUTES || (attributes & (FILE_ATTRIBUTE_DIRECTORY | FILE_ATTRIBUTE_REPARSE_POINT)))
+    return;
+  if (LeadsInside(FolderOf(path), path)) DeleteFileA(path.c_str());
+}
+
 DWORD CopyFileStaged(const std::string& from, const std::string& to) {
   if (StagingPath(to).size() > MaxPathLength) return ERROR_FILENAME_EXCED_RANGE;
   if (DWORD busy = TargetBusy(to)) return busy;

@@ -192,3 +192,15 @@ std::string SystemMessage(DWORD error) {
   if (text.empty() && error == ErrorLeadsElsewhere) return "The path leads through a link to another place.";
   return text.empty() ? "Error " + std::to_string(error) + "." : text;
 }
+
+bool ReadSharedCount(const std::string& file, DWORD& count) {
+  return ReadRegDword(HKEY_LOCAL_MACHINE, SharedDllsKey, file, count);
+}
+
+bool WriteSharedCount(const std::string& file, DWORD count) {
+  if (count == 0) {
+    DWORD left = 0;
+    return DeleteRegValue(HKEY_LOCAL_MACHINE, SharedDllsKey, file) || !ReadSharedCount(file, left);
+  }
+  return WriteRegDword(HKEY_LOCAL_MACHINE, SharedDllsKey, file, count);
+}

@@ -181,6 +181,10 @@ std::string StagingPath(const std::string& target);
 DWORD WriteFileStaged(const std::string& target, const std::function<DWORD(HANDLE)>& write);
 // The same with the new content given whole.
 DWORD ReplaceFileContent(const std::string& target, const std::string& content);
+// Deletes a file of the program's own that an earlier run left (an outcome
+// file in the temporary-files folder), when it is a plain file there: never
+// a folder, and never through a link, which would delete what it leads to.
+void DeleteOwnStaleFile(const std::string& path);
 // Copies from over to the same way: into the staging name, then moved.
 DWORD CopyFileStaged(const std::string& from, const std::string& to);
 // For a target that another program holds open: the copy is written under
@@ -238,6 +242,16 @@ bool DeleteRegKeyTree(HKEY root, const std::string& key, const std::string& keep
 // to (not including) a first-level key or keep: what DeleteRegKeyTree
 // prunes after the key went.
 void DeleteEmptyRegParents(HKEY root, const std::string& key, const std::string& keep = std::string());
+
+// Windows' shared-file counts: the number of programs that use a file in a
+// shared folder (the system folder), a REG_DWORD named by the file's full
+// path, in the registry view of this 32-bit program (where 32-bit programs'
+// counts go on 64-bit Windows too).
+inline constexpr char SharedDllsKey[] = "Software\\Microsoft\\Windows\\CurrentVersion\\SharedDLLs";
+// The count of file; false when it has none.
+bool ReadSharedCount(const std::string& file, DWORD& count);
+// Sets the count of file, or deletes it for 0; false when it could not.
+bool WriteSharedCount(const std::string& file, DWORD count);
 
 // ---- Text -----------------------------------------------------------------
 

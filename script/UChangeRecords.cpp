@@ -2,6 +2,7 @@
 
 #include <algorithm>
 
+#include "common/UHandles.h"
 #include "common/UUtils.h"
 #include "ide/UConst.h"
 #include "script/UOpcodeRules.h"
@@ -33,6 +34,19 @@ TOwnedChange OwnedChangeOf(const TScriptItem& item) {
 }
 
 }  // namespace
+
+DWORD WriteKeysMade(HKEY root, const std::string& key, TUndoLogWriter& log) {
+  // Every key below the first level, from the outermost: those that are
+  // not there yet are the ones the change makes.
+  for (std::size_t at = key.find('\\'); at != std::string::npos; ) {
+    at = key.find('\\', at + 1);
+    std::string path = key.substr(0, at);
+    TRegKey handle;
+    if (RegOpenKeyExA(root, path.c_str(), 0, KEY_READ, handle.Out()) == ERROR_SUCCESS) continue;
+    if (DWORD error = log.WriteKeyMade(root, path)) return error;
+  }
+  return 0;
+}
 
 TUndoRecord ItemRecord(const TScriptItem& item, const TRunContext& context) {
   TUndoRecord record;
@@ -77,6 +91,17 @@ bool TOwnership::WasThereBefore(const std::string& folder) const {
   return std::find(PreviousOwnFolders.begin(), PreviousOwnFolders.end(), canonical) != PreviousOwnFolders.end();
 }
 
+DWORD TOwnership::WriteBefore(const TScriptItem& item, TUndoLogWriter& log) {
+  switch (OwnedChangeOf(item)) {
+    case ocProductKey:
+      return WriteKeysMade(reinterpret_cast<HKEY>(static_cast<ULONG_PTR>(static_cast<uint32_t>(item.Value))),
+                           ItemPath(item), log);
+    case ocHelpKey: return WriteKeysMade(HKEY_LOCAL_MACHINE, WindowsHelpKey, log);
+    case ocNothing: case ocFolder: return 0;
+  }
+  return 0;
+}
+
 DWORD TOwnership::Write(const TScriptItem& item, const TRunContext& context, TUndoLogWriter& log) {
   switch (OwnedChangeOf(item)) {
     case ocNothing: return 0;
@@ -84,6 +109,7 @@ DWORD TOwnership::Write(const TScriptItem& item, const TRunContext& context, TUn
       if (LowerCase(ItemPath(item)) == LowerCase(ProductRegKey)) FProductKeyRecorded = true;
       return 0;
     case ocFolder: break;
+    case ocHelpKey: return 0;
   }
   std::string path = FullPath(context, item);
   bool destination = CanonicalFolder(path) == CanonicalFolder(context.RootPath);

@@ -19,6 +19,11 @@ TUndoRecord ItemRecord(const TScriptItem& item, const TRunContext& context);
 // ones the installation makes are removed with it, the others never), and
 // the records after an item's own that say what its change leaves the
 // installation owning.
+// urKeyMade records for each key on the way to key (below its first level)
+// that is not there yet, outermost first: written before the change that
+// makes them. 0 or the Win32 error of the write.
+DWORD WriteKeysMade(HKEY root, const std::string& key, TUndoLogWriter& log);
+
 class TOwnership {
 public:
   // Looks which of the destination and its parents are there now, before
@@ -33,6 +38,11 @@ public:
   // there before, urParentFolder for each parent made after the
   // destination's record. 0 or the Win32 error of the write.
   DWORD Write(const TScriptItem& item, const TRunContext& context, TUndoLogWriter& log);
+  // The records before item's own: urKeyMade for each registry key that
+  // its change makes (the product key and the maker's key above it, the
+  // Windows help key), outermost first, so that the replay meets them after
+  // the item's and removes each key when it is empty. 0 or the Win32 error.
+  DWORD WriteBefore(const TScriptItem& item, TUndoLogWriter& log);
   // The product key's item has its undo record: the product record that
   // the end of the run writes into that key can be removed again.
   bool ProductKeyRecorded() const { return FProductKeyRecorded; }

@@ -3,10 +3,13 @@
 // in one place and returns 0 or the system's error code.
 #include <windows.h>
 
+#include <vector>
+
 #include "common/UHandles.h"
 #include "common/UTypes.h"
 #include "common/UUtils.h"
 #include "common/UqnwStringList.h"
+#include "script/UChangeRecords.h"
 #include "script/UOperations.h"
 #include "script/UScriptLog.h"
 #include "undo/USystemFolders.h"
@@ -75,17 +78,35 @@ bool ResourceVersions(int32_t n, TFileVersions& versions) {
 // open by a running IDE) is reported, and into is then left as it was.
 bool IsMissing(DWORD error) { return error == ERROR_FILE_NOT_FOUND || error == ERROR_PATH_NOT_FOUND; }
 
-DWORD MergeLines(const std::string& from, const std::string& into) {
-  TqnwStringList lines, merged;
+// The merge in memory: merged is into with the lines of from that it lacks
+// added; added holds exactly those lines, in their order.
+DWORD PlanMerge(const std::string& from, const std::string& into, TqnwStringList& merged,
+                std::vector<std::string>& added) {
+  TqnwStringList lines;
   DWORD error = lines.LoadFromFile(from);
   if (error != 0 && !IsMissing(error)) return error;
   error = merged.LoadFromFile(into);
   if (error != 0 && !IsMissing(error)) return error;
   for (int32_t i = 0; i < lines.Count(); ++i) {
     std::string line = lines.Get(i);
-    if (merged.IndexOf(line) == -1) merged.Add(line);
+    if (merged.IndexOf(line) != -1) continue;
+    merged.Add(line);
+    added.push_back(line);
   }
-  return merged.SaveToFile(into);
+  return 0;
+}
+
+// The reference of this installation in the shared-file counts of a copy
+// into the system folder, recorded first: a file that is there without a
+// count has one user already, who keeps it after the removal.
+DWORD AddSharedReference(TOperationEnv& env, const TScriptItem& item, const std::string& to) {
+  DWORD count = 0;
+  bool counted = ReadSharedCount(to, count);
+  bool uncounted = !counted && GetFileAttributesA(to.c_str()) != INVALID_FILE_ATTRIBUTES;
+  if (DWORD error = WriteKeysMade(HKEY_LOCAL_MACHINE, SharedDllsKey, env.UndoLog)) return error;
+  if (DWORD error = env.UndoLog.WriteSharedFile(item.Target->Base, item.Target->Path, uncounted)) return error;
+  if (uncounted) count = 1;
+  return WriteSharedCount(to, count + 1) ? 0 : ERROR_ACCESS_DENIED;
 }
 
 // Whether the item's payload resource is newer than the file it would
@@ -220,6 +241,8 @@ int32_t OpCopyFile(TOperationEnv& env, const TScriptItem& item) {
   // What is copied into the system folder is the file the text names, not
   // one that a link leads to.
   DWORD code = CheckChange(env.Context, item.Base, from, why);
+  bool shared = item.Target && item.Target->Path && item.Target->Base == bfSystem;
+  if (code == 0 && shared) code = AddSharedReference(env, item, to);
   // Through the staging name: a copy that fails half way (a full disk)
   // leaves the older file as it was, never a damaged one under its name.
   if (code == 0) code = CopyFileStaged(from, to);
@@ -246,7 +269,14 @@ int32_t OpMergeFiles(TOperationEnv& env, const TScriptItem& item) {
   // lead elsewhere.
   DWORD code = CheckChange(env.Context, item.Base2, into, why);
   if (code == 0) code = CheckChange(env.Context, item.Base2, StagingPath(into), why);
-  if (code == 0) code = MergeLines(from, into);
+  TqnwStringList merged;
+  std::vector<std::string> added;
+  if (code == 0) code = PlanMerge(from, into, merged, added);
+  // The lines it adds are recorded first, and only those: the removal takes
+  // them out again and leaves every other line as it finds it. A file that
+  // gains nothing is not rewritten.
+  if (code == 0 && !added.empty() && item.Path2) code = env.UndoLog.WriteKeywordLines(item.Base2, item.Path2, added);
+  if (code == 0 && !added.empty()) code = merged.SaveToFile(into);
   env.Message = "Merging files: " + from + ", " + into + LogOutcome(code == 0) + why;
   return static_cast<int32_t>(code);
 }

@@ -14,7 +14,7 @@ const TOpcodeRule OpcodeRules[] = {
   {siRegisterPackage,   OpRegisterPackage,    nullptr,              0,              btNone,     rxPath,   ocNothing,    false,  false,    true,   exNothing, false,  false,     false},
   {siAppendText,        OpAppendText,         nullptr,              0,              btNone,     rxPath,   ocNothing,    false,  false,    false,  exNothing, false,  false,     false},
   {siDeleteFile,        OpDeleteFile,         nullptr,              0,              btNone,     rxPath,   ocNothing,    false,  false,    false,  exNothing, false,  false,     false},
-  {siRegisterHelp,      OpRegisterHelp,       nullptr,              0,              btNone,     rxPath,   ocNothing,    false,  false,    false,  exNothing, false,  false,     false},
+  {siRegisterHelp,      OpRegisterHelp,       nullptr,              0,              btNone,     rxPath,   ocHelpKey,    false,  false,    false,  exNothing, false,  false,     false},
   {siSetHelpFolder,     OpSetHelpFolder,      nullptr,              0,              btNone,     rxPath,   ocNothing,    false,  false,    false,  exNothing, false,  false,     false},
   {siCreateRegKey,      OpCreateRegKey,       nullptr,              0,              btNone,     rxPath,   ocProductKey, false,  true,     false,  exNothing, false,  false,     false},
   {siCheckFile,         OpCheckFile,          nullptr,              0,              btNone,     rxPath,   ocNothing,    false,  false,    false,  exNothing, false,  true,      true},

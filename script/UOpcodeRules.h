@@ -36,7 +36,8 @@ enum TRecordText : uint8_t {
 enum TOwnedChange : uint8_t {
   ocNothing,
   ocFolder,      // a folder: whether it was there before, and the parents of the destination made
-  ocProductKey,  // the product record's key, when the item names it
+  ocProductKey,  // the product record's key, when the item names it; the keys it makes
+  ocHelpKey,     // the Windows help key, when the item makes it
 };
 
 // What /X does with an item: only the folders and the payload files.

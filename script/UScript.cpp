@@ -145,6 +145,7 @@ int32_t TScript::RunItem() {
 
 DWORD TScript::RecordChange(const TScriptItem& item, const std::string* profile) {
   DWORD error = profile ? UndoLog.WriteProfile(*profile) : 0;
+  if (error == 0 && (item.Flags & ifUndo)) error = Ownership.WriteBefore(item, UndoLog);
   if (error == 0 && (item.Flags & ifUndo)) error = UndoLog.Write(ItemRecord(item, FContext));
   if (error == 0 && (item.Flags & ifUndo)) error = Ownership.Write(item, FContext, UndoLog);
   if (error == 0 && profile) error = UndoLog.WriteProfile(*profile);

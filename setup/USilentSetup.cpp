@@ -171,11 +171,13 @@ std::string OutcomeText(const TSilentOutcome& outcome) {
 
 // The outcome into the file of /LOG=, else, for a run that left no
 // install.log (nothing else tells why), into the default file; its own
-// failure changes nothing of the run's code.
+// failure changes nothing of the run's code. A default file of an earlier
+// run that this one does not replace goes: it would tell of a run that is
+// over.
 void WriteOutcomeLog(const TUnattendedSwitches& unattended, const TSilentOutcome& outcome) {
-  std::string path = unattended.HasLog && !outcome.LogRefused ? unattended.LogFile
-                     : outcome.InstallLog.empty() || outcome.LogRefused ? DefaultOutcomeLogPath()
-                                                                        : std::string();
+  bool toDefault = outcome.LogRefused || (!unattended.HasLog && outcome.InstallLog.empty());
+  std::string path = toDefault ? DefaultOutcomeLogPath() : unattended.HasLog ? unattended.LogFile : std::string();
+  if (!toDefault) DeleteOwnStaleFile(DefaultOutcomeLogPath());
   if (!path.empty()) ReplaceFileContent(path, OutcomeText(outcome));
 }
 

@@ -1641,3 +1641,42 @@ TEST_F(Engine, AReplayOfNothingFillsABarOfOneStep) {
 }
 
 }  // namespace
+
+// A removal cut short after it gave a package's reference back, run again,
+// gives it back no second time: the record is marked done in the log before
+// the count is lowered.
+TEST_F(Engine, ASharedReferenceIsGivenBackOnceHoweverOftenTheRemovalRuns) {
+  const std::string dest = Dir / "dest", package = FixedFolder(bfSystem) + "\\zorv50.bpl";
+  MakeDirs(dest);
+  WriteFileBytes(package, "a package");
+  ASSERT_TRUE(WriteSharedCount(package, 5));  // four other programs besides
+  TLog log;
+  log.Facts(dest, UninstallKeyName).Add(urSharedFile, 0, bfSystem, "zorv50.bpl");
+  log.Write(dest + "\\uninst.log");
+  for (int run = 1; run <= 2; ++run) {
+    SCOPED_TRACE(run);
+    TDeinstall engine;
+    ASSERT_EQ(Load(engine, dest + "\\uninst.log"), 0);
+    engine.Run(LookUpMachine());
+    DWORD count = 0;
+    EXPECT_TRUE(ReadSharedCount(package, count));
+    EXPECT_EQ(count, 4u);
+    EXPECT_TRUE(FileExists(package));
+    // The first run tells that the package stays; the second has nothing of it to do.
+    EXPECT_EQ(LeftSummary(engine.Outcome(), 5),
+              run == 1 ? package + " - shared with other programs, kept while they use it\r\n" : "");
+    std::vector<TUndoRecord> records = UndoRecords(ReadFileBytes(dest + "\\uninst.log"));
+    ASSERT_FALSE(records.empty());
+    EXPECT_EQ(records.back().Opcode(), urSharedFileReleased);
+  }
+  // At the last reference the package goes with its count.
+  ASSERT_TRUE(WriteSharedCount(package, 1));
+  log.Write(dest + "\\uninst.log");
+  TDeinstall engine;
+  ASSERT_EQ(Load(engine, dest + "\\uninst.log"), 0);
+  engine.Run(LookUpMachine());
+  DWORD count = 0;
+  EXPECT_FALSE(ReadSharedCount(package, count));
+  EXPECT_FALSE(FileExists(package));
+  EXPECT_TRUE(engine.Outcome().Empty());
+}

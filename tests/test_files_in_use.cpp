@@ -13,6 +13,7 @@
 #include "common/UTypes.h"
 #include "common/UUtils.h"
 #include "ide/UBorland.h"
+#include "ide/UConst.h"
 #include "script/UDestination.h"
 #include "setup/USilentSetup.h"
 #include "tests/support/ZInstall.h"
@@ -148,6 +149,26 @@ TEST_F(FilesInUse, APreviousInstallationsFileHeldByAProgramIsReplacedAtTheNextRe
   EXPECT_FALSE(RenamesPending());
   EXPECT_EQ(RemoveSilently(z1), ueReplayed);
   EXPECT_FALSE(DirExists(z1));
+}
+
+// A removal that leaves a file in use for the restart (3010), started as
+// the entry starts it: after the restart nothing of the folder is left, the
+// uninstaller and the list of what was left neither, and a new
+// installation is accepted into it.
+TEST_F(FilesInUse, AfterARemovalFinishedByTheRestartTheFolderTakesANewInstallation) {
+  const std::string z3 = Work / "Z3";
+  ASSERT_EQ(RunSetup(z3), seInstalled);
+  std::string quiet;
+  ASSERT_TRUE(ReadRegString(HKEY_LOCAL_MACHINE, UninstallEntryKey(UninstallKeyName), "QuietUninstallString", quiet));
+  {
+    THeldFile held(z3 + "\\readme.txt");
+    ASSERT_TRUE(held.Ok());
+    EXPECT_EQ(RunProcess(quiet), ueRestart);
+  }
+  ASSERT_NO_FATAL_FAILURE(Restart());
+  EXPECT_FALSE(DirExists(z3)) << testing::PrintToString(ListFiles(z3));
+  EXPECT_EQ(RunSetup(z3), seInstalled);
+  EXPECT_EQ(RemoveSilently(z3), ueReplayed);
 }
 
 TEST_F(FilesInUse, WizardSaysThatARestartFinishesTheInstallation) {

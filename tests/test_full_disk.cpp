@@ -116,8 +116,7 @@ protected:
   void Clean() {
     DeleteFileA(Filler.c_str());
     RemoveProductRegistration();
-    for (const char* package : {"zorv50.bpl", "zorv60.bpl"})
-      DeleteFileA((FixedFolder(bfSystem) + "\\" + package).c_str());
+    RemoveRuntimePackages();
   }
 
   // The stand-ins as new, Delphi 6 on the small drive, nothing of an
@@ -310,10 +309,14 @@ TEST_F(FullDisk, TheRunGoesToItsEndAndItsRemovalLeavesNothingOfTheComponent) {
     // The removal, on the disk as full as it is: the registry and the IDEs'
     // folders as before, but for the help index caches that it deletes and
     // the merged keyword files; the destination gone but for the
-    // uninstaller that ran from it.
+    // uninstaller that ran from it: on another volume than the
+    // temporary-files folder, it cannot be moved out, and waits with its
+    // folder for the restart.
     TLeftRemoval removal = RemoveWhatIsLeft(Destination);
     // After the box about a log it cannot use, the code that says so.
-    EXPECT_EQ(removal.Exit, removal.Box.empty() ? ueReplayed : ueInvalidLog);
+    EXPECT_EQ(removal.Exit, !removal.Box.empty()                    ? ueInvalidLog
+                            : removal.Way == TLeftRemoval::rwEntry ? ueRestart
+                                                                    : ueReplayed);
     std::string changes = TSnapshot::Diff(before, Watched().Take().Without(Destination)), unexpected;
     for (const std::string& line : Lines(changes)) {
       bool cache = line.rfind("- ", 0) == 0 && line.size() > 4 && line.compare(line.size() - 4, 4, ".gid") == 0;

@@ -3,6 +3,7 @@
 // destination folder with a blank; then the deinstall engine on its log.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <memory>
 
 #include "common/UTypes.h"
@@ -124,10 +125,13 @@ TEST_F(Integration, InstallsIntoEveryIdeAndRemovesEveryTrace) {
   EXPECT_EQ(command, "\"" + Destination + "\\unqnw.exe\" \"" + Destination + "\\uninst.log\"");
 
   Uninstall();
-  // What stays: the runtime packages in the system folder, the help index
-  // caches (the help system builds them anew) and the merged keywords.
+  // What stays: the help index caches, which the help system builds anew.
+  // The merged keywords go, and the runtime packages with the last
+  // reference to them.
   EXPECT_EQ(TSnapshot::Diff(before, Watched().Take()), LeftInIdes());
-  EXPECT_TRUE(RuntimePackagesThere());
+  EXPECT_EQ(ReadFileBytes(D6->HelpFile("delphi6.als")), d6als);
+  EXPECT_FALSE(FileExists(SystemFolder() + "\\zorv50.bpl"));
+  EXPECT_FALSE(FileExists(SystemFolder() + "\\zorv60.bpl"));
 }
 
 TEST_F(Integration, KeepModeLeavesTheProductKey) {
@@ -196,4 +200,82 @@ TEST_F(Integration, AnIdeNeverStartedHasItsPackageRegisteredAndNoSearchPath) {
   std::string log = ReadFileBytes(Destination + "\\install.log");
   EXPECT_NE(log.find("Registering package: " + Destination + "\\delphi6\\dclzorv60.bpl...Success\r\nModifying file:"),
             std::string::npos);
+}
+
+// ---- What a removal gives back besides the installation's own files --------
+
+// The runtime packages in the system folder are shared: each copy adds a
+// reference to Windows' shared-file counts (zorv60.bpl gets two, from
+// Delphi 6 and from C++Builder 6), and the removal gives each back, the
+// package going with the last. A package that was there without a count
+// has one user already, who keeps it; the count ends as it began.
+TEST_F(Integration, RuntimePackagesAreCountedAndGoWithTheirLastReference) {
+  const std::string zorv50 = SystemFolder() + "\\zorv50.bpl", zorv60 = SystemFolder() + "\\zorv60.bpl";
+  const struct {
+    const char* What;
+    bool There;   // in the system folder before the installation
+    DWORD Count;  // its count then; 0: none
+  } cases[] = {
+      {"not there before", false, 0},
+      {"there without a count", true, 0},
+      {"there with a count of 3", true, 3},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.What);
+    RemoveRuntimePackages();
+    for (const std::string& package : {zorv50, zorv60}) {
+      if (c.There) WriteFileBytes(package, "another program's copy");
+      if (c.Count) {
+        ASSERT_TRUE(WriteSharedCount(package, c.Count));
+      }
+    }
+    const DWORD users = c.There ? std::max<DWORD>(c.Count, 1) : 0;
+    EXPECT_EQ(RunInstallation(Destination, AllChoosable), (std::map<int, int32_t>{}));
+    DWORD count = 0;
+    EXPECT_TRUE(ReadSharedCount(zorv50, count) && count == users + 1) << count;
+    EXPECT_TRUE(ReadSharedCount(zorv60, count) && count == users + 2) << count;
+    Uninstall();
+    for (const std::string& package : {zorv50, zorv60}) {
+      SCOPED_TRACE(package);
+      EXPECT_EQ(FileExists(package), c.There);
+      EXPECT_EQ(ReadSharedCount(package, count), c.Count != 0);
+      EXPECT_EQ(count, c.Count);
+    }
+  }
+  RemoveRuntimePackages();
+}
+
+// The keywords merged into Delphi 6's and C++Builder 6's keyword files go
+// again, byte for byte; a keyword that another product added meanwhile
+// stays.
+TEST_F(Integration, MergedKeywordsAreTakenBackAndAnotherProductsStay) {
+  const std::string d6 = D6->HelpFile("delphi6.als"), b6 = B6->HelpFile("bcb6.als");
+  const std::string d6Before = ReadFileBytes(d6), b6Before = ReadFileBytes(b6);
+  EXPECT_EQ(RunInstallation(Destination, AllChoosable), (std::map<int, int32_t>{}));
+  EXPECT_NE(ReadFileBytes(d6).find("TqnwZorvane=zorvane.hlp\r\n"), std::string::npos);
+  const std::string other = "TOtherProduct=other.hlp\r\n";
+  WriteFileBytes(b6, ReadFileBytes(b6) + other);
+  Uninstall();
+  EXPECT_EQ(ReadFileBytes(d6), d6Before);
+  EXPECT_EQ(ReadFileBytes(b6), b6Before + other);
+  EXPECT_FALSE(FileExists(StagingPath(d6)));
+}
+
+// The maker's key goes with the product key when the installation made
+// it; one that was there before stays, empty as it was.
+TEST_F(Integration, TheMakersKeyGoesOnlyWhenTheInstallationMadeIt) {
+  const std::string maker = "Software\\Quorvelworks";
+  for (bool there : {false, true}) {
+    SCOPED_TRACE(there ? "there before" : "made");
+    DeleteKeyTree(HKEY_LOCAL_MACHINE, maker);
+    if (there) {
+      ASSERT_TRUE(CreateRegKey(HKEY_LOCAL_MACHINE, maker));
+    }
+    EXPECT_EQ(RunInstallation(Destination, AllChoosable), (std::map<int, int32_t>{}));
+    ASSERT_TRUE(WriteProductRecord(ChoiceOf(Destination, AllChoosable)));
+    Uninstall();
+    EXPECT_FALSE(KeyExists(HKEY_LOCAL_MACHINE, ProductRegKey));
+    EXPECT_EQ(KeyExists(HKEY_LOCAL_MACHINE, maker), there);
+  }
+  DeleteKeyTree(HKEY_LOCAL_MACHINE, maker);
 }

@@ -168,8 +168,7 @@ protected:
   }
   static void Clean() {
     RemoveProductRegistration();
-    for (const char* package : {"zorv50.bpl", "zorv60.bpl"})
-      DeleteFileA((FixedFolder(bfSystem) + "\\" + package).c_str());
+    RemoveRuntimePackages();
   }
   const TStandinIde& Ide(const std::string& name) const {
     for (const auto& ide : Ides)
@@ -221,14 +220,14 @@ void InterruptedSetup::TakeReference() {
   Reference.Before = Watched().Take();
   bool killed = false;
   ASSERT_NO_FATAL_FAILURE(RunToKill(Uninterrupted, killed));
-  // Removed from Add/Remove Programs, which leaves the running uninstaller
-  // in its folder.
+  // Removed from Add/Remove Programs: the uninstaller goes with its
+  // folder.
   TLeftRemoval removal = RemoveWhatIsLeft(Destination);
   // A run ended while its undo log held less than its magic leaves a log
   // that the uninstaller refuses as invalid, with its code for that.
   EXPECT_EQ(removal.Exit, removal.Box.empty() ? 0 : 3) << removal.Box;
   EXPECT_EQ(removal.Way, TLeftRemoval::rwEntry);
-  EXPECT_EQ(ListFiles(Destination), std::vector<std::string>{"unqnw.exe"});
+  EXPECT_FALSE(DirExists(Destination)) << testing::PrintToString(ListFiles(Destination));
   Reference.Normal = Watched().Take().Without(Destination);
 }
 
@@ -304,7 +303,7 @@ void InterruptedSetup::RunToKill(const TKillCase& c, bool& killed) {
 
 }  // namespace
 
-TEST_F(InterruptedSetup, UninterruptedItsRemovalLeavesTheRunningUninstaller) {
+TEST_F(InterruptedSetup, UninterruptedItsRemovalTakesTheWholeFolder) {
   EXPECT_TRUE(HasReference()) << "the uninterrupted run or its removal failed";
 }
 
@@ -350,13 +349,8 @@ TEST_P(InterruptedSetupEnded, TheRemovalLeavesWhatAnUninterruptedOneLeaves) {
   EXPECT_NE(removal.Way, TLeftRemoval::rwNothing);
   EXPECT_EQ(removal.Box, "");
   EXPECT_EQ(TSnapshot::DiffBeyond(Reference.Before, Reference.Normal, after.Without(Destination)), "");
-  // The destination is gone but for the uninstaller that ran from it.
-  std::vector<std::string> left = ListFiles(Destination);
-  if (removal.Way == TLeftRemoval::rwEntry) {
-    EXPECT_EQ(left, std::vector<std::string>{"unqnw.exe"});
-  } else {
-    EXPECT_FALSE(DirExists(Destination)) << testing::PrintToString(left);
-  }
+  // The destination is gone, with the uninstaller that was started from it.
+  EXPECT_FALSE(DirExists(Destination)) << testing::PrintToString(ListFiles(Destination));
 }
 
 INSTANTIATE_TEST_SUITE_P(Anywhere, InterruptedSetupEnded, testing::ValuesIn(Cases), CaseName);

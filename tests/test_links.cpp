@@ -111,7 +111,7 @@ protected:
     for (const std::string& link : Made) RemoveUnixLink(FolderOf(link), link.substr(link.rfind('\\') + 1));
     D5.reset();
     RemoveProductRegistration();
-    DeleteFileA((FixedFolder(bfSystem) + "\\zorv50.bpl").c_str());
+    RemoveRuntimePackages();
     RemoveTree(Work / "Z1");
     for (const auto& [path, content] : Behind()) DeleteFileA(path.c_str());
     RemoveDirectoryA(WindowsPlace.c_str());
@@ -265,9 +265,9 @@ TEST_F(Links, ADestinationIsJudgedByWhereItLeads) {
     ASSERT_EQ(Install(folder), seInstalled);
     EXPECT_TRUE(FileExists(real + folder.substr(Work.Path().size() + 7) + "\\readme.txt"));
     EXPECT_EQ(Install(folder), seInstalled) << "installed again";
-    // The uninstaller runs from the folder and stays; the rest goes.
+    // Everything goes, the uninstaller started from the folder too.
     EXPECT_EQ(RunProcess(EntryValue("QuietUninstallString")), 0);
-    EXPECT_EQ(ListFiles(real), std::vector<std::string>{folder == Work / "linked" ? "unqnw.exe" : "Zorvane\\unqnw.exe"});
+    EXPECT_EQ(ListFiles(real), std::vector<std::string>{});
     EXPECT_FALSE(KeyExists(HKEY_LOCAL_MACHINE, UninstallEntryKey(UninstallKeyName)));
     EXPECT_TRUE(DirExists(Work / "linked")) << "the link stays";
     RemoveTree(real);

@@ -82,7 +82,7 @@ protected:
     RemoveProductRegistration();
     Clean();
   }
-  static void Clean() { DeleteFileA((FixedFolder(bfSystem) + "\\zorv50.bpl").c_str()); }
+  static void Clean() { RemoveRuntimePackages(); }
 
   // Everything an installation touches but its destination.
   TSnapshot Outside() const { return InstallationWatch({D5->Root()}); }
@@ -215,13 +215,11 @@ TEST_P(OwnershipWays, TheUsersFilesStayAndNothingElseOfTheComponent) {
   EXPECT_FALSE(FileExists(Dest + "\\" + Edited));
   EXPECT_EQ(LeftList(), AddedPaths());
   // Nothing else of the component: what an untouched installation's removal
-  // leaves, and in the folder only the user's files, the list and (started
-  // from the folder, as the entry starts it, it cannot delete itself) the
-  // uninstaller.
+  // leaves, and in the folder only the user's files and the list (the
+  // uninstaller that the entry started there goes too).
   EXPECT_EQ(TSnapshot::Diff(Before, Outside().Take()), Remains());
   std::vector<std::string> expected = {UninstallLeftName};
   for (const auto& entry : Added) expected.push_back(entry.first);
-  expected.push_back("unqnw.exe");
   std::sort(expected.begin(), expected.end());
   EXPECT_EQ(ListFiles(Dest), expected);
   EXPECT_FALSE(KeyExists(HKEY_LOCAL_MACHINE, UninstallEntryKey(UninstallKeyName)));
@@ -501,9 +499,9 @@ TEST_F(Ownership, WhatCannotBeRemovedKeepsTheEntryTheLogAndTheUninstallerForASec
     EXPECT_TRUE(KeyExists(HKEY_LOCAL_MACHINE, UninstallEntryKey(UninstallKeyName)));
     EXPECT_TRUE(FileExists(Dest + "\\uninst.log"));
     EXPECT_NE(ReadFileBytes(D5->HelpFile("delphi5.ohi")).find(HelpIndexText), std::string::npos);
-    // The entry's own command, from the folder, where its uninstaller stays.
+    // The entry's own command, from the folder, which goes with it.
     EXPECT_EQ(RunProcess(EntryValue("QuietUninstallString")), 0);
-    EXPECT_EQ(ListFiles(Dest), std::vector<std::string>{"unqnw.exe"});
+    EXPECT_FALSE(DirExists(Dest)) << testing::PrintToString(ListFiles(Dest));
     EXPECT_FALSE(KeyExists(HKEY_LOCAL_MACHINE, UninstallEntryKey(UninstallKeyName)));
     EXPECT_EQ(TSnapshot::Diff(Before, Outside().Take()), Remains());
     RemoveTree(Dest);
@@ -521,7 +519,9 @@ TEST_F(Ownership, ARecordThatNoRunCouldCarryOutIsSkippedAndListed) {
   for (const std::string& name : names) log += EncodeUndoRecord(UndoRecord(siExtractFile, 1, bfRootPath, name));
   WriteFileBytes(Dest + "\\uninst.log", log);
   EXPECT_EQ(RunProcess(EntryValue("QuietUninstallString")), 0);
-  const std::string list = ReadFileBytes(Dest + "\\" + UninstallLeftName);
+  // The folder is gone: the list is in the temporary-files folder.
+  EXPECT_FALSE(DirExists(Dest));
+  const std::string list = ReadFileBytes(JoinPath(FixedFolder(bfTemp), UninstallLeftName));
   for (const std::string& name : names) {
     EXPECT_NE(list.find(Dest + "\\" + name + " - skipped: not something Setup can have made\r\n"), std::string::npos)
         << list;
@@ -538,7 +538,7 @@ TEST_F(Ownership, ALogNamedInAnotherLetterCaseRemovesItsOwnEntry) {
   CharUpperA(&upper[0]);
   EXPECT_EQ(RunProcess(Quoted(Dest + "\\unqnw.exe") + " /SILENT " + Quoted(upper)), 0);
   EXPECT_FALSE(KeyExists(HKEY_LOCAL_MACHINE, UninstallEntryKey(UninstallKeyName)));
-  EXPECT_EQ(ListFiles(Dest), std::vector<std::string>{"unqnw.exe"});
+  EXPECT_FALSE(DirExists(Dest));
   EXPECT_EQ(TSnapshot::Diff(Before, Outside().Take()), Remains());
 }
 
@@ -613,9 +613,11 @@ TEST_F(Ownership, ACopyOfTheFolderChangesNothingOfTheLiveInstallation) {
   PostMessageA(box, WM_COMMAND, IDOK, 0);
   EXPECT_EQ(program.Wait(15000), 5);
   EXPECT_EQ(TSnapshot::Diff(before, watch.Take()), "");
-  // The live installation's own log removes it whole.
+  // The live installation's own log removes it whole, and the refusal
+  // told in the temporary-files folder, now over, goes with it.
   EXPECT_EQ(RemoveSilently(Dest), 0);
   EXPECT_EQ(TSnapshot::Diff(Before, Outside().Take()), Remains());
+  EXPECT_FALSE(FileExists(told));
 }
 
 // /LOG= naming a file of the installation, in any spelling: both programs
@@ -653,6 +655,27 @@ TEST_F(Ownership, AnOutcomeLogNeverReplacesAFileOfTheInstallation) {
     EXPECT_NE(ReadFileBytes(temp + "zorvane-uninstall.log").find(reason), std::string::npos);
   }
   RemoveUnixLink(Work.Path(), "z1link");
+}
+
+}  // namespace
+
+namespace {
+
+// The switch by which the uninstaller started from the installation's
+// folder runs its copy, given by anyone else: nothing is removed, and the
+// program refuses with 1, wherever it lies.
+TEST_F(Ownership, APlantedCopySwitchChangesNothing) {
+  ASSERT_NO_FATAL_FAILURE(InstallSilently());
+  const TSnapshot watch = InstallationWatch({D5->Root(), Dest});
+  const TSnapshot before = watch.Take();
+  for (const std::string& program : {BinDir() + "\\unqnw.exe", Dest + "\\unqnw.exe"})
+    for (const char* copyOf : {"/COPYOF=", "/COPYOF=4", "/COPYOF=12x", "/copyof=99999"}) {
+      SCOPED_TRACE(program + " " + copyOf);
+      EXPECT_EQ(RunProcess(Quoted(program) + " /SILENT " + copyOf + " " + Quoted(Dest + "\\uninst.log")), 1);
+      EXPECT_EQ(TSnapshot::Diff(before, watch.Take()), "");
+    }
+  EXPECT_EQ(RemoveSilently(Dest), 0);
+  EXPECT_FALSE(DirExists(Dest));
 }
 
 }  // namespace

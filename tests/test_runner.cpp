@@ -152,7 +152,10 @@ TEST_F(Runner, TheProductKeyIsRecordedOnlyOnceItsUndoRecordIsWritten) {
     EXPECT_EQ(script.RunItem(), 0);
     EXPECT_TRUE(script.ProductKeyRecorded());
   }
-  EXPECT_EQ(Records().size(), 1u);
+  // The key's record comes last, after those of the keys it made.
+  ASSERT_FALSE(Records().empty());
+  EXPECT_EQ(Records().back().Opcode(), siCreateRegKey);
+  for (std::size_t i = 0; i + 1 < Records().size(); ++i) EXPECT_EQ(Records()[i].Opcode(), urKeyMade);
   DeleteKeyTree(HKEY_LOCAL_MACHINE, ProductRegKey);
 
   // The log fails under the record: the key is neither made nor counted.

@@ -84,9 +84,9 @@ verify "$target_unix/unqnw.exe" && ok "the installed uninstaller is signed" || f
 verify "$target_unix/$dll" && ok "the installed qnwZorv.dll is signed" || fail "the installed qnwZorv.dll's signature"
 status=0
 run "$target\\unqnw.exe" /SILENT "$target\\uninst.log" >"$work/remove.log" 2>&1 || status=$?
-left=$(cd "$target_unix" 2>/dev/null && find . -mindepth 1 | sort | tr '\n' ' ')
-# what any removal leaves: the running uninstaller's own file
-[ "$status" -eq 0 ] && [ "$left" = "./unqnw.exe " ] && ok "the silent removal" ||
+left=$( (cd "$target_unix" 2>/dev/null && find . -mindepth 1 | sort | tr '\n' ' ') || true)
+# the uninstaller goes with its folder
+[ "$status" -eq 0 ] && [ ! -e "$target_unix" ] && ok "the silent removal" ||
   fail "the silent removal ended with $status and left: $left"
 run "$build/bin/ide-standin.exe" remove Delphi5 >>"$work/standin.log" 2>&1 || true
 rm -rf "$target_unix"

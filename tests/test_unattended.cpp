@@ -517,8 +517,8 @@ TEST_F(SilentSetup, ARefusalWithoutLogSwitchIsToldInTheTempFolder) {
   ASSERT_EQ(RunSilent("/SILENT /ITEMS=pascal"), seRefused);
   EXPECT_EQ(ReadFileBytes(path), "Exit code: 1 (" + std::string(SilentExitMeaning(seRefused)) +
                                      ")\r\nItem: pascal is not an install item (/? lists the names of /ITEMS=).\r\n");
-  // A run that ran has install.log to tell: the file is not written.
-  DeleteFileA(path.c_str());
+  // A run that ran has install.log to tell: the file is not written, and
+  // the refused run's is gone, so that nobody reads an old refusal there.
   ASSERT_EQ(RunSilent("/SILENT /DIR=" + Work / "Dest"), seInstalled);
   EXPECT_FALSE(FileExists(path));
 }
@@ -549,8 +549,8 @@ TEST_F(SilentSetupThreeIdes, CopyOnlyCopiesNoPackageItDidNotBuildAndIsRemovedWho
   std::vector<std::string> shown;
   EXPECT_EQ(RunProcessWatchingWindows(quiet, shown), ueReplayed);
   EXPECT_FALSE(KeyExists(HKEY_LOCAL_MACHINE, ProductRegKey));
-  // The uninstaller cannot delete its own running file.
-  EXPECT_EQ(TSnapshot::Diff(before, Watched().Take()), "+ " + dest + "\n+ " + dest + "\\unqnw.exe\n");
+  // The uninstaller goes with its folder.
+  EXPECT_EQ(TSnapshot::Diff(before, Watched().Take()), "");
 }
 
 // ---- Every user's profile ----------------------------------------------------------

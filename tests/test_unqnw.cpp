@@ -299,18 +299,14 @@ protected:
 
   TAnotherProgram Another;
 
-  static void Clean() {
-    for (const char* package : {"zorv50.bpl", "zorv60.bpl"})
-      DeleteFileA((FixedFolder(bfSystem) + "\\" + package).c_str());
-  }
+  static void Clean() { RemoveRuntimePackages(); }
 
   TSnapshot Watched() const { return InstallationWatch({D5->Root(), B6->Root(), Dest.Path()}); }
 
   // What a removal leaves of the installation: the help index caches that
-  // it deleted (the help system builds them anew) and the merged keywords.
+  // it deleted (the help system builds them anew).
   std::string Remains() const {
-    return "~ " + B6->HelpFile("bcb6.als") + "\n" + "- " + B6->HelpFile("bcb6.gid") + "\n" + "- " +
-           D5->HelpFile("delphi5.gid") + "\n";
+    return "- " + B6->HelpFile("bcb6.gid") + "\n" + "- " + D5->HelpFile("delphi5.gid") + "\n";
   }
 
   std::string Log() const { return Destination + "\\uninst.log"; }
@@ -428,6 +424,8 @@ TEST_F(Uninstaller, StartRemovesEverythingTheLogRecorded) {
                                "Removing file",
                                "Unregistering help",
                                "Unregistering package",
+                               "Removing file",
+                               "Removing registry key",  // the shared-file counts' key that it made
                                "Removing file",
                                "Removing directory",
                                "Unregistering uninstall",
@@ -608,19 +606,19 @@ TEST_F(Uninstaller, AddRemoveProgramsListsItAndStartsItOnItsLog) {
   DWORD processId = 0;
   GetWindowThreadProcessId(dialog, &processId);
   ASSERT_TRUE(unqnw.Open(processId));
-  EXPECT_EQ(LowerCase(unqnw.Image()), LowerCase(Destination + "\\unqnw.exe"));
+  // The dialog is the copy's that the entry's uninstaller runs from a
+  // folder of its own in the temporary-files folder.
+  EXPECT_NE(LowerCase(unqnw.Image()).find("\\zvu-"), std::string::npos) << unqnw.Image();
   EXPECT_EQ(WindowText(GetDlgItem(dialog, IDC_UNINSTALL_TEXT)), IntroText);
   EXPECT_EQ(TSnapshot::Diff(Installed, Watched().Take()), "") << "nothing changes before Start";
 
   Click(dialog, IDC_UNINSTALL_START);
   EXPECT_EQ(unqnw.Wait(30000), 0);
   EXPECT_EQ(remover.Wait(10000), 0);
-  // The running uninstaller cannot delete its own file, so that file and
-  // the destination folder holding it stay; everything else is gone, the
-  // Add/Remove Programs entry included.
-  EXPECT_EQ(ListFiles(Destination), (std::vector<std::string>{"unqnw.exe"}));
-  EXPECT_EQ(TSnapshot::Diff(Before, Watched().Take()),
-            Remains() + "+ " + Destination + "\n" + "+ " + Destination + "\\unqnw.exe\n");
+  // Everything is gone, the uninstaller, its folder and the Add/Remove
+  // Programs entry included.
+  EXPECT_FALSE(DirExists(Destination));
+  EXPECT_EQ(TSnapshot::Diff(Before, Watched().Take()), Remains());
   ASSERT_EQ(RunProcessOutput(wineUninstaller + " --list", "", listed), 0);
   EXPECT_EQ(listed.find("zorvane|||"), std::string::npos) << listed;
 }
@@ -677,14 +675,12 @@ TEST_F(Uninstaller, TheEntryHasItsValuesAndItsQuietCommandRemovesAsTheDialogDoes
 
   // As a deployment tool removes it: the command run as it stands, no
   // window, exit code 0, and what is left is what the dialog's removal
-  // from Add/Remove Programs leaves (see above): the running uninstaller
-  // and its folder.
+  // from Add/Remove Programs leaves (see above).
   std::vector<std::string> shown;
   EXPECT_EQ(RunProcessWatchingWindows(quiet, shown), ueReplayed);
   EXPECT_EQ(shown, std::vector<std::string>{});
-  EXPECT_EQ(ListFiles(Destination), (std::vector<std::string>{"unqnw.exe"}));
-  EXPECT_EQ(TSnapshot::Diff(Before, Watched().Take()),
-            Remains() + "+ " + Destination + "\n" + "+ " + Destination + "\\unqnw.exe\n");
+  EXPECT_FALSE(DirExists(Destination));
+  EXPECT_EQ(TSnapshot::Diff(Before, Watched().Take()), Remains());
   ASSERT_EQ(RunProcessOutput(wineUninstaller + " --list", "", listed), 0);
   EXPECT_EQ(listed.find("zorvane|||"), std::string::npos) << listed;
 }

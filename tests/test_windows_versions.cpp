@@ -118,10 +118,9 @@ TEST_F(WindowsVersion, AUserInstallsAndAddRemoveProgramsRemoves) {
   EXPECT_EQ(remover.Wait(20000), 0);
 
   // The entry is gone, and so is everything else but what any removal
-  // leaves: the help index caches (the help system builds them anew), the
-  // merged keyword files, and the running uninstaller's own file.
+  // leaves: the help index caches (the help system builds them anew).
   ASSERT_EQ(RunProcessOutput(std::string(Uninstaller) + " --list", "", listed), 0);
   EXPECT_EQ(listed.find("zorvane|||"), std::string::npos) << listed;
   EXPECT_EQ(TSnapshot::Diff(before, Watched(Top).Take()),
-            LeftInIdes() + "+ " + Destination + "\n" + "+ " + Destination + "\\unqnw.exe\n");
+            LeftInIdes());
 }

@@ -184,7 +184,10 @@ TEST_F(Wow64, AUserInstallsAndAddRemoveProgramsRemoves) {
   GetWindowThreadProcessId(dialog, &unqnwId);
   TOpenedProcess unqnw(unqnwId);
   ASSERT_TRUE(unqnw.Valid());
-  EXPECT_EQ(LowerCase(unqnw.Image()), LowerCase(std::string(Destination) + "\\unqnw.exe"));
+  // The dialog is the copy's, which the uninstaller started from the
+  // destination runs from a folder of its own in the temporary-files
+  // folder.
+  EXPECT_NE(LowerCase(unqnw.Image()).find("\\zvu-"), std::string::npos) << unqnw.Image();
   HWND start = GetDlgItem(dialog, IDC_UNINSTALL_START);
   ASSERT_TRUE(IsWindowVisible(start) && IsWindowEnabled(start));
   PostMessageA(start, BM_CLICK, 0, 0);
@@ -192,11 +195,9 @@ TEST_F(Wow64, AUserInstallsAndAddRemoveProgramsRemoves) {
   EXPECT_EQ(remover.Wait(20000), 0);
 
   // The entry is gone, and so is everything else but what any removal
-  // leaves: the help index caches (the help system builds them anew), the
-  // merged keyword files, and the running uninstaller's own file in the
-  // destination folder.
+  // leaves: the help index caches (the help system builds them anew).
   ASSERT_EQ(RunProcessOutput(std::string(NativeUninstaller) + " --list", "", listed), 0);
   EXPECT_EQ(listed.find("zorvane|||"), std::string::npos) << listed;
   EXPECT_EQ(TSnapshot::Diff(before, Watched(Top).Take()),
-            LeftInIdes() + "+ " + Destination + "\n" + "+ " + Destination + "\\unqnw.exe\n");
+            LeftInIdes());
 }

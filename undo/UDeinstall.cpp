@@ -39,6 +39,19 @@ bool Contains(const std::vector<std::string>& list, const std::string& item) {
   return std::find(list.begin(), list.end(), item) != list.end();
 }
 
+// The uninstaller that started this one from the installation's folder
+// waits for it: its file cannot be deleted while it runs, but it can be
+// moved within its volume. It goes into aside, the copy's own folder, and
+// is deleted at the next restart; where it cannot be moved (another
+// volume) the removal deletes it as any file in use.
+void MoveStartedUninstaller(const std::string& file, const std::string& aside, const std::string& destination) {
+  if (aside.empty() || destination.empty() || !LeadsInside(destination, file)) return;
+  if (DeleteFileA(file.c_str())) return;  // it has ended
+  std::string moved = JoinPath(aside, MovedUninstallerName);
+  if (MoveFileExA(file.c_str(), moved.c_str(), MOVEFILE_REPLACE_EXISTING))
+    MoveFileExA(moved.c_str(), nullptr, MOVEFILE_DELAY_UNTIL_REBOOT);
+}
+
 }  // namespace
 
 int32_t TDeinstall::Open(const std::string& path) {
@@ -206,11 +219,14 @@ int32_t TDeinstall::Run(const TMachine& machine) {
   std::string lastText;  // the last progress text shown, "Skipping" aside
   TReplayEnd end;
   TUndoRecord record;
-  while (NextRecord(record)) {
+  for (std::size_t before = FCursor; NextRecord(record); before = FCursor) {
+    Context.RecordOffset = FReverse ? FCursor : before;
     Replay(record, lastText, end);
     if (Progress) Progress->RecordDone(record.Length(), UndoRecordIsStep(record));
   }
   Finish(end);
+  // The shared files that other programs go on using are told, once each.
+  for (const std::string& shared : Context.SharedKept) Context.Outcome.Leave(shared, lrShared);
   ListWhatIsLeft();
   NoteOwnFoldersLeft();
   return 0;
@@ -237,12 +253,14 @@ void TDeinstall::SelectLastProduct() {
 
 // The folders that were there before the installation: their marks follow
 // their folders' records, so the reverse replay would meet them first; they
-// are gathered before the replay, whatever its direction.
+// are gathered before the replay, whatever its direction. So is whether the
+// log records the keys it made.
 void TDeinstall::NoteKeptFolders() {
   std::size_t from = FReverse ? FLimit : FStart, to = FReverse ? FStart : FLimit;
   TUndoRecord record;
   std::size_t length = 0;
   for (std::size_t at = from; at < to && ReadUndoRecordAt(LogData, at, to, record, length); at += length) {
+    if (record.Opcode() == urKeyMade) Context.KeysMadeRecorded = true;
     if (UndoRecordNames(record) != rnKeptFolder || record.Text.find('\0') != std::string::npos) continue;
     std::string folder = CanonicalFolder(UndoRecordPath(record, Context));
     if (!folder.empty()) Context.KeptFolders.push_back(folder);
@@ -317,8 +335,10 @@ void TDeinstall::Finish(const TReplayEnd& end) {
     // What the entry's command needs goes with it: the uninstaller (unless
     // it is the program that runs, which cannot delete itself), then the log.
     std::string uninstaller = JoinPath(end.LogFolder, UninstallerName);
-    if (CanonicalFolder(uninstaller) != CanonicalFolder(Context.RunningProgram))
+    if (CanonicalFolder(uninstaller) != CanonicalFolder(Context.RunningProgram)) {
+      MoveStartedUninstaller(uninstaller, FAsideFolder, Context.Destination);
       RemoveOwnedFile(uninstaller, Context.Destination, Context);
+    }
     RemoveOwnedFile(LogPath, Context.Destination, Context);
     if (Progress) Progress->LastStep(lsFolders);
     if (!Contains(Context.KeptFolders, CanonicalFolder(end.LogFolder))) UndoFolder(end.LogFolder, Context);
@@ -440,6 +460,7 @@ std::string LeftLine(const TLeftThing& thing) {
     case lrAtRestart: return thing.What + " - in use, deleted when Windows restarts";
     case lrNotRemoved: return thing.What + " - could not be removed: " + SystemMessage(thing.Error);
     case lrLink: return thing.What + " - link, kept";
+    case lrShared: return thing.What + " - shared with other programs, kept while they use it";
   }
   return thing.What;
 }

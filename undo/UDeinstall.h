@@ -44,6 +44,11 @@ public:
   // Set by the uninstaller: the product's full name, which the replay
   // shows.
   void SetFullName(const std::string& name) { FFullName = name; }
+  // Set by the copy that the uninstaller started from the installation's
+  // folder runs: its own folder, into which the started program's file
+  // (the folder's unqnw.exe, running while it waits) is moved when the
+  // removal reaches it.
+  void SetAsideFolder(const std::string& folder) { FAsideFolder = folder; }
 
   // Loads the whole log and closes it again; a TOpenResult.
   int32_t Open(const std::string& path);
@@ -143,6 +148,7 @@ private:
   std::string FLogProductKey;
   std::string FLogUninstallKey;
   std::string FFullName;
+  std::string FAsideFolder;
   std::string LogData;  // the whole log file
   std::string LogPath;  // its full path: the replay deletes it last
   TDeinstallProgress* Progress = nullptr;

@@ -47,10 +47,30 @@ constexpr uint16_t urFolderExisted = 0x8020;
 constexpr uint16_t urParentFolder = 0x8021;
 // Besides, a file that a package build made and no item names has a record
 // of kind siExtractFile with Value 0, after the build's item.
+//
+// The kinds below are written before the change they record, ahead of the
+// item's own record, so that the replay meets them after it.
+// A registry key that the installation made (Value its root key, Text its
+// path), outermost first: the removal deletes it when it is empty.
+constexpr uint16_t urKeyMade = 0x8022;
+// The lines that a merge added to a keyword file of the current IDE (Base
+// its help folder): Text is the file's name, then each line after a CR LF.
+// The removal takes exactly these lines out again.
+constexpr uint16_t urKeywordLines = 0x8023;
+// A reference in Windows' shared-file counts for a file copied into the
+// system folder (Base and Text the copy's; Value 1 when the file was there
+// without a count, which then counts as one user). The removal gives the
+// reference back and deletes the file when no user is left.
+constexpr uint16_t urSharedFile = 0x8024;
+// An urSharedFile record whose reference a removal gave back: the removal
+// rewrites the kind in place before it lowers the count, so that a removal
+// run again lowers it no second time.
+constexpr uint16_t urSharedFileReleased = 0x8025;
 
 // The record kinds besides the opcodes: each has its row in the undo table
 // as every opcode has.
-constexpr uint16_t UndoOnlyKinds[] = {urAppendTextAlt, urSelectProfile, urFolderExisted, urParentFolder};
+constexpr uint16_t UndoOnlyKinds[] = {urAppendTextAlt, urSelectProfile, urFolderExisted, urParentFolder,
+                                      urKeyMade,       urKeywordLines,  urSharedFile,    urSharedFileReleased};
 
 struct TUndoRecord {
   uint32_t Kind = 0;

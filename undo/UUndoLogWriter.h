@@ -13,6 +13,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <string>
+#include <vector>
 
 #include "common/UHandles.h"
 #include "undo/UUndoLog.h"
@@ -45,6 +46,19 @@ public:
   // a file that a package build made (a record of siExtractFile's kind with
   // no resource), at path of base.
   DWORD WriteBuiltFile(int32_t base, const std::string& path);
+  // The records written before an item's own: a registry key that the
+  // item's change makes (root, path);
+  DWORD WriteKeyMade(HKEY root, const std::string& key);
+  // the lines that a merge adds to the keyword file name of base (as many
+  // records as their length needs);
+  DWORD WriteKeywordLines(int32_t base, const std::string& name, const std::vector<std::string>& lines);
+  // a reference in the shared-file counts for the copy at path of base.
+  DWORD WriteSharedFile(int32_t base, const std::string& path, bool uncountedBefore);
+
+  // Rewrites the kind of the record that begins at offset of the log at
+  // path in place (its length stays), flushed: how a removal marks a record
+  // done. 0 or the Win32 error.
+  static DWORD MarkRecord(const std::string& path, std::size_t offset, uint16_t kind);
 
 private:
   DWORD WriteKind(uint16_t kind, int32_t value, int32_t base, const std::string& text);

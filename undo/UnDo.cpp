@@ -9,6 +9,7 @@
 #include "common/UUtils.h"
 #include "ide/UConst.h"
 #include "undo/USystemFolders.h"
+#include "undo/UUndoLogWriter.h"
 #include "undo/UUndoProfiles.h"
 
 const char* const OwnRunFiles[] = {UninstallerName, "install.log", UninstallLeftName, nullptr};
@@ -279,6 +280,66 @@ bool IsParentOfDestination(const std::string& folder, const TUndoContext& contex
          !IsMachineFolder(folder, context.Run.Machine);
 }
 
+HKEY RecordRoot(const TUndoRecord& record) {
+  return reinterpret_cast<HKEY>(static_cast<ULONG_PTR>(static_cast<uint32_t>(record.Value)));
+}
+
+// The parts of a keyword record's text: the file's name, then each line.
+std::vector<std::string> KeywordRecordLines(const std::string& text) {
+  std::vector<std::string> parts;
+  std::size_t start = 0;
+  for (;;) {
+    std::size_t end = text.find("\r\n", start);
+    parts.push_back(text.substr(start, end == std::string::npos ? std::string::npos : end - start));
+    if (end == std::string::npos) return parts;
+    start = end + 2;
+  }
+}
+
+// The length of the line end at p of text (CR LF, LF or CR), 0 at none.
+std::size_t LineEndAt(const std::string& text, std::size_t p) {
+  if (p >= text.size()) return 0;
+  if (text.compare(p, 2, "\r\n") == 0) return 2;
+  return text[p] == '\n' || text[p] == '\r' ? 1 : 0;
+}
+
+// Takes the first whole line equal to line (byte for byte) out of text,
+// with its line end; a last line without one takes the line end before it.
+void RemoveWholeLine(std::string& text, const std::string& line) {
+  if (line.empty()) return;
+  for (std::size_t p = text.find(line); p != std::string::npos; p = text.find(line, p + 1)) {
+    bool starts = p == 0 || text[p - 1] == '\n' || text[p - 1] == '\r';
+    std::size_t after = p + line.size();
+    std::size_t end = LineEndAt(text, after);
+    if (!starts || (end == 0 && after != text.size())) continue;
+    if (end == 0 && p > 0) {
+      std::size_t before = p >= 2 && text.compare(p - 2, 2, "\r\n") == 0 ? 2 : 1;
+      text.erase(p - before, line.size() + before);
+    } else {
+      text.erase(p, line.size() + end);
+    }
+    return;
+  }
+}
+
+// The keys that an installation of this product makes under
+// HKEY_LOCAL_MACHINE: the product key and the maker's key above it, the
+// Windows help key and the shared-file counts' key.
+bool IsKeyTheProductMakes(const std::string& key) {
+  std::string lower = LowerCase(key);
+  for (const std::string& own : {std::string(ProductRegKey), FolderOf(ProductRegKey), std::string(WindowsHelpKey),
+                                 std::string(SharedDllsKey)})
+    if (lower == LowerCase(own)) return true;
+  return false;
+}
+
+// A runtime package that the script copies into the system folder.
+bool IsRuntimePackageName(const std::string& name) {
+  for (const TIdeDescriptor& ide : IdeDescriptors)
+    if (ide.RuntimePackage && LowerCase(name) == LowerCase(ide.RuntimePackage)) return true;
+  return false;
+}
+
 }  // namespace
 
 void TRemovalOutcome::Leave(const std::string& what, TLeftReason reason, DWORD error) {
@@ -403,8 +464,67 @@ int32_t UndoHelpRegistration(const TUndoRecord& record, TUndoContext& context) {
 
 int32_t UndoRegKey(const TUndoRecord& record, TUndoContext& context) {
   if (!IsKeyBelowFirstLevel(record.Text)) return 0;
-  HKEY root = reinterpret_cast<HKEY>(static_cast<ULONG_PTR>(static_cast<uint32_t>(record.Value)));
-  return RemoveKey(root, record.Text, std::string(), context);
+  HKEY root = RecordRoot(record);
+  // A log that records the keys it made removes those by their own
+  // records; one that was there before (the maker's key of another product)
+  // stays, empty or not. An older log prunes the empty parents.
+  std::string keep = context.KeysMadeRecorded ? FolderOf(record.Text) : std::string();
+  return RemoveKey(root, record.Text, keep, context);
+}
+
+int32_t UndoKeyMade(const TUndoRecord& record, TUndoContext& context) {
+  if (!IsKeyBelowFirstLevel(record.Text)) return 0;
+  HKEY root = RecordRoot(record);
+  if (!IsEmptyRegKey(root, record.Text)) return 0;  // gone already, or another's values keep it
+  DeleteRegKeyTree(root, record.Text, FolderOf(record.Text));
+  if (!IsEmptyRegKey(root, record.Text)) return 0;
+  return NotRemoved(context, "registry key " + record.Text, ERROR_ACCESS_DENIED);
+}
+
+int32_t UndoKeywordLines(const TUndoRecord& record, TUndoContext& context) {
+  std::string folder;
+  if (!RecordFolder(record.Base, context, folder)) return 0;
+  std::vector<std::string> lines = KeywordRecordLines(record.Text);
+  std::string path = JoinPath(folder, lines.front());
+  if (!ChangeStaysInside(folder, path, context) || !ChangeStaysInside(folder, StagingPath(path), context)) return 0;
+  std::string content;
+  if (DWORD error = ReadWholeFile(path, content))
+    return IsGone(error) ? 0 : NotRemoved(context, "the keywords in " + path, error);
+  std::string rest = content;
+  for (std::size_t i = 1; i < lines.size(); ++i) RemoveWholeLine(rest, lines[i]);
+  if (rest == content) return 0;  // taken out already: a removal run again
+  DWORD error = ReplaceFileContent(path, rest);
+  return error == 0 ? 0 : NotRemoved(context, "the keywords in " + path, error);
+}
+
+int32_t UndoSharedFile(const TUndoRecord& record, TUndoContext& context) {
+  std::string path = RecordPath(record, context);
+  if (path.empty()) return 0;
+  // Marked first: a removal cut short after this gives the reference back
+  // no second time (at worst a count stays one too high, never too low).
+  if (DWORD error = TUndoLogWriter::MarkRecord(context.LogPath, context.RecordOffset, urSharedFileReleased))
+    return NotRemoved(context, "the shared count of " + path, error);
+  DWORD count = 0;
+  bool counted = ReadSharedCount(path, count);
+  bool uncountedBefore = record.Value == 1;
+  DWORD left = counted && count > 0 ? count - 1 : 0;
+  std::string canonical = CanonicalFolder(path);
+  auto kept = std::find_if(context.SharedKept.begin(), context.SharedKept.end(),
+                           [&canonical](const std::string& file) { return CanonicalFolder(file) == canonical; });
+  if (left == 0 || (uncountedBefore && left == 1)) {
+    // The last counted user: the count goes, and with it the file, unless a
+    // user that never counted had it before.
+    if (!WriteSharedCount(path, 0)) return NotRemoved(context, "the shared count of " + path, ERROR_ACCESS_DENIED);
+    if (uncountedBefore) {
+      if (kept == context.SharedKept.end()) context.SharedKept.push_back(path);
+      return 0;
+    }
+    if (kept != context.SharedKept.end()) context.SharedKept.erase(kept);
+    return RemoveOwnedFile(path, GetBaseFolder(context.Run, bfSystem), context);
+  }
+  if (!WriteSharedCount(path, left)) return NotRemoved(context, "the shared count of " + path, ERROR_ACCESS_DENIED);
+  if (kept == context.SharedKept.end()) context.SharedKept.push_back(path);
+  return 0;
 }
 
 int32_t UndoUninstallEntry(const std::string& uninstallKey, TUndoContext& context) {
@@ -517,6 +637,24 @@ bool OwnEntryInFootprint(const TUndoRecord&, const TUndoContext& context) { retu
 bool ParentInFootprint(const TUndoRecord& record, const TUndoContext& context) {
   return record.Base == 0 && IsParentOfDestination(record.Text, context);
 }
+bool KeyMadeInFootprint(const TUndoRecord& record, const TUndoContext&) {
+  return static_cast<uint32_t>(record.Value) == 0x80000002u && IsKeyTheProductMakes(record.Text);
+}
+// A keyword file (.als) of the current IDE, in its help folder.
+bool KeywordsInFootprint(const TUndoRecord& record, const TUndoContext& context) {
+  const TBorlandProduct* row = CurrentRow(context.Run);
+  std::string name = LowerCase(KeywordRecordLines(record.Text).front());
+  if (record.Base != bfProductHelp || !row || name.size() < 4 || name.compare(name.size() - 4, 4, ".als") != 0)
+    return false;
+  for (int32_t slot = 1; slot <= 3; ++slot)
+    if (name == LowerCase(row->HelpFile(slot))) return true;
+  return false;
+}
+// A runtime package directly in the system folder.
+bool SharedFileInFootprint(const TUndoRecord& record, const TUndoContext& context) {
+  return record.Base == bfSystem && IsPlainKeyName(record.Text) && IsHoldablePath(record.Text) &&
+         IsRuntimePackageName(record.Text) && !RecordPath(record, context).empty();
+}
 
 // The checks that a record is taken whole.
 bool KeyTakenWhole(const TUndoRecord& record, const std::string&) { return IsKeyBelowFirstLevel(record.Text); }
@@ -564,6 +702,11 @@ const TUndoKindRule UndoKindRules[] = {
   {urSelectProfile,     UndoSelectProfile,    nullptr,                   nullptr,               nullptr,         rtInOrder,      rnNothing,    pcNone},
   {urFolderExisted,     nullptr,              nullptr,                   nullptr,               nullptr,         rtInOrder,      rnKeptFolder, pcNone},
   {urParentFolder,      nullptr,              nullptr,                   ParentInFootprint,     nullptr,         rtAfterFolders, rnParent,     pcNone},
+  {urKeyMade,           UndoKeyMade,          "Removing registry key",   KeyMadeInFootprint,    KeyTakenWhole,   rtInOrder,      rnNothing,    pcStep},
+  {urKeywordLines,      UndoKeywordLines,     UnregisteringHelp,         KeywordsInFootprint,   nullptr,         rtInOrder,      rnNothing,    pcStep},
+  // The shared count goes with the package's copy, part of the same step.
+  {urSharedFile,        UndoSharedFile,       RemovingFile,              SharedFileInFootprint, nullptr,         rtInOrder,      rnNothing,    pcNone},
+  {urSharedFileReleased, nullptr,             nullptr,                   nullptr,               nullptr,         rtInOrder,      rnNothing,    pcNone},
 };
 // clang-format on
 const std::size_t UndoKindRuleCount = sizeof UndoKindRules / sizeof UndoKindRules[0];

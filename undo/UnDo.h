@@ -42,6 +42,7 @@ enum TLeftReason {
   lrAtRestart,     // in use: deleted at the next restart
   lrNotRemoved,    // could neither be removed nor scheduled; a second run finishes it
   lrLink,          // a link on the way of a change: it stays, and what it leads to
+  lrShared,        // a shared file of the system folder that other programs still use
 };
 
 struct TLeftThing {
@@ -96,6 +97,17 @@ struct TUndoContext {
   // The folders that existed before the installation (urFolderExisted),
   // canonical: never removed.
   std::vector<std::string> KeptFolders;
+  // The log records which registry keys the installation made
+  // (urKeyMade): those records remove them, and a key's own record prunes
+  // no parent above it.
+  bool KeysMadeRecorded = false;
+  // Where the record being replayed begins in the log, for an action that
+  // marks it done there.
+  std::size_t RecordOffset = 0;
+  // The shared files whose count this replay lowered and that other users
+  // keep so far: listed at the end unless a later record's reference was
+  // the last.
+  std::vector<std::string> SharedKept;
   TRemovalOutcome Outcome;
 };
 
@@ -105,6 +117,10 @@ inline constexpr char UninstallLeftName[] = "uninst-left.txt";
 // entry starts: it goes with the entry and the log, when the removal is
 // finished.
 inline constexpr char UninstallerName[] = "unqnw.exe";
+// The uninstaller that started a removal from the installation's folder,
+// moved into the folder of the copy that runs the removal, where it waits
+// for the next restart.
+inline constexpr char MovedUninstallerName[] = "started-unqnw.exe";
 
 // The files of the installation's own runs in its destination folder, which
 // no record names: the uninstaller and the install log (the undo log is the
@@ -162,6 +178,18 @@ int32_t UndoUninstallEntry(const std::string& uninstallKey, TUndoContext& contex
 // that slot (StagingPath), by its exact name. Nothing is changed through a
 // link on the way of the help file or its staging file (listed).
 int32_t UndoAppendText(const TUndoRecord& record, TUndoContext& context);
+// 0x8022 (urKeyMade): deletes the key that the installation made when it
+// holds nothing (its values and subkeys gone with their records).
+int32_t UndoKeyMade(const TUndoRecord& record, TUndoContext& context);
+// 0x8023 (urKeywordLines): takes exactly the recorded lines out of the
+// current IDE's keyword file, one whole line each, through its staging file;
+// every other line, one that somebody added since among them, stays.
+int32_t UndoKeywordLines(const TUndoRecord& record, TUndoContext& context);
+// 0x8024 (urSharedFile): marks the record done in the log, then gives this
+// installation's reference back to the shared-file counts; at no user left
+// the count goes and the file is deleted (at the next restart when in use),
+// and a file that was there without a count gets none again and stays.
+int32_t UndoSharedFile(const TUndoRecord& record, TUndoContext& context);
 // 0x0015: removes the folder from the current IDE's library search path.
 int32_t UndoSearchPath(const TUndoRecord& record, TUndoContext& context);
 // 0x0008: removes the package's Known Packages value of the current IDE and

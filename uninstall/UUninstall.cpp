@@ -9,6 +9,7 @@
 #include "ide/URunningIde.h"
 #include "uninstall/UUninstallDialog.h"
 #include "uninstall/UUninstallIds.h"
+#include "uninstall/UUninstallerCopy.h"
 #include "undo/USystemFolders.h"
 
 namespace {
@@ -33,10 +34,10 @@ bool IsHelpSwitch(const std::string& argument) { return argument.size() == 2 && 
 
 bool IsSilentSwitch(const std::string& argument) { return LowerCase(argument.substr(1)) == "silent"; }
 
-// /LOG=<file>, the name in any letter case; the file in file.
-bool IsLogSwitch(const std::string& argument, std::string& file) {
-  if (LowerCase(argument.substr(1, 4)) != "log=") return false;
-  file = argument.substr(5);
+// /<name>=<value>, the name in any letter case; the value in value.
+bool IsValueSwitch(const std::string& argument, const std::string& name, std::string& value) {
+  if (LowerCase(argument.substr(1, name.size())) != name) return false;
+  value = argument.substr(1 + name.size());
   return true;
 }
 
@@ -84,8 +85,12 @@ TUninstallSwitches ParseCommandLine(const char* commandLine) {
   for (const std::string& argument : arguments) {
     std::string file;
     if (IsSwitch(argument) && IsSilentSwitch(argument)) switches.Silent = true;
-    else if (IsSwitch(argument) && IsLogSwitch(argument, file)) switches.OutcomeLogFile = file;
+    else if (IsSwitch(argument) && IsValueSwitch(argument, "log=", file)) switches.OutcomeLogFile = file;
     else if (IsSwitch(argument) && IsHelpSwitch(argument)) switches.ShowParameters = true;
+    else if (IsSwitch(argument) && IsValueSwitch(argument, "copyof=", file)) {
+      switches.CopyOf = file;
+      switches.HasCopyOf = true;
+    }
     else if (IsSwitch(argument)) switches.KeepMarked = IsKeepSwitch(argument);
     else switches.LogFile = argument;
   }
@@ -125,7 +130,7 @@ int TUninstaller::ReplaySilently() {
   if (!RunningIdes(machine.Ides, FEngine.LoggedProducts()).empty()) return ueIdeRunning;
   try {
     FEngine.Run(machine);
-    FEngine.WriteLeftList();
+    LeftList = FEngine.WriteLeftList();
   } catch (...) {
     return ueCutShort;
   }
@@ -192,6 +197,7 @@ std::string TUninstaller::OutcomeText(int exitCode, bool logRefused) const {
     case ueForeignLog: text += "Undo log: " + log + " belongs to " + FEngine.LogRootPath() + "\r\n"; break;
     default: text += "Undo log: " + log + "\r\n"; break;
   }
+  if (!LeftList.empty()) text += "Left: " + LeftList + "\r\n";
   return text;
 }
 
@@ -202,12 +208,25 @@ std::string TUninstaller::OutcomeText(int exitCode, bool logRefused) const {
 void TUninstaller::WriteOutcomeLog(int exitCode, bool logRefused) const {
   const std::string& outcomeLog = FSwitches.OutcomeLogFile;
   bool untold = outcomeLog.empty() && FSwitches.Silent && exitCode == ueForeignLog;
-  if (outcomeLog.empty() && !untold) return;
+  bool toDefault = logRefused || untold;
   try {
-    std::string path = logRefused || untold ? DefaultUninstallOutcomePath() : outcomeLog;
+    // A quiet removal's default file of an earlier run, which this one
+    // does not replace, would tell of a run that is over.
+    if (FSwitches.Silent && !toDefault) DeleteOwnStaleFile(DefaultUninstallOutcomePath());
+    if (outcomeLog.empty() && !untold) return;
+    std::string path = toDefault ? DefaultUninstallOutcomePath() : outcomeLog;
     if (!path.empty()) ReplaceFileContent(path, OutcomeText(exitCode, logRefused));
   } catch (...) {
   }
+}
+
+// A /COPYOF= that names no run of this uninstaller (a planted argument):
+// nothing is changed.
+int TUninstaller::ReportNotThisRunsCopy() const {
+  if (!FSwitches.Silent)
+    ShowUninstallError("This program was started as a copy of another uninstaller's run, which it is not. "
+                       "Nothing has been removed.", ErrorCaption);
+  return ueRefused;
 }
 
 int TUninstaller::Run() {
@@ -218,6 +237,23 @@ int TUninstaller::Run() {
   }
   // Nobody is there to answer Windows about a drive without its disk.
   if (FSwitches.Silent) SetErrorMode(SEM_FAILCRITICALERRORS | SEM_NOOPENFILEERRORBOX);
+  const std::string program = RunningProgramFile();
+  if (FSwitches.HasCopyOf) {
+    if (!IsCopyOfThisRun(program, FSwitches.CopyOf, CopyFolder)) return ReportNotThisRunsCopy();
+    FEngine.SetAsideFolder(CopyFolder);
+    int exitCode = RunRemoval();
+    ScheduleCopyRemoval(CopyFolder);
+    return exitCode;
+  }
+  // Started from the installation's folder, the removal runs from a copy,
+  // so that the folder can go with everything in it.
+  int copyExitCode = 0;
+  if (RunsInsideLogFolder(program, FSwitches.LogFile) && RunFromCopy(program, FSwitches, copyExitCode))
+    return copyExitCode;
+  return RunRemoval();
+}
+
+int TUninstaller::RunRemoval() {
   int32_t result = Open();
   if (result == orAccepted) {
     FEngine.ReadFacts();

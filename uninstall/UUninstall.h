@@ -48,6 +48,11 @@ struct TUninstallSwitches {
                              // without the pause per record; the outcome is the exit code
   std::string OutcomeLogFile;  // /LOG=<file>: where the outcome of the run is written; empty without it
   bool ShowParameters = false;  // /?: the parameter description, and nothing else
+  // /COPYOF=<handle>: this program is the copy that the uninstaller started
+  // from the installation's folder runs (UUninstallerCopy.h); empty for
+  // the program that was started.
+  std::string CopyOf;
+  bool HasCopyOf = false;
 };
 
 // The text of the parameter description box of /?.
@@ -55,10 +60,10 @@ extern const char UninstallParametersText[];
 
 // Reads the arguments of a whole command line (program name first, as
 // GetCommandLineA gives it): /SILENT (any letter case) and /LOG=<file>
-// leave the keep mode alone; every other switch sets it anew (on for
-// exactly /P, -P or \P, off for any other; /? asks for the parameter
-// description instead); every other argument is the log path, the last one
-// counting.
+// and /COPYOF=<handle> leave the keep mode alone; every other switch sets
+// it anew (on for exactly /P, -P or \P, off for any other; /? asks for the
+// parameter description instead); every other argument is the log path,
+// the last one counting.
 TUninstallSwitches ParseCommandLine(const char* commandLine);
 
 // TUninstaller::Open's result for a command line without any argument; its
@@ -97,6 +102,11 @@ private:
   const TUninstallSwitches FSwitches;
   TDeinstall FEngine;
 
+  std::string CopyFolder;  // the copy's own folder, when this program is the copy of its run
+  std::string LeftList;    // where the list of what the removal left went; empty when none
+
+  int RunRemoval();
+  int ReportNotThisRunsCopy() const;
   int ReportOpenResult(int32_t result) const;
   int ReportOutcomeFileRefused() const;
   int ReportForeignLog() const;

@@ -62,15 +62,26 @@ void RemoveProductRegistration() {
   RegDeleteKeyA(HKEY_LOCAL_MACHINE, "Software\\Quorvelworks");  // only when nothing else is left in it
   DeleteRegValue(HKEY_LOCAL_MACHINE, WindowsHelpKey, "zorvane.hlp");
   DeleteRegValue(HKEY_LOCAL_MACHINE, WindowsHelpKey, "zorvane.cnt");
+  // The help key as a new prefix has it: not there, unless another
+  // program's help is registered in it.
+  if (IsEmptyRegKey(HKEY_LOCAL_MACHINE, WindowsHelpKey)) DeleteKeyTree(HKEY_LOCAL_MACHINE, WindowsHelpKey);
 }
 
-void RemoveInstallationTraces() {
-  RemoveProductRegistration();
+void RemoveRuntimePackages() {
   for (const TIdeDescriptor& ide : IdeDescriptors) {
     if (!ide.RuntimePackage) continue;
     const std::string package = FixedFolder(bfSystem) + "\\" + ide.RuntimePackage;
     for (const std::string& file : {package, StagingPath(package)}) DeleteFileA(file.c_str());
+    WriteSharedCount(package, 0);
   }
+  // The counts' key as a new prefix has it: not there, unless another
+  // program's counts are in it.
+  if (IsEmptyRegKey(HKEY_LOCAL_MACHINE, SharedDllsKey)) DeleteKeyTree(HKEY_LOCAL_MACHINE, SharedDllsKey);
+}
+
+void RemoveInstallationTraces() {
+  RemoveProductRegistration();
+  RemoveRuntimePackages();
 }
 
 bool StartWizard(TProcess& setup, TWizardDriver& wizard, const std::string& arguments) {
@@ -221,6 +232,7 @@ TSnapshot InstallationWatch(const std::vector<std::string>& folders) {
       .Key(HKEY_LOCAL_MACHINE, "Software\\Quorvelworks")
       .Key(HKEY_LOCAL_MACHINE, UninstallListKey)
       .Key(HKEY_LOCAL_MACHINE, "Software\\Microsoft\\Windows\\Help")
+      .Key(HKEY_LOCAL_MACHINE, SharedDllsKey)
       .Key(HKEY_CURRENT_USER, "Software\\Borland");
   for (const std::string& folder : folders) s.Folder(folder);
   return s;

@@ -41,6 +41,9 @@ void RemoveProductRegistration();
 // installations copy into the system folder (each IDE's, with a staging
 // file beside it) deleted: the clean start and end of a test that installs.
 void RemoveInstallationTraces();
+// The runtime packages in the system folder (with their staging files) and
+// their shared-file counts.
+void RemoveRuntimePackages();
 
 // Another program in Add/Remove Programs and in the Windows help
 // registration, as on any Windows PC, for the life of the object: a removal

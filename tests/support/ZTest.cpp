@@ -492,6 +492,21 @@ bool WaitUntil(const std::function<bool()>& pred, DWORD timeoutMs) {
 }
 
 namespace {
+// The process that started processId; 0 when none is known. Asked only of a
+// window that matches otherwise: the uninstaller started from the
+// installation's folder shows its windows from the copy it started.
+DWORD ParentProcess(DWORD processId) {
+  DWORD parent = 0;
+  HANDLE snapshot = CreateToolhelp32Snapshot(TH32CS_SNAPPROCESS, 0);
+  if (snapshot == INVALID_HANDLE_VALUE) return 0;
+  PROCESSENTRY32 entry = {};
+  entry.dwSize = sizeof entry;
+  for (BOOL more = Process32First(snapshot, &entry); more; more = Process32Next(snapshot, &entry))
+    if (entry.th32ProcessID == processId) parent = entry.th32ParentProcessID;
+  CloseHandle(snapshot);
+  return parent;
+}
+
 struct TFindWindow {
   DWORD ProcessId;
   const std::string* Title;
@@ -503,13 +518,16 @@ BOOL CALLBACK FindWindowProc(HWND wnd, LPARAM param) {
   auto* f = reinterpret_cast<TFindWindow*>(param);
   DWORD pid = 0;
   GetWindowThreadProcessId(wnd, &pid);
-  if (pid != f->ProcessId || !IsWindowVisible(wnd)) return TRUE;
-  if (!f->Title->empty() && WindowText(wnd) != *f->Title) return TRUE;
+  const bool own = pid == f->ProcessId;
+  // Any window at all is one of the process itself.
+  if (!IsWindowVisible(wnd) || (!own && f->Title->empty() && !f->ClassName)) return TRUE;
   if (f->ClassName) {
     char cls[256] = "";
     GetClassNameA(wnd, cls, sizeof cls);
     if (lstrcmpiA(cls, f->ClassName) != 0) return TRUE;
   }
+  if (!f->Title->empty() && WindowText(wnd) != *f->Title) return TRUE;
+  if (!own && ParentProcess(pid) != f->ProcessId) return TRUE;
   f->Found = wnd;
   return FALSE;
 }

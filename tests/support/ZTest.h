@@ -178,8 +178,9 @@ std::vector<std::string> EndChildProcesses(const TProcess& parent);
 // messages in between; returns pred's last answer.
 bool WaitUntil(const std::function<bool()>& pred, DWORD timeoutMs = 10000);
 
-// The visible top-level window of a process with the given title (any title
-// when empty) and class (any when null); null when none.
+// The visible top-level window of a process, or of a process it started,
+// with the given title (any title when empty) and class (any when null);
+// null when none.
 HWND FindProcessWindow(DWORD processId, const std::string& title, const char* className = nullptr);
 // Waits for such a window.
 HWND WaitProcessWindow(DWORD processId, const std::string& title, DWORD timeoutMs = 15000,

@@ -38,10 +38,8 @@ TSnapshot TThreeIdeTest::Watched(const std::string& folder) const {
 }
 
 std::string TThreeIdeTest::LeftInIdes() const {
-  return "~ " + B6->HelpFile("bcb6.als") + "\n" +
-         "- " + B6->HelpFile("bcb6.gid") + "\n" +
+  return "- " + B6->HelpFile("bcb6.gid") + "\n" +
          "- " + D5->HelpFile("delphi5.gid") + "\n" +
-         "~ " + D6->HelpFile("delphi6.als") + "\n" +
          "- " + D6->HelpFile("delphi6.gid") + "\n";
 }
 

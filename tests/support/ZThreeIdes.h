@@ -34,7 +34,7 @@ protected:
   TSnapshot Watched(const std::string& folder) const;
   // What any removal of an installation into all three leaves of theirs, in
   // TSnapshot::Diff's form: the help index caches, which the help system
-  // builds anew, and the merged keyword files.
+  // builds anew.
   std::string LeftInIdes() const;
 
   // Read by SetUp: each stand-in's options (by default it lies where a real
