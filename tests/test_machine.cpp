@@ -54,7 +54,10 @@ std::string Hash(const std::string& bytes) {
 //   user's registry when a program first shows windows in the session;
 // - the value "Users" ("%SystemDrive%\Users") that Wine's shell32 writes
 //   into HKLM\...\CurrentVersion when a program first asks it for the
-//   known folder of the user profiles (the wizard's folder rules do).
+//   known folder of the user profiles (the wizard's folder rules do);
+// - the keys of a display adapter, Video\{<GUID>}\... under
+//   HKLM\System\CurrentControlSet\Control, that Wine's desktop writes for
+//   each desktop it makes, also the one that wineboot -r starts anew.
 bool IsWineNoise(const std::string& name) {
   static const char* const exact[] = {
       "HKLM\\System\\CurrentControlSet\\Control\\Session Manager\\PendingFileRenameOperations",
@@ -62,7 +65,8 @@ bool IsWineNoise(const std::string& name) {
   };
   for (const char* noise : exact)
     if (LowerCase(name) == LowerCase(noise)) return true;
-  return name.find("\\Software\\Wine\\Temporary System Parameters\\") != std::string::npos;
+  return name.find("\\Software\\Wine\\Temporary System Parameters\\") != std::string::npos ||
+         LowerCase(name).rfind("hklm\\system\\currentcontrolset\\control\\video\\{", 0) == 0;
 }
 
 void AddTree(const std::string& folder, TState& state, bool hashContent) {
