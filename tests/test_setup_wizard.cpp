@@ -214,6 +214,7 @@ TEST_F(SetupWizard, AUserInstallsThroughTheSixPagesAsTheHeadlessRunDoes) {
   const std::string undoLog = ReadFileBytes(folder + "\\uninst.log");
   EXPECT_NE(installLog.find("\r\nBorland products: Delphi5,CBuilder6\r\n"), std::string::npos);
   TSnapshot installed = Watched(folder).Take();
+  const std::string buildLog = ReadFileBytes(folder + "\\build.log");
 
   // A second run proposes the previous choice and folder; it is cancelled.
   StartSetup();
@@ -231,6 +232,7 @@ TEST_F(SetupWizard, AUserInstallsThroughTheSixPagesAsTheHeadlessRunDoes) {
   ASSERT_TRUE(WriteProductRecord(ChoiceOf(folder, chosen)));
   EXPECT_EQ(ReadFileBytes(folder + "\\install.log"), installLog);
   EXPECT_EQ(ReadFileBytes(folder + "\\uninst.log"), undoLog);
+  EXPECT_EQ(ReadFileBytes(folder + "\\build.log"), buildLog);
   EXPECT_EQ(TSnapshot::Diff(installed, Watched(folder).Take()), "");
 }
 
