@@ -84,8 +84,14 @@ public:
     if (!LeadsInside(root, FPath)) return 0;  // never written through a link
     SECURITY_ATTRIBUTES inherit = Inherited();
     // Opened to append only: every write, the tool's and this program's,
-    // goes to the end, wherever the handle's position is.
-    File.Reset(CreateFileA(FPath.c_str(), GENERIC_READ | FILE_APPEND_DATA | SYNCHRONIZE, FILE_SHARE_READ, &inherit,
+    // goes to the end, wherever the handle's position is. Shared for
+    // writing and deleting: a process that a tool left behind for a moment
+    // (Wine starts a console host beside each console program, which
+    // inherits the tool's handles) may still hold the handle it inherited,
+    // and neither the next build's output nor the file's removal may fail
+    // for it.
+    File.Reset(CreateFileA(FPath.c_str(), GENERIC_READ | FILE_APPEND_DATA | SYNCHRONIZE,
+                           FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, &inherit,
                            first ? CREATE_ALWAYS : OPEN_ALWAYS, FILE_ATTRIBUTE_NORMAL, nullptr));
     return 0;
   }

@@ -75,6 +75,9 @@ TEST_F(Integration, InstallsIntoEveryIdeAndRemovesEveryTrace) {
   EXPECT_EQ(log, Golden("install-all.log", Placeholders(), log));
   std::string undo = ReadFileBytes(Destination + "\\uninst.log");
   EXPECT_EQ(UndoListing(undo), Golden("install-all-uninst.txt", Placeholders(), UndoListing(undo)));
+  // Every build, the design packages' as well, in the build log.
+  std::string builds = ReadFileBytes(Destination + "\\build.log");
+  EXPECT_EQ(builds, Golden("install-all-build.log", Placeholders(), builds));
   // A few records as their bytes, written out here rather than by the
   // encoder that wrote the log: the first fact, the end of the facts with
   // the destination folder after it, a package, and the product key last.
