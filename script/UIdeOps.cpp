@@ -85,13 +85,10 @@ public:
     SECURITY_ATTRIBUTES inherit = Inherited();
     // Opened to append only: every write, the tool's and this program's,
     // goes to the end, wherever the handle's position is. Shared for
-    // writing and deleting: a process that a tool left behind for a moment
-    // (Wine starts a console host beside each console program, which
-    // inherits the tool's handles) may still hold the handle it inherited,
-    // and neither the next build's output nor the file's removal may fail
-    // for it.
+    // writing, in case a process that the last tool left behind still holds
+    // the handle it inherited (see ~TBuildLog).
     File.Reset(CreateFileA(FPath.c_str(), GENERIC_READ | FILE_APPEND_DATA | SYNCHRONIZE,
-                           FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, &inherit,
+                           FILE_SHARE_READ | FILE_SHARE_WRITE, &inherit,
                            first ? CREATE_ALWAYS : OPEN_ALWAYS, FILE_ATTRIBUTE_NORMAL, nullptr));
     return 0;
   }
@@ -133,7 +130,27 @@ public:
     return lines;
   }
 
+  // A process that the tool left behind for a moment may hold the handle
+  // it inherited: Wine starts a console host beside each console program,
+  // which inherits the program's handles and ends a little after it. The
+  // build is over once nothing holds the log any more (or after a while, for
+  // a straggler that lives on), so that the next build, or a removal right
+  // after the installation, finds the file free.
+  ~TBuildLog() {
+    if (!File) return;
+    File.Reset();
+    for (int wait = 0; wait < LetGoWaits; ++wait) {
+      TFileHandle alone(CreateFileA(FPath.c_str(), GENERIC_READ, 0, nullptr, OPEN_EXISTING, 0, nullptr));
+      if (alone || GetLastError() != ERROR_SHARING_VIOLATION) return;
+      Sleep(10);
+    }
+  }
+  TBuildLog() = default;
+  TBuildLog(const TBuildLog&) = delete;
+  TBuildLog& operator=(const TBuildLog&) = delete;
+
 private:
+  static constexpr int LetGoWaits = 300;  // of 10 ms: 3 s at most
   TFileHandle File;
   std::string FPath;
 };
