@@ -288,20 +288,82 @@ def icon_picture():
     return c
 
 
+def rle4_row(pixels):
+    """One row in BI_RLE4: runs of one colour as (count, colour pair), the
+    rest in absolute mode (0, count, the pixels two to a byte, padded to a
+    word), then the end of the line (0, 0)."""
+    out = bytearray()
+    i, n = 0, len(pixels)
+
+    def run_at(i):
+        """The run that starts at i: one colour, or two alternating (a
+        dithered shade), as long as it goes (255 at most)."""
+        a = pixels[i]
+        b = pixels[i + 1] if i + 1 < n else a
+        run = 1
+        while i + run < n and run < 255 and pixels[i + run] == (a if run % 2 == 0 else b):
+            run += 1
+        return run, a << 4 | b
+
+    while i < n:
+        run, pair = run_at(i)
+        if run >= 4 or n - i < 3:
+            out += bytes((run, pair))
+            i += run
+            continue
+        # Absolute mode up to the next run of four or the end (255 at most).
+        end = i
+        while end < n and end - i < 255 and run_at(end)[0] < 4:
+            end += 1
+        if end - i < 3:  # too short for absolute mode: pairs and singles
+            while i < end:
+                count = min(2, end - i)
+                out += bytes((count, pixels[i] << 4 | pixels[i + count - 1]))
+                i += count
+            continue
+        chunk = pixels[i:end]
+        packed = bytearray((len(chunk) + 1) // 2)
+        for k, v in enumerate(chunk):
+            packed[k // 2] |= v << 4 if k % 2 == 0 else v
+        if len(packed) % 2:
+            packed.append(0)
+        out += bytes((0, len(chunk))) + packed
+        i = end
+    return bytes(out + b"\x00\x00")
+
+
+def rle4_decode(data, width, height):
+    """The rows (bottom-up) that BI_RLE4 data stands for: the check that the
+    encoder says what it means."""
+    rows, row, i = [], [], 0
+    while i < len(data):
+        count, value = data[i], data[i + 1]
+        i += 2
+        if count:
+            row += [value >> 4 if k % 2 == 0 else value & 15 for k in range(count)]
+        elif value == 0:
+            rows.append(row + [0] * (width - len(row)))
+            row = []
+        elif value == 1:
+            break
+        else:
+            nbytes = (value + 1) // 2
+            packed = data[i:i + nbytes]
+            row += [packed[k // 2] >> 4 if k % 2 == 0 else packed[k // 2] & 15 for k in range(value)]
+            i += nbytes + (nbytes % 2)
+    return rows
+
+
 def write_bmp(c, path):
-    row_bytes = ((c.width * 4 + 31) // 32) * 4
-    rows = []
-    for y in range(c.height - 1, -1, -1):  # bottom-up
-        row = bytearray(row_bytes)
-        for x in range(c.width):
-            v = c.get(x, y)
-            row[x // 2] |= v << 4 if x % 2 == 0 else v
-        rows.append(bytes(row))
+    """16 colours, run-length encoded (BI_RLE4): the programs carry the
+    picture at a third of its plain size."""
+    rows = [[c.get(x, y) for x in range(c.width)] for y in range(c.height - 1, -1, -1)]  # bottom-up
+    bits = b"".join(rle4_row(row) for row in rows) + b"\x00\x01"
+    assert rle4_decode(bits, c.width, c.height) == rows
     palette = b"".join(struct.pack("<BBBB", b, g, r, 0) for r, g, b in PALETTE)
-    bits = b"".join(rows)
     offset = 14 + 40 + len(palette)
     header = struct.pack("<2sIHHI", b"BM", offset + len(bits), 0, 0, offset)
-    info = struct.pack("<IiiHHIIiiII", 40, c.width, c.height, 1, 4, 0, len(bits), 2835, 2835, 16, 16)
+    info = struct.pack("<IiiHHIIiiII", 40, c.width, c.height, 1, 4, 2, len(bits), 2835, 2835, 16, 16)  # 2: BI_RLE4
     with open(path, "wb") as out:
         out.write(header + info + palette + bits)
 

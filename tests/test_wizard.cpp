@@ -5,9 +5,12 @@
 
 #include <windows.h>
 
+#include <algorithm>
 #include <cstring>
+#include <map>
 #include <sstream>
 
+#include "common/UHandles.h"
 #include "common/UUtils.h"
 #include "ide/UConst.h"
 #include "setup/UControlIds.h"
@@ -162,24 +165,28 @@ TEST(WizardResources, PictureAndIconHaveTheirSizesAndSixteenColours) {
   EXPECT_EQ(info->biWidth, 119);
   EXPECT_EQ(info->biHeight, 258);
   EXPECT_EQ(info->biBitCount, 4);
+  EXPECT_EQ(info->biCompression, static_cast<DWORD>(BI_RLE4)) << "run-length encoded: a third of the plain size";
 
-  // A picture, not a flat fill: teal ground and many colours on it.
-  auto palette = reinterpret_cast<const RGBQUAD*>(reinterpret_cast<const BYTE*>(info) + info->biSize);
-  auto bits = reinterpret_cast<const BYTE*>(palette + 16);
-  int uses[16] = {};
-  const int rowBytes = ((119 * 4 + 31) / 32) * 4;
-  for (int y = 0; y < 258; ++y)
-    for (int x = 0; x < 119; ++x) {
-      BYTE pair = bits[y * rowBytes + x / 2];
-      ++uses[x % 2 ? pair & 0x0F : pair >> 4];
-    }
-  int teal = 0, colours = 0;
-  for (int i = 0; i < 16; ++i) {
-    if (uses[i]) ++colours;
-    if (uses[i] > uses[teal]) teal = i;
-  }
-  EXPECT_EQ(RGB(palette[teal].rgbRed, palette[teal].rgbGreen, palette[teal].rgbBlue), RGB(0, 128, 128));
-  EXPECT_GE(colours, 10);
+  // A picture, not a flat fill: teal ground and many colours on it, as
+  // Windows decodes it.
+  TGdiObject<HBITMAP> loaded(static_cast<HBITMAP>(LoadImageA(Self(), MAKEINTRESOURCEA(IDB_SIDE_PICTURE), IMAGE_BITMAP, 0, 0, 0)));
+  ASSERT_TRUE(loaded);
+  BITMAPINFO wanted = {};
+  wanted.bmiHeader.biSize = sizeof wanted.bmiHeader;
+  wanted.bmiHeader.biWidth = 119;
+  wanted.bmiHeader.biHeight = 258;
+  wanted.bmiHeader.biPlanes = 1;
+  wanted.bmiHeader.biBitCount = 32;
+  wanted.bmiHeader.biCompression = BI_RGB;
+  std::vector<DWORD> pixels(119 * 258);
+  HDC screen = GetDC(nullptr);
+  ASSERT_EQ(GetDIBits(screen, loaded.Get(), 0, 258, pixels.data(), &wanted, DIB_RGB_COLORS), 258);
+  ReleaseDC(nullptr, screen);
+  std::map<DWORD, int> uses;
+  for (DWORD p : pixels) ++uses[p & 0xFFFFFF];
+  auto most = std::max_element(uses.begin(), uses.end(), [](const auto& a, const auto& b) { return a.second < b.second; });
+  EXPECT_EQ(most->first, 0x008080u) << "teal (0x00RRGGBB)";
+  EXPECT_GE(uses.size(), 10u);
 
   HRSRC group = FindResourceA(Self(), MAKEINTRESOURCEA(IDI_WIZARD), MAKEINTRESOURCEA(14));  // RT_GROUP_ICON
   ASSERT_NE(group, nullptr);
