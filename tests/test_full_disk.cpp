@@ -308,15 +308,13 @@ TEST_F(FullDisk, TheRunGoesToItsEndAndItsRemovalLeavesNothingOfTheComponent) {
 
     // The removal, on the disk as full as it is: the registry and the IDEs'
     // folders as before, but for the help index caches that it deletes and
-    // the merged keyword files; the destination gone but for the
-    // uninstaller that ran from it: on another volume than the
-    // temporary-files folder, it cannot be moved out, and waits with its
-    // folder for the restart.
+    // the merged keyword files; the destination gone, the uninstaller that
+    // ran from it too, shortly after its end: on another volume than the
+    // temporary-files folder it cannot be moved out, and its copy's
+    // finisher deletes it once it has ended.
     TLeftRemoval removal = RemoveWhatIsLeft(Destination);
     // After the box about a log it cannot use, the code that says so.
-    EXPECT_EQ(removal.Exit, !removal.Box.empty()                    ? ueInvalidLog
-                            : removal.Way == TLeftRemoval::rwEntry ? ueRestart
-                                                                    : ueReplayed);
+    EXPECT_EQ(removal.Exit, removal.Box.empty() ? ueReplayed : ueInvalidLog);
     std::string changes = TSnapshot::Diff(before, Watched().Take().Without(Destination)), unexpected;
     for (const std::string& line : Lines(changes)) {
       bool cache = line.rfind("- ", 0) == 0 && line.size() > 4 && line.compare(line.size() - 4, 4, ".gid") == 0;
@@ -329,11 +327,10 @@ TEST_F(FullDisk, TheRunGoesToItsEndAndItsRemovalLeavesNothingOfTheComponent) {
       // Nothing ran: what the uninstaller cannot use is all there is.
       EXPECT_EQ(removal.Box, "Invalid " + undoLog + " file.");
       for (const std::string& file : left) EXPECT_TRUE(file == "install.log" || file == "uninst.log") << file;
-    } else if (removal.Way == TLeftRemoval::rwEntry) {
-      EXPECT_EQ(left, std::vector<std::string>{"unqnw.exe"});
     } else {
-      EXPECT_EQ(removal.Way, TLeftRemoval::rwBuild);
-      EXPECT_FALSE(DirExists(Destination)) << testing::PrintToString(left);
+      EXPECT_NE(removal.Way, TLeftRemoval::rwNothing);
+      EXPECT_TRUE(WaitUntil([&] { return !DirExists(Destination); }, 10000))
+          << testing::PrintToString(ListFiles(Destination));
     }
   }
 }

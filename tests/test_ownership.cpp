@@ -34,6 +34,7 @@
 #include "tests/support/ZWizardDriver.h"
 #include "undo/UnDo.h"
 #include "uninstall/UUninstallIds.h"
+#include "uninstall/UUninstallerCopy.h"
 
 using namespace ztest;
 
@@ -675,6 +676,103 @@ TEST_F(Ownership, APlantedCopySwitchChangesNothing) {
       EXPECT_EQ(TSnapshot::Diff(before, watch.Take()), "");
     }
   EXPECT_EQ(RemoveSilently(Dest), 0);
+  EXPECT_FALSE(DirExists(Dest));
+}
+
+// Runs program in its folder, this process's inheritable handles passed on:
+// the exit code, -2 on a time-out.
+int RunInheriting(const std::string& program, const std::string& arguments) {
+  std::string line = Quoted(program) + " " + arguments;
+  STARTUPINFOA startup = {};
+  startup.cb = sizeof startup;
+  PROCESS_INFORMATION info = {};
+  if (!CreateProcessA(program.c_str(), &line[0], nullptr, nullptr, TRUE, 0, nullptr, FolderOf(program).c_str(),
+                      &startup, &info))
+    return -1;
+  THandle thread(info.hThread), process(info.hProcess);
+  if (WaitForSingleObject(info.hProcess, 30000) != WAIT_OBJECT_0) {
+    TerminateProcess(info.hProcess, 99);
+    return -2;
+  }
+  DWORD code = 0;
+  GetExitCodeProcess(info.hProcess, &code);
+  return static_cast<int>(code);
+}
+
+// The finisher's switch, given by anyone else, or a list that is not its
+// run's own or names anything but the started uninstaller in the folder it
+// names and that folder's parents: nothing is changed.
+TEST_F(Ownership, APlantedFinisherSwitchOrListChangesNothing) {
+  ASSERT_NO_FATAL_FAILURE(InstallSilently());
+  // A program that has ended, as the started uninstaller has when its
+  // finisher gets to work, and an inheritable handle of it.
+  TProcess ended;
+  ASSERT_TRUE(ended.Start(Quoted(BinDir() + "\\unqnw.exe") + " /SILENT"));
+  ASSERT_EQ(ended.Wait(), 2);
+  HANDLE handle = nullptr;
+  ASSERT_TRUE(DuplicateHandle(GetCurrentProcess(), ended.Handle(), GetCurrentProcess(), &handle,
+                              SYNCHRONIZE | PROCESS_QUERY_INFORMATION, TRUE, 0));
+  THandle inherited(handle);
+  const std::string value = std::to_string(reinterpret_cast<ULONG_PTR>(handle));
+  const std::string temp = FixedFolder(bfTemp);
+  // The copy's folder as a run of that program names it, one of another
+  // process, and one outside the temporary-files folder.
+  const std::string own = temp + CopyFolderPrefix + std::to_string(ended.Id()) + "-90";
+  const std::string other = temp + CopyFolderPrefix + std::to_string(GetCurrentProcessId()) + "-91";
+  const std::string elsewhere = Work / "elsewhere", empty = Work / "empty";
+  for (const std::string& folder : {own, other, elsewhere, empty}) MakeDirs(folder);
+  for (const std::string& folder : {own, other, elsewhere})
+    ASSERT_TRUE(CopyFileA((BinDir() + "\\unqnw.exe").c_str(), (folder + "\\unqnw.exe").c_str(), FALSE));
+  // What the list of a removal of this installation names.
+  const std::string real = Dest + "\n" + Dest + "\\unqnw.exe\n" + Dest + "\n";
+  struct TCase {
+    const char* What;
+    std::string Folder;  // the finisher's, and the list's
+    std::string FinishOf;
+    std::string List;
+    int Exit;
+  };
+  const std::vector<TCase> cases = {
+      // Refused: no finisher of a run whose handle it holds.
+      {"the installation's own uninstaller", Dest, value, real, 1},
+      {"a copy outside the temporary-files folder", elsewhere, value, real, 1},
+      {"the folder of another process", other, value, real, 1},
+      {"no handle", own, "", real, 1},
+      {"no number", own, "12x", real, 1},
+      {"a handle that it does not hold", own, "99999", real, 1},
+      // Its run's own list, naming what it never takes.
+      {"another file", own, value, Dest + "\n" + Dest + "\\readme.txt\n", 0},
+      {"the uninstaller of another folder", own, value, Dest + "\\Source\n" + Dest + "\\unqnw.exe\n", 0},
+      {"a folder that holds no installation", own, value, real + empty + "\n", 0},
+      {"a list cut short", own, value, Dest + "\n" + Dest + "\\unqnw.exe", 0},
+  };
+  const TSnapshot watch = InstallationWatch({D5->Root(), Dest});
+  const TSnapshot before = watch.Take();
+  for (const TCase& c : cases) {
+    SCOPED_TRACE(c.What);
+    const std::string list = c.Folder + "\\" + FinishListName;
+    WriteFileBytes(list, c.List);
+    EXPECT_EQ(RunInheriting(c.Folder + "\\unqnw.exe", "/SILENT /FINISHOF=" + c.FinishOf), c.Exit);
+    DeleteFileA(list.c_str());
+    EXPECT_EQ(TSnapshot::Diff(before, watch.Take()), "");
+    EXPECT_TRUE(DirExists(empty));
+  }
+  // A list beside a finisher that holds its run's handle, but not in its
+  // own folder: nothing to finish.
+  WriteFileBytes(Dest + "\\" + FinishListName, real);
+  EXPECT_EQ(RunInheriting(own + "\\unqnw.exe", "/SILENT /FINISHOF=" + value), 0);
+  DeleteFileA((Dest + "\\" + FinishListName).c_str());
+  EXPECT_EQ(TSnapshot::Diff(before, watch.Take()), "");
+  // Its own list of this installation: the uninstaller goes, and the folder,
+  // which holds more, stays.
+  WriteFileBytes(own + "\\" + FinishListName, real);
+  EXPECT_EQ(RunInheriting(own + "\\unqnw.exe", "/SILENT /FINISHOF=" + value), 0);
+  EXPECT_FALSE(FileExists(Dest + "\\unqnw.exe"));
+  EXPECT_FALSE(FileExists(own + "\\" + FinishListName));
+  EXPECT_TRUE(DirExists(Dest));
+  for (const std::string& folder : {own, other, elsewhere}) DeleteFileA((folder + "\\unqnw.exe").c_str());
+  for (const std::string& folder : {own, other}) RemoveDirectoryA(folder.c_str());
+  EXPECT_EQ(RunProcess(Quoted(BinDir() + "\\unqnw.exe") + " /SILENT " + Quoted(Dest + "\\uninst.log")), 0);
   EXPECT_FALSE(DirExists(Dest));
 }
 

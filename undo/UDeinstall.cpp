@@ -1,6 +1,7 @@
 #include "undo/UDeinstall.h"
 
 #include <algorithm>
+#include <cstring>
 #include <utility>
 
 #include "common/UHandles.h"
@@ -39,17 +40,42 @@ bool Contains(const std::vector<std::string>& list, const std::string& item) {
   return std::find(list.begin(), list.end(), item) != list.end();
 }
 
+// What became of the file of the uninstaller that started this one.
+enum TStartedFile {
+  sfNotWaiting,  // no program waits: it is removed as any file of the installation
+  sfGone,        // deleted (it had ended), or moved aside for the restart
+  sfStays,       // it runs and cannot be moved: it is left to the finisher
+};
+
 // The uninstaller that started this one from the installation's folder
 // waits for it: its file cannot be deleted while it runs, but it can be
 // moved within its volume. It goes into aside, the copy's own folder, and
-// is deleted at the next restart; where it cannot be moved (another
-// volume) the removal deletes it as any file in use.
-void MoveStartedUninstaller(const std::string& file, const std::string& aside, const std::string& destination) {
-  if (aside.empty() || destination.empty() || !LeadsInside(destination, file)) return;
-  if (DeleteFileA(file.c_str())) return;  // it has ended
+// is deleted at the next restart; on another volume it stays where it is.
+TStartedFile MoveStartedUninstaller(const std::string& file, const std::string& aside,
+                                    const std::string& destination) {
+  if (aside.empty() || destination.empty() || !LeadsInside(destination, file)) return sfNotWaiting;
+  if (DeleteFileA(file.c_str())) return sfGone;  // it has ended
+  if (GetFileAttributesA(file.c_str()) == INVALID_FILE_ATTRIBUTES) return sfNotWaiting;
   std::string moved = JoinPath(aside, MovedUninstallerName);
-  if (MoveFileExA(file.c_str(), moved.c_str(), MOVEFILE_REPLACE_EXISTING))
-    MoveFileExA(moved.c_str(), nullptr, MOVEFILE_DELAY_UNTIL_REBOOT);
+  if (!MoveFileExA(file.c_str(), moved.c_str(), MOVEFILE_REPLACE_EXISTING)) return sfStays;
+  MoveFileExA(moved.c_str(), nullptr, MOVEFILE_DELAY_UNTIL_REBOOT);
+  return sfGone;
+}
+
+// Whether folder, a plain folder and no link, holds nothing but path, the
+// file or folder in it.
+bool HoldsOnly(const std::string& folder, const std::string& path) {
+  DWORD attributes = GetFileAttributesA(folder.c_str());
+  if (attributes == INVALID_FILE_ATTRIBUTES || (attributes & FILE_ATTRIBUTE_REPARSE_POINT)) return false;
+  const char* name = path.c_str() + path.rfind('\\') + 1;
+  WIN32_FIND_DATAA entry;
+  TFindHandle listing(FindFirstFileA(JoinPath(folder, "*").c_str(), &entry));
+  if (!listing.Valid()) return false;
+  do {
+    const char* found = entry.cFileName;
+    if (strcmp(found, ".") && strcmp(found, "..") && lstrcmpiA(found, name)) return false;
+  } while (FindNextFileA(listing.Get(), &entry));
+  return true;
 }
 
 }  // namespace
@@ -208,6 +234,7 @@ int32_t TDeinstall::Run(const TMachine& machine) {
   Context.RunningProgram = RunningProgram();
   FOwnFoldersLeft.clear();
   FRecordedFolders.clear();
+  FLeftToFinisher = TLeftToFinisher();
   // A log that lies outside the folder it records (a copy, a folder moved)
   // is not that installation's to remove: it changes nothing at all.
   if (!InItsOwnFolder()) return 0;
@@ -335,9 +362,10 @@ void TDeinstall::Finish(const TReplayEnd& end) {
     // What the entry's command needs goes with it: the uninstaller (unless
     // it is the program that runs, which cannot delete itself), then the log.
     std::string uninstaller = JoinPath(end.LogFolder, UninstallerName);
+    TStartedFile started = sfGone;
     if (CanonicalFolder(uninstaller) != CanonicalFolder(Context.RunningProgram)) {
-      MoveStartedUninstaller(uninstaller, FAsideFolder, Context.Destination);
-      RemoveOwnedFile(uninstaller, Context.Destination, Context);
+      started = MoveStartedUninstaller(uninstaller, FAsideFolder, Context.Destination);
+      if (started == sfNotWaiting) RemoveOwnedFile(uninstaller, Context.Destination, Context);
     }
     RemoveOwnedFile(LogPath, Context.Destination, Context);
     if (Progress) Progress->LastStep(lsFolders);
@@ -347,8 +375,28 @@ void TDeinstall::Finish(const TReplayEnd& end) {
     std::sort(parents.begin(), parents.end(),
               [](const std::string& a, const std::string& b) { return a.size() > b.size(); });
     for (const std::string& parent : parents) UndoFolder(parent, Context);
+    if (started == sfStays) LeaveToFinisher(uninstaller, end.LogFolder, parents);
   } catch (...) {
     Context.Outcome.Leave(LogPath, lrNotRemoved, ERROR_NOT_ENOUGH_MEMORY);
+  }
+}
+
+// The started uninstaller, which could not be moved out, goes once it has
+// ended: the finisher deletes it then, and the folders that stay only
+// because of it, the log's first (the parents that the installation made
+// are those above it), each holding nothing but the one inside it (never
+// one that was there before, nor one of the machine's).
+void TDeinstall::LeaveToFinisher(const std::string& file, const std::string& folder,
+                                 const std::vector<std::string>& parents) {
+  FLeftToFinisher = {folder, file, {}};
+  std::string held = file;
+  for (std::size_t i = 0; i <= parents.size(); ++i) {
+    const std::string& each = i == 0 ? folder : parents[i - 1];
+    if (Contains(Context.KeptFolders, CanonicalFolder(each)) || IsMachineFolder(each, Context.Run.Machine) ||
+        !HoldsOnly(each, held))
+      return;
+    FLeftToFinisher.Folders.push_back(each);
+    held = each;
   }
 }
 
@@ -480,8 +528,9 @@ std::string TDeinstall::WriteLeftList() const {
   DWORD attributes = folder.empty() ? INVALID_FILE_ATTRIBUTES : GetFileAttributesA(folder.c_str());
   std::string besideLog = JoinPath(folder, UninstallLeftName);
   // Never written through a link that a list or its staging file was
-  // replaced with.
+  // replaced with, nor into a folder that the finisher removes.
   bool beside = attributes != INVALID_FILE_ATTRIBUTES && (attributes & FILE_ATTRIBUTE_DIRECTORY) &&
+                FLeftToFinisher.Folders.empty() &&
                 !Context.Outcome.Lists(folder) && LeadsInside(folder, besideLog) &&
                 LeadsInside(folder, StagingPath(besideLog));
   std::string path = beside ? besideLog : JoinPath(FixedFolder(bfTemp), UninstallLeftName);

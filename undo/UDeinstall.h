@@ -28,6 +28,17 @@ enum TOpenResult : int32_t {
   orInvalid = -4,     // shorter than the magic, or a wrong magic
 };
 
+// What the copy that runs a removal for the uninstaller started from the
+// installation's folder leaves to its finisher (uninstall/UUninstallerCopy.h):
+// the started program's file, which runs while the copy removes everything
+// else and could not be moved out (another volume than the copy's), and the
+// folders that stay only because of it, innermost first.
+struct TLeftToFinisher {
+  std::string Folder;                // the installation's folder, which holds File
+  std::string File;                  // empty when nothing is left to a finisher
+  std::vector<std::string> Folders;  // Folder and its parents that hold nothing else
+};
+
 class TDeinstall {
 public:
   TDeinstall() = default;
@@ -47,7 +58,8 @@ public:
   // Set by the copy that the uninstaller started from the installation's
   // folder runs: its own folder, into which the started program's file
   // (the folder's unqnw.exe, running while it waits) is moved when the
-  // removal reaches it.
+  // removal reaches it; where it cannot be moved, it is left to the
+  // finisher (LeftToFinisher).
   void SetAsideFolder(const std::string& folder) { FAsideFolder = folder; }
 
   // Loads the whole log and closes it again; a TOpenResult.
@@ -70,13 +82,15 @@ public:
   // What the last Run left, and why: the user's files in the destination,
   // records skipped, files waiting for a restart, what could not be removed.
   const TRemovalOutcome& Outcome() const { return Context.Outcome; }
+  // What the last Run left to the finisher (only with SetAsideFolder).
+  const TLeftToFinisher& LeftToFinisher() const { return FLeftToFinisher; }
   // The folders of the installation that stay because the user's files are
   // in them (canonical): a new installation into them inherits them.
   const std::vector<std::string>& OwnFoldersLeft() const { return FOwnFoldersLeft; }
   // Writes the list of what the last Run left, one line each, to the file
-  // UninstallLeftName beside the log when its folder is still there, else in
-  // the temporary-files folder; nothing when nothing was left. The path
-  // written, or empty.
+  // UninstallLeftName beside the log when its folder stays (not when it is
+  // left to the finisher), else in the temporary-files folder; nothing when
+  // nothing was left. The path written, or empty.
   std::string WriteLeftList() const;
 
   // Whether the log lies in the folder it records (the fact ufRootPath),
@@ -133,6 +147,7 @@ private:
   void NoteKeptFolders();
   void Replay(const TUndoRecord& record, std::string& lastText, TReplayEnd& end);
   void Finish(const TReplayEnd& end);
+  void LeaveToFinisher(const std::string& file, const std::string& folder, const std::vector<std::string>& parents);
   void ListWhatIsLeft();
   void NoteOwnFoldersLeft();
 
@@ -154,6 +169,7 @@ private:
   TDeinstallProgress* Progress = nullptr;
   TUndoContext Context;  // the last Run's
   std::vector<std::string> FOwnFoldersLeft;
+  TLeftToFinisher FLeftToFinisher;  // the last Run's
   std::vector<std::string> FRecordedFolders;  // canonical, of the last Run's folder records
 };
 

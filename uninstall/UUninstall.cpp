@@ -91,6 +91,10 @@ TUninstallSwitches ParseCommandLine(const char* commandLine) {
       switches.CopyOf = file;
       switches.HasCopyOf = true;
     }
+    else if (IsSwitch(argument) && IsValueSwitch(argument, "finishof=", file)) {
+      switches.FinishOf = file;
+      switches.HasFinishOf = true;
+    }
     else if (IsSwitch(argument)) switches.KeepMarked = IsKeepSwitch(argument);
     else switches.LogFile = argument;
   }
@@ -238,6 +242,7 @@ int TUninstaller::Run() {
   // Nobody is there to answer Windows about a drive without its disk.
   if (FSwitches.Silent) SetErrorMode(SEM_FAILCRITICALERRORS | SEM_NOOPENFILEERRORBOX);
   const std::string program = RunningProgramFile();
+  if (FSwitches.HasFinishOf) return RunFinisher(program, FSwitches.FinishOf) ? ueReplayed : ReportNotThisRunsCopy();
   if (FSwitches.HasCopyOf) {
     if (!IsCopyOfThisRun(program, FSwitches.CopyOf, CopyFolder)) return ReportNotThisRunsCopy();
     FEngine.SetAsideFolder(CopyFolder);
@@ -272,6 +277,10 @@ int TUninstaller::RunRemoval() {
   } else {
     exitCode = RunDialog();
   }
+  // The copy of a run leaves the started program's file to the finisher.
+  if (!CopyFolder.empty() && !LeaveToFinisher(RunningProgramFile(), FSwitches.CopyOf, FEngine.LeftToFinisher()) &&
+      exitCode == ueReplayed)
+    exitCode = ueRestart;
   WriteOutcomeLog(exitCode, logRefused);
   return exitCode;
 }

@@ -53,6 +53,10 @@ struct TUninstallSwitches {
   // the program that was started.
   std::string CopyOf;
   bool HasCopyOf = false;
+  // /FINISHOF=<handle>: this program is the finisher that the started
+  // program runs from its copy's file once the copy has ended.
+  std::string FinishOf;
+  bool HasFinishOf = false;
 };
 
 // The text of the parameter description box of /?.
@@ -60,7 +64,7 @@ extern const char UninstallParametersText[];
 
 // Reads the arguments of a whole command line (program name first, as
 // GetCommandLineA gives it): /SILENT (any letter case) and /LOG=<file>
-// and /COPYOF=<handle> leave the keep mode alone; every other switch sets
+// and /COPYOF=<handle> and /FINISHOF=<handle> leave the keep mode alone; every other switch sets
 // it anew (on for exactly /P, -P or \P, off for any other; /? asks for the
 // parameter description instead); every other argument is the log path,
 // the last one counting.

@@ -6,6 +6,7 @@
 #include "common/UHandles.h"
 #include "common/UTypes.h"
 #include "common/UUtils.h"
+#include "undo/UDeinstall.h"
 #include "undo/USystemFolders.h"
 #include "uninstall/UUninstall.h"
 #include "undo/UnDo.h"
@@ -83,28 +84,94 @@ void WaitPumping(HANDLE process) {
   }
 }
 
-// Starts the copy with its folder as its current folder and waits for its
-// end; false when it could not be started.
+// Starts program with the command line line and its own folder as its
+// current folder, passing on the handles that may be inherited: the
+// process, none when it could not be started.
+THandle StartInItsFolder(const std::string& program, std::string line) {
+  STARTUPINFOA startup = {};
+  startup.cb = sizeof startup;
+  PROCESS_INFORMATION process = {};
+  if (!CreateProcessA(program.c_str(), &line[0], nullptr, nullptr, TRUE, 0, nullptr, FolderOf(program).c_str(),
+                      &startup, &process))
+    return THandle();
+  THandle thread(process.hThread);
+  return THandle(process.hProcess);
+}
+
+// Starts the copy in its folder and waits for its end; false when it could
+// not be started.
 bool RunCopy(const std::string& copy, const std::string& folder, const TUninstallSwitches& switches, int& exitCode) {
   HANDLE self = nullptr;
   if (!DuplicateHandle(GetCurrentProcess(), GetCurrentProcess(), GetCurrentProcess(), &self,
                        SYNCHRONIZE | PROCESS_QUERY_INFORMATION, TRUE, 0))
     return false;
   THandle inherited(self);
-  std::string line = CopyCommandLine(copy, switches, self);
-  STARTUPINFOA startup = {};
-  startup.cb = sizeof startup;
-  PROCESS_INFORMATION process = {};
-  if (!CreateProcessA(copy.c_str(), &line[0], nullptr, nullptr, TRUE, 0, nullptr, folder.c_str(), &startup, &process))
-    return false;
-  THandle thread(process.hThread), running(process.hProcess);
+  THandle running = StartInItsFolder(copy, CopyCommandLine(copy, switches, self));
+  if (!running) return false;
   // Nor may this program's current folder hold the installation's.
   SetCurrentDirectoryA(folder.c_str());
-  WaitPumping(process.hProcess);
+  WaitPumping(running.Get());
   DWORD code = ueCutShort;
-  GetExitCodeProcess(process.hProcess, &code);
+  GetExitCodeProcess(running.Get(), &code);
   exitCode = static_cast<int>(code);
   return true;
+}
+
+// The handle that the value of /COPYOF= or /FINISHOF= names (decimal
+// digits only); null for any other value.
+HANDLE NamedHandle(const std::string& value) {
+  if (value.empty() || value.size() > 9 || value.find_first_not_of("0123456789") != std::string::npos) return nullptr;
+  ULONG_PTR handle = 0;
+  for (char c : value) handle = handle * 10 + static_cast<ULONG_PTR>(c - '0');
+  return reinterpret_cast<HANDLE>(handle);
+}
+
+// The list's lines: the installation's folder, the file, the folders.
+std::string FinishListText(const TLeftToFinisher& left) {
+  std::string text = left.Folder + "\n" + left.File + "\n";
+  for (const std::string& folder : left.Folders) text += folder + "\n";
+  return text;
+}
+
+// The list read back; false when it breaks the finisher's rules: the file
+// is the uninstaller in the installation's folder, reached there without a
+// link, and each folder is that folder or a parent of it, never a drive's
+// root.
+bool ReadFinishList(const std::string& text, TLeftToFinisher& left) {
+  left = TLeftToFinisher();
+  for (std::size_t at = 0, end; (end = text.find('\n', at)) != std::string::npos; at = end + 1) {
+    std::string line = text.substr(at, end - at);
+    if (at == 0) left.Folder = line;
+    else if (left.File.empty()) left.File = line;
+    else left.Folders.push_back(line);
+  }
+  std::string folder = CanonicalFolder(left.Folder);
+  if (folder.empty() || CanonicalFolder(left.File) != CanonicalFolder(JoinPath(left.Folder, UninstallerName)) ||
+      !LeadsInside(left.Folder, left.File))
+    return false;
+  for (const std::string& each : left.Folders) {
+    std::string canonical = CanonicalFolder(each);
+    if (canonical.size() <= PathRootLength(canonical) || (canonical != folder && !FolderHolds(each, left.Folder)))
+      return false;
+  }
+  return true;
+}
+
+// What the finisher takes, deleted at the next restart instead: the file
+// first, then the folders, innermost first (each goes when it is empty).
+void FinishAtRestart(const TLeftToFinisher& left) {
+  MoveFileExA(left.File.c_str(), nullptr, MOVEFILE_DELAY_UNTIL_REBOOT);
+  for (const std::string& folder : left.Folders) MoveFileExA(folder.c_str(), nullptr, MOVEFILE_DELAY_UNTIL_REBOOT);
+}
+
+// Deletes the file of a program that has ended, trying for a few seconds:
+// Windows may hold it a moment longer (a virus scanner).
+bool DeleteEndedProgram(const std::string& file) {
+  for (int tries = 0; tries < 50; ++tries) {
+    if (DeleteFileA(file.c_str()) || GetLastError() == ERROR_FILE_NOT_FOUND) return true;
+    Sleep(100);
+  }
+  return false;
 }
 
 bool IsInFolder(const std::string& file, const std::string& folder) {
@@ -124,7 +191,8 @@ bool RunFromCopy(const std::string& programFile, const TUninstallSwitches& switc
   std::string copy = JoinPath(folder, UninstallerName);
   bool ran = CopyFileA(programFile.c_str(), copy.c_str(), TRUE) && RunCopy(copy, folder, switches, exitCode);
   // What the copy left that no program holds any more goes now; the moved
-  // file of this program waits for the restart, and the folder with it.
+  // file of this program waits for the restart, and the folder with it, as
+  // does the copy's file while the finisher runs from it.
   DeleteFileA(copy.c_str());
   RemoveDirectoryA(folder.c_str());
   return ran;
@@ -134,12 +202,8 @@ bool IsCopyOfThisRun(const std::string& programFile, const std::string& copyOf, 
   folder = FolderOf(programFile);
   std::string temp = FixedFolder(bfTemp);
   if (folder.empty() || temp.empty() || CanonicalFolder(FolderOf(folder)) != CanonicalFolder(temp)) return false;
-  // The handle's value, decimal digits only.
-  if (copyOf.empty() || copyOf.size() > 9 || copyOf.find_first_not_of("0123456789") != std::string::npos) return false;
-  ULONG_PTR value = 0;
-  for (char c : copyOf) value = value * 10 + static_cast<ULONG_PTR>(c - '0');
-  if (value == 0) return false;
-  DWORD started = GetProcessId(reinterpret_cast<HANDLE>(static_cast<ULONG_PTR>(value)));
+  HANDLE handle = NamedHandle(copyOf);
+  DWORD started = handle ? GetProcessId(handle) : 0;
   std::string name = LowerCase(folder.substr(folder.rfind('\\') + 1));
   std::string expected = CopyFolderPrefix + std::to_string(started) + "-";
   return started != 0 && name.compare(0, expected.size(), expected) == 0 &&
@@ -153,4 +217,33 @@ void ScheduleCopyRemoval(const std::string& folder) {
   std::string copy = JoinPath(folder, UninstallerName);
   MoveFileExA(copy.c_str(), nullptr, MOVEFILE_DELAY_UNTIL_REBOOT);
   MoveFileExA(folder.c_str(), nullptr, MOVEFILE_DELAY_UNTIL_REBOOT);
+}
+
+bool LeaveToFinisher(const std::string& programFile, const std::string& copyOf, const TLeftToFinisher& left) {
+  if (left.File.empty()) return true;
+  std::string list = JoinPath(FolderOf(programFile), FinishListName);
+  if (ReplaceFileContent(list, FinishListText(left)) == 0 &&
+      StartInItsFolder(programFile, Quoted(programFile) + " /FINISHOF=" + copyOf + " /SILENT"))
+    return true;
+  DeleteFileA(list.c_str());
+  FinishAtRestart(left);
+  return false;
+}
+
+bool RunFinisher(const std::string& programFile, const std::string& finishOf) {
+  std::string folder;
+  if (!IsCopyOfThisRun(programFile, finishOf, folder)) return false;
+  // The list lies in this run's own folder, which nobody else can write.
+  std::string list = JoinPath(folder, FinishListName), text;
+  TLeftToFinisher left;
+  bool listed = ReadWholeFile(list, text) == 0 && ReadFinishList(text, left);
+  DeleteFileA(list.c_str());
+  if (!listed) return true;
+  if (WaitForSingleObject(NamedHandle(finishOf), 60000) != WAIT_OBJECT_0 || !DeleteEndedProgram(left.File)) {
+    FinishAtRestart(left);
+    return true;
+  }
+  // RemoveDirectoryA removes a folder only when it is empty.
+  for (const std::string& each : left.Folders) RemoveDirectoryA(each.c_str());
+  return true;
 }

@@ -16,17 +16,34 @@
 // program deletes what it can once the copy has ended: the copy's file, and
 // the folder when nothing else is left in it.
 //
-// The copy runs only as the copy of this run: its command line carries an
-// inherited handle of the started program (/COPYOF=<handle>), whose process
-// id its folder's name holds; any other /COPYOF= is refused.
+// On another volume the started program's file cannot be moved. The copy
+// then leaves it, and the installation's folders that stay only because of
+// it, to a finisher: it writes them into the list FinishListName in its own
+// folder, which nobody else can write, and at its end starts its own file
+// once more as that finisher (/FINISHOF=<handle>), which inherits the
+// started program's handle from it. The started program ends when the copy
+// has ended; the finisher waits for that, deletes its file and removes the
+// listed folders that are empty then. No restart is needed for the
+// installation; only the copy's own folder waits for it.
+//
+// The copy and the finisher run only as those of this run: the command line
+// carries an inherited handle of the started program (/COPYOF=<handle>,
+// /FINISHOF=<handle>), whose process id their folder's name holds; any
+// other is refused, and the finisher reads its list from its own folder
+// only.
 #pragma once
 
 #include <string>
 
+struct TLeftToFinisher;
 struct TUninstallSwitches;
 
 // The name of the copy's folder: "zvu-<process id of the started program>-<n>".
 inline constexpr char CopyFolderPrefix[] = "zvu-";
+// The list of what the copy left to the finisher, in the copy's folder: the
+// installation's folder, the started program's file, then each folder to
+// remove, one a line.
+inline constexpr char FinishListName[] = "finish.lst";
 
 // Whether programFile lies in the folder of the undo log logFile (or below
 // it): then the removal would take the running program's own folder.
@@ -45,3 +62,17 @@ bool IsCopyOfThisRun(const std::string& programFile, const std::string& copyOf, 
 // For the copy, at its end: every file of its folder and the folder itself
 // are deleted at the next restart at the latest.
 void ScheduleCopyRemoval(const std::string& folder);
+
+// For the copy programFile, at the end of its removal: what it left to the
+// finisher, listed in its folder, and the finisher started with the handle
+// copyOf (its /COPYOF=, checked). Where either fails, what it left is
+// deleted at the next restart instead: false then.
+bool LeaveToFinisher(const std::string& programFile, const std::string& copyOf, const TLeftToFinisher& left);
+
+// The finisher, programFile started as the copy's file with finishOf (the
+// value of /FINISHOF=): false, and nothing changed, when it is not this
+// run's (checked as IsCopyOfThisRun checks the copy). It waits for the started program's end, deletes its file (only
+// the uninstaller's, only in the installation's folder that the list names)
+// and removes each listed folder (the installation's or a parent of it)
+// that is empty; what it cannot delete waits for the next restart.
+bool RunFinisher(const std::string& programFile, const std::string& finishOf);
