@@ -91,9 +91,11 @@ bool GetFileVersions(const std::string& path, TFileVersions& versions);
 // of its own (the destination, an IDE's help folder), it makes sure that the
 // path leads inside that folder.
 
-// GetFinalPathNameByHandleA, which Windows has since Vista (and Wine),
-// looked up at run time; null where Windows lacks it.
-using TFinalPathFunction = DWORD(WINAPI*)(HANDLE, LPSTR, DWORD, DWORD);
+// GetFinalPathNameByHandleW, which Windows has since Vista (and Wine),
+// looked up at run time; null where Windows lacks it. The wide one: Wine's
+// ANSI one asks the wide one twice (once for the length), and a removal
+// that lists many files asks once per file.
+using TFinalPathFunction = DWORD(WINAPI*)(HANDLE, LPWSTR, DWORD, DWORD);
 TFinalPathFunction FinalPathFunction();
 
 // Where an existing file or folder really is, as finalPath tells it of a
