@@ -170,6 +170,14 @@ bool LeadsInside(const TChangeRoot& root, const std::string& path, std::string* 
   return false;
 }
 
+bool ListedFileLeadsElsewhere(const TChangeRoot& root, const std::string& file) {
+  // Under Wine a link to a file shows as a plain file in the listing: only
+  // its final path gives it away.
+  std::string real = FinalPathName(file, root.FinalPath);
+  if (real.empty() || root.Real.empty()) return !LeadsInside(root, file);
+  return !SameOrInside(root.Real, real);
+}
+
 bool IsHoldablePath(const std::string& path) {
   std::size_t start = 0;
   for (std::size_t i = 0; i <= path.size(); ++i) {

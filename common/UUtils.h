@@ -134,6 +134,13 @@ struct TChangeRoot {
 // LeadsInside of root's folder, with what was found of it once.
 bool LeadsInside(const TChangeRoot& root, const std::string& path, std::string* link = nullptr);
 
+// Whether file, which a listing of root's folder found as a plain file
+// (every folder on its way listed as a plain folder too), leads elsewhere
+// all the same: the answer of LeadsInside, with the one open of the file
+// that its final path needs; the steps' attributes are the listing's. What
+// cannot be opened is judged by LeadsInside's whole walk.
+bool ListedFileLeadsElsewhere(const TChangeRoot& root, const std::string& file);
+
 // The code of a change refused because its path leads elsewhere
 // (ERROR_REPARSE_POINT_ENCOUNTERED of later Windows versions).
 constexpr DWORD ErrorLeadsElsewhere = 4395;
