@@ -25,6 +25,14 @@ bool SameOrInside(const std::string& outer, const std::string& inner) {
   return i.size() == o.size() || i[o.size()] == '\\' || o.back() == '\\';
 }
 
+// A wide text in the ANSI code page, as the ANSI calls give it.
+std::string AnsiText(const wchar_t* text, int length) {
+  int n = WideCharToMultiByte(CP_ACP, 0, text, length, nullptr, 0, nullptr, nullptr);
+  std::string ansi(static_cast<std::size_t>(n > 0 ? n : 0), '\0');
+  if (n > 0) WideCharToMultiByte(CP_ACP, 0, text, length, &ansi[0], n, nullptr, nullptr);
+  return ansi;
+}
+
 // The errors of a name that is not there (nor can be, below a file).
 bool IsAbsentError(DWORD error) {
   return error == ERROR_FILE_NOT_FOUND || error == ERROR_PATH_NOT_FOUND || error == ERROR_DIRECTORY ||
@@ -70,7 +78,7 @@ std::vector<std::string> StepsBelow(const std::string& root, const std::string& 
 TFinalPathFunction FinalPathFunction() {
   HMODULE kernel = GetModuleHandleA("kernel32.dll");
   return kernel ? reinterpret_cast<TFinalPathFunction>(
-                      reinterpret_cast<void*>(GetProcAddress(kernel, "GetFinalPathNameByHandleA")))
+                      reinterpret_cast<void*>(GetProcAddress(kernel, "GetFinalPathNameByHandleW")))
                 : nullptr;
 }
 
@@ -82,15 +90,14 @@ std::string FinalPathName(const std::string& path, TFinalPathFunction finalPath)
                                  FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr, OPEN_EXISTING,
                                  FILE_FLAG_BACKUP_SEMANTICS, nullptr));
   if (!handle) return std::string();
-  std::string buf(MAX_PATH, '\0');
+  std::wstring buf(2 * MAX_PATH, L'\0');
   DWORD n = finalPath(handle.Get(), &buf[0], static_cast<DWORD>(buf.size()), 0);
   if (n >= buf.size()) {
-    buf.assign(n + 1, '\0');
+    buf.assign(n + 1, L'\0');
     n = finalPath(handle.Get(), &buf[0], static_cast<DWORD>(buf.size()), 0);
   }
   if (n == 0 || n >= buf.size()) return std::string();
-  buf.resize(n);
-  return PlainForm(buf);
+  return PlainForm(AnsiText(buf.data(), static_cast<int>(n)));
 }
 
 std::string RealPath(const std::string& path, TFinalPathFunction finalPath) {
@@ -161,6 +168,14 @@ bool LeadsInside(const TChangeRoot& root, const std::string& path, std::string* 
     }
   }
   return false;
+}
+
+bool ListedFileLeadsElsewhere(const TChangeRoot& root, const std::string& file) {
+  // Under Wine a link to a file shows as a plain file in the listing: only
+  // its final path gives it away.
+  std::string real = FinalPathName(file, root.FinalPath);
+  if (real.empty() || root.Real.empty()) return !LeadsInside(root, file);
+  return !SameOrInside(root.Real, real);
 }
 
 bool IsHoldablePath(const std::string& path) {

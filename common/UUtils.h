@@ -91,9 +91,11 @@ bool GetFileVersions(const std::string& path, TFileVersions& versions);
 // of its own (the destination, an IDE's help folder), it makes sure that the
 // path leads inside that folder.
 
-// GetFinalPathNameByHandleA, which Windows has since Vista (and Wine),
-// looked up at run time; null where Windows lacks it.
-using TFinalPathFunction = DWORD(WINAPI*)(HANDLE, LPSTR, DWORD, DWORD);
+// GetFinalPathNameByHandleW, which Windows has since Vista (and Wine),
+// looked up at run time; null where Windows lacks it. The wide one: Wine's
+// ANSI one asks the wide one twice (once for the length), and a removal
+// that lists many files asks once per file.
+using TFinalPathFunction = DWORD(WINAPI*)(HANDLE, LPWSTR, DWORD, DWORD);
 TFinalPathFunction FinalPathFunction();
 
 // Where an existing file or folder really is, as finalPath tells it of a
@@ -131,6 +133,13 @@ struct TChangeRoot {
 };
 // LeadsInside of root's folder, with what was found of it once.
 bool LeadsInside(const TChangeRoot& root, const std::string& path, std::string* link = nullptr);
+
+// Whether file, which a listing of root's folder found as a plain file
+// (every folder on its way listed as a plain folder too), leads elsewhere
+// all the same: the answer of LeadsInside, with the one open of the file
+// that its final path needs; the steps' attributes are the listing's. What
+// cannot be opened is judged by LeadsInside's whole walk.
+bool ListedFileLeadsElsewhere(const TChangeRoot& root, const std::string& file);
 
 // The code of a change refused because its path leads elsewhere
 // (ERROR_REPARSE_POINT_ENCOUNTERED of later Windows versions).

@@ -404,8 +404,8 @@ namespace {
 
 // The files of the installation's own runs in its destination (the logs,
 // the uninstaller, the list of what a removal left): never the user's.
-bool IsOwnRunFile(const std::string& file, const std::string& destination) {
-  if (CanonicalFolder(FolderOf(file)) != CanonicalFolder(destination)) return false;
+bool IsOwnRunFile(const std::string& file, const std::string& canonicalDestination) {
+  if (CanonicalFolder(FolderOf(file)) != canonicalDestination) return false;
   std::string name = LowerCase(file.substr(file.rfind('\\') + 1));
   for (const char* const* own = OwnRunFiles; *own; ++own)
     if (name == *own) return true;
@@ -471,15 +471,15 @@ void TDeinstall::ListWhatIsLeft() {
   ListBelow(destination, below, 0);
   std::string running = CanonicalFolder(Context.RunningProgram);
   std::string log = CanonicalFolder(LogPath);
+  std::string canonicalDestination = CanonicalFolder(destination);
+  const TChangeRoot root = ChangeRootOf(Context.Run, destination);
   for (const std::string& link : below.Links)
     if (!Context.Outcome.Lists(link)) Context.Outcome.Leave(link, lrLink);
   for (const std::string& file : below.Files) {
     std::string canonical = CanonicalFolder(file);
-    if (canonical == running || canonical == log || IsOwnRunFile(file, destination)) continue;
+    if (canonical == running || canonical == log || IsOwnRunFile(file, canonicalDestination)) continue;
     if (Context.Outcome.Lists(file)) continue;
-    // Under Wine a link to a file shows as a plain file: its real place
-    // tells it.
-    bool link = file.size() <= MaxPathLength && !LeadsInside(ChangeRootOf(Context.Run, destination), file);
+    bool link = file.size() <= MaxPathLength && ListedFileLeadsElsewhere(root, file);
     Context.Outcome.Leave(file, link ? lrLink : lrNotInstalled);
   }
   for (const std::string& folder : below.EmptyFolders) {
