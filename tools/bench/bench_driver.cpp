@@ -40,6 +40,7 @@
 #include "common/UUtils.h"
 #include "ide/UConst.h"
 #include "setup/UControlIds.h"
+#include "tests/support/ZInstall.h"
 #include "tests/support/ZTest.h"
 #include "tests/support/ZUndoLog.h"
 #include "tests/support/ZWizardDriver.h"
@@ -278,12 +279,14 @@ TTree PayloadOf(const TBuild& build) {
   return TreeOf(OutDir);
 }
 
-// No installation and no product registration are left from a run before:
-// every installation starts as the first one on the machine.
+// No installation, no product registration and no runtime package in the
+// system folder are left from a run before (a reference build's removal
+// leaves its packages there, which the next installation would count as
+// another program's): every installation starts as the first one on the
+// machine.
 void Clean() {
   RemoveTree(InstallDir);
-  DeleteKeyTree(HKEY_LOCAL_MACHINE, UninstallEntryKey(UninstallKeyName));
-  DeleteKeyTree(HKEY_LOCAL_MACHINE, ProductRegKey);
+  RemoveInstallationTraces();
 }
 
 bool ProductRecordGone(const std::string& what) {
